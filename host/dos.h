@@ -77,6 +77,8 @@ class Dos {
   virtual int Replace(std::string_view temp, std::string_view target);
   // Attributes of a file or directory (existence test).
   virtual int GetAttr(std::string_view path, uint8_t* attr);
+  // True for an existing regular file the host may execute (a program).
+  virtual bool IsExecutable(std::string_view path);
 
   // Directory search with DOS 8.3 wildcards: 0 found, 18 no more, 3 path
   // not found, 15 invalid drive.
@@ -97,7 +99,23 @@ class Dos {
  protected:
   // Host errno -> DOS error code, in one place.
   static int MapErrno(int err);
+
+ private:
+  std::vector<int> open_;  // host descriptors handed out as handles
+  bool IsOpen(int handle) const;
 };
+
+// DOS 8.3 wildcard match, field by field on the blank-padded name (8) and
+// extension (3): "?" matches any character, padding included; "*" ends its
+// field ("*" matches only names without extension, "*.*" matches all).
+// Both are compared upper-cased (ASCII letters).
+bool DosWildcardMatch(std::string_view pattern, std::string_view name);
+// A valid DOS 8.3 name: 1-8 name characters, optionally "." and 1-3
+// extension characters, none of them blank, "." or a forbidden character.
+bool IsValidDosName(std::string_view name);
+// The DOS free-space count of a byte count: capped at 2,147,483,647 (a
+// signed 32-bit number that would otherwise wrap negative on large disks).
+int64_t DosFreeSpaceCount(uint64_t bytes);
 
 // The real host implementation (a process-wide instance is fine; it keeps
 // only open handles).

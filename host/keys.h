@@ -3,6 +3,7 @@
 // byte, character low byte) together with the keyboard flags byte that was
 // in force (bit 0 right Shift, bit 1 left Shift, bit 2 Ctrl, bit 3 Alt).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -32,7 +33,10 @@ class KeySource {
 // Scripted keys for tests. Each scripted key becomes "typed" only when the
 // program waits for one (KeyPressed on an empty buffer, ReadKey, PeekKey),
 // so DiscardPending never eats a scripted key; keys pushed with TypeAhead are
-// in the buffer at once, as if typed before the program looked.
+// in the buffer at once, as if typed before the program looked. When the
+// script is used up, ReadKey and PeekKey stop the program (ProgramExit with
+// code 1), and so does a wait loop that keeps asking KeyPressed, so a test
+// that runs out of keys ends instead of hanging.
 class ScriptedKeys : public KeySource {
  public:
   void Push(uint16_t word, uint8_t flags = 0) { script_.push_back({word, flags}); }
@@ -46,7 +50,9 @@ class ScriptedKeys : public KeySource {
   void DiscardPending() override { buffer_.clear(); }
 
  private:
+  static constexpr int kMaxIdlePolls = 10000;
   bool Fill();
+  int idle_polls_ = 0;
   std::deque<Key> script_;
   std::deque<Key> buffer_;
 };

@@ -4,6 +4,7 @@
 // next program. A program's main runs inside RunProgram, which turns the
 // ProgramExit stop into the process exit code.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,25 +29,44 @@ class Runtime {
 
   // Registers an exit action; actions run newest first.
   void PushExitAction(ExitAction action);
-  // Runs (and removes) every registered exit action, newest first. An action
-  // that halts stops the rest only when it hands over to the next program.
+  // Removes the newest exit action without running it (false when none).
+  bool PopExitAction();
+  size_t exit_action_count() const { return actions_.size(); }
+  // Runs (and removes) every registered exit action, newest first; an
+  // action may register or remove actions while it runs. An action that
+  // halts sets the exit code; it stops the rest only when a hand-over is
+  // pending (the actions registered before the chaining unit's never run
+  // once the next program is started).
   void RunExitActions();
 
   // Ends the program with the code (throws ProgramExit).
   [[noreturn]] void Halt(int code);
-  // The run-time error stop: "Runtime error N" + text + file on standard
-  // output, then Halt(N).
+  // The exit code of the last Halt (0 until one happens).
+  int exit_code() const { return exit_code_; }
+  void set_exit_code(int code) { exit_code_ = code; }
+  // The run-time error stop: "Runtime error N: <error text>" and, when a
+  // file is named, " (<file>)", as one line on standard output; then
+  // Halt(N).
   [[noreturn]] void RunError(int code, std::string_view file);
 
-  // One line on standard output. While a terminal screen is up and standard
+  // The text of a run-time error number ("File not found" for 2).
+  static std::string ErrorText(int code);
+
+  // One line on standard output (code page 437; bytes from 80h on reach
+  // the host as UTF-8). The display is flushed first. While a terminal screen is up and standard
   // output is that terminal, the line is held until the screen is left.
   void WriteLine(std::string_view line);
   // One line on standard error (same holding rule).
   void WriteErrorLine(std::string_view line);
   // Writes held lines (called when the screen is left).
   void FlushHeldLines();
-  // Set by the terminal back end while its screen is up.
-  void SetHoldOutput(bool hold) { hold_output_ = hold; }
+  // Set by the terminal back end while its screen is up: holds lines for
+  // both streams, or per stream (only a stream that is the terminal).
+  void SetHoldOutput(bool hold) { hold_output_ = hold_error_ = hold; }
+  void SetHoldOutput(bool hold_stdout, bool hold_stderr) {
+    hold_output_ = hold_stdout;
+    hold_error_ = hold_stderr;
+  }
   void SetDisplay(Display* display) { display_ = display; }
 
   // Hand-over to the next program after the exit sequence.
@@ -55,7 +75,8 @@ class Runtime {
   const std::string& chain_program() const { return chain_program_; }
   const std::string& chain_parameter() const { return chain_parameter_; }
 
-  // Captured output for tests (when capture is on nothing reaches the fds).
+  // Captured output for tests (when capture is on nothing reaches the fds;
+  // lines are kept as code page 437 bytes, held lines once flushed).
   void CaptureOutput(bool on) { capture_ = on; }
   const std::string& captured_stdout() const { return out_; }
   const std::string& captured_stderr() const { return err_; }
@@ -63,7 +84,10 @@ class Runtime {
  private:
   std::vector<ExitAction> actions_;
   std::vector<std::pair<int, std::string>> held_;
+  void Emit(int fd, std::string_view line);
   bool hold_output_ = false;
+  bool hold_error_ = false;
+  int exit_code_ = 0;
   bool capture_ = false;
   std::string out_, err_;
   Display* display_ = nullptr;

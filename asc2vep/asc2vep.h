@@ -1,0 +1,66 @@
+// The phase-3 program Asc2Vep: for every return named in the transfer list
+// "Transfer.ssn" it reads the Asc file that phase 2 wrote, opens (or
+// creates) the VEP return of the same name in the target directory, maps
+// the Asc record into it, writes the marker file "Transfer.OK" and closes
+// the return; it ends with the box "Transfer Finished !!".
+//
+// Owns the program's units (console units in start-up order, the VEP
+// edition of the tax data units, the mapping) and the program-level state
+// of one run: the transfer parameter with its three directories, the
+// current list line and its two paths, the Asc record.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/platform.h"
+#include "taxdata/fieldaccess.h"
+
+namespace asc2vep {
+
+// ---- Transfer parameter and file names -----------------------------------
+
+// The three directories as phase 3 reads them from the transfer parameter:
+// program and source directory with a backslash added (parsed, not used),
+// the target directory exactly as received.
+struct Phase3Directories {
+  std::string program;
+  std::string source;
+  std::string target;
+};
+Phase3Directories ParseTransferParameter(std::string_view parameter);
+
+// Target directory + the trimmed list line with its first "US" (any case)
+// replaced by "AS" / "PR".
+std::string AscPathOf(std::string_view target, std::string_view list_line);
+std::string ReturnPathOf(std::string_view target, std::string_view list_line);
+
+// True when a list line names more than a bare file name (a drive or a
+// directory part): such a line could make phase 3 read or write outside
+// the target directory and is skipped.
+bool HasDirectoryPart(std::string_view list_line);
+
+// The line written to standard output for a skipped list line.
+std::string SkippedLineMessage(std::string_view list_line);
+
+// ---- The program ---------------------------------------------------------
+
+inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM  (PHASE 3)";
+inline constexpr std::string_view kSystemFormsFile = "SysFrm.pr0";
+inline constexpr std::string_view kMarkerFile = "Transfer.OK";
+inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished !!";
+
+// Called once the tax data units stand, before the first file is opened,
+// to register the form calculation units with the field access.
+using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields)>;
+
+class Program;
+
+// Runs the phase-3 main sequence on a platform (a terminal, or a test's
+// screen, keys and directory). Ends by returning (exit code 0) or by a
+// host::ProgramExit from the run time's stops.
+void RunAsc2Vep(host::Platform& platform, const FormUnitsHook& form_units = {});
+
+}  // namespace asc2vep

@@ -1,0 +1,139 @@
+// The mapping of one Asc record into the open VEP return: a fresh return
+// header (publisher stamp, stamp word 1 cleared so that the VEP program
+// recalculates the whole return on its next load, the return flag, the two
+// name texts and the "X" mark), then 117 values written into copy 1 of VEP
+// forms 1 and 2 in a fixed order, while the transfer status box shows the
+// return's name and a progress bar of twenty cells.
+//
+// Owns the mapping table (the whole of the transfer's knowledge of where ZUB
+// data belongs in a VEP return) and the transfer status box. The values are
+// written through a ReturnWriter, so that the tax data units do the work
+// (trimming of texts, base fields, new copies, form calculations, marks).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/attributes.h"
+#include "console/video.h"
+#include "zub2asc/ascfile.h"
+
+namespace host {
+class Display;
+}
+
+namespace asc2vep {
+
+// ---- Mapping table -------------------------------------------------------
+
+enum class MapKind : uint8_t {
+  kText,    // string[n] field, written trimmed with Put_Text
+  kMark,    // one byte, written unchanged with Put_Mark
+  kAmount,  // one or more longints, their 32-bit (wrapping) sum, Put_Long
+};
+
+struct MapEntry {
+  uint8_t step;                     // progress step 1..19 the value is written under
+  uint8_t form;                     // VEP form 1 or 2 (copy 1)
+  uint16_t line;                    // VEP line
+  MapKind kind;
+  zub2asc::AscRecordId record;      // Asc record the value comes from
+  std::array<uint16_t, 3> offsets;  // field offsets in the record, summed in order
+  uint8_t count;                    // offsets used (1..3)
+  uint8_t capacity;                 // n of string[n] for a text; 1 mark; 4 amount
+};
+
+inline constexpr int kMappedValues = 117;
+inline constexpr int kProgressSteps = 20;
+
+// The 117 values in writing order.
+std::span<const MapEntry> MappingTable();
+
+// ---- Return header -------------------------------------------------------
+
+inline constexpr int kHeaderSize = 256;
+inline constexpr int kHeaderStampWord1 = 128;  // 16-bit word; cleared by the mapping
+inline constexpr int kHeaderReturnFlag = 134;  // byte := 1
+inline constexpr int kHeaderName1 = 138;       // string[15]: BASIC text at 131, untrimmed
+inline constexpr int kHeaderName2 = 154;       // string[9]: BASIC text at 187, untrimmed
+inline constexpr int kHeaderMark = 212;        // byte := "X"
+inline constexpr int kBasicName1Offset = 131;
+inline constexpr int kBasicName2Offset = 187;
+
+// Where the mapping writes: the current VEP return, copy 1 of each form,
+// and the one return header buffer of the tax data units.
+class ReturnWriter {
+ public:
+  virtual ~ReturnWriter() = default;
+  // Stamp_Header of the header buffer without keep (cleared, then stamped).
+  virtual void StampHeader() = 0;
+  // The 256-byte return header buffer.
+  virtual uint8_t* Header() = 0;
+  virtual void PutText(int form, int line, std::string_view text) = 0;
+  virtual void PutMark(int form, int line, uint8_t mark) = 0;
+  virtual void PutLong(int form, int line, int32_t value) = 0;
+};
+
+// ---- Transfer status box -------------------------------------------------
+
+// The status box: interior at column 26, row 8, 26 x 4, frame and shadow,
+// in group 4 of the active attribute table; the title centred in 25
+// columns at (27, 8); a bar frame of 24 characters on rows 9..11 from
+// column 27; progress cell n at column 28 + n, row 10.
+class TransferBox {
+ public:
+  static constexpr int kLeft = 26, kTop = 8, kWidth = 26, kHeight = 4;
+  static constexpr int kTitleColumn = 27, kTitleWidth = 25;
+  static constexpr int kBarColumn = 27, kBarRow = 10;
+  static constexpr uint8_t kCellChar = 0xB1;
+
+  // display (optional) is brought up to date after each progress cell, at
+  // most every 50 ms, so that the bar is seen moving.
+  TransferBox(console::Video& video, const console::Attributes& attributes,
+              host::Display* display = nullptr);
+  TransferBox(const TransferBox&) = delete;
+  TransferBox& operator=(const TransferBox&) = delete;
+
+  // open false, step false: closes the box (the newest window). open true:
+  // opens the box and draws title and bar frame. step true: writes progress
+  // cell number cell. Both flags may be given; the box is opened first.
+  void ShowTransferBox(bool open, bool step, std::string_view title, int cell);
+
+ private:
+  console::Video& video_;
+  const console::Attributes& attributes_;
+  host::Display* display_;
+};
+
+// "Transferring " followed by the file-name part of the list line.
+std::string TransferTitle(std::string_view list_line);
+
+// ---- The mapping ---------------------------------------------------------
+
+class Mapping {
+ public:
+  Mapping(ReturnWriter& writer, TransferBox& box) : writer_(writer), box_(box) {}
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+
+  // Stamps the header and writes the 117 values of the Asc record into the
+  // current return, stepping the progress bar through cells 1 to 20. Every
+  // value is written, whether zero, blank or empty.
+  void MapAscRecord(const zub2asc::AscImage& asc, std::string_view list_line);
+
+  // The value of one entry: the text (cut to the field's capacity), the
+  // mark byte, or the wrapping sum of the amounts.
+  static std::string TextOf(const zub2asc::AscImage& asc, const MapEntry& e);
+  static uint8_t MarkOf(const zub2asc::AscImage& asc, const MapEntry& e);
+  static int32_t AmountOf(const zub2asc::AscImage& asc, const MapEntry& e);
+
+ private:
+  void StampHeader(const zub2asc::AscImage& asc);
+
+  ReturnWriter& writer_;
+  TransferBox& box_;
+};
+
+}  // namespace asc2vep

@@ -1,0 +1,565 @@
+// DOS files and paths on the host. See dos.h.
+//
+// Path mapping: "C:" (or no drive) is the host file system, every other
+// drive letter is invalid (15). "\" and "/" both separate components; a
+// path that starts with a separator starts at the host root, any other is
+// relative to the working directory. Each component resolves to the entry
+// of exactly that name, else to the first entry (in byte order) equal to it
+// without regard to ASCII case. Names are code page 437 bytes inside the
+// system and UTF-8 on the host; a component is converted when it is looked
+// up or created.
+#include "host/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/screen.h"
+
+namespace host {
+
+namespace {
+
+constexpr int64_t kFreeSpaceCap = 2147483647;
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+// Host spelling of one DOS name component (code page 437 -> UTF-8).
+std::string HostComponent(std::string_view dos) {
+  bool ascii = std::all_of(dos.begin(), dos.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? std::string(dos) : Cp437ToUtf8(dos);
+}
+
+// Decodes UTF-8 into code page 437; false when a character has no code
+// page 437 form or the bytes are not UTF-8.
+bool HostToCp437(std::string_view utf8, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > utf8.size()) return false;
+    char32_t cp = c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      unsigned char d = static_cast<unsigned char>(utf8[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    uint8_t b = UnicodeToCp437(cp);
+    if (b < 0x80) return false;
+    out->push_back(static_cast<char>(b));
+    i += len;
+  }
+  return true;
+}
+
+// Read-only = not writable (also for a privileged user: no write bit).
+bool ReadOnly(const std::string& host_path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host_path.c_str(), W_OK) != 0;
+}
+
+bool Exists(const std::string& host_path) {
+  struct stat st;
+  return ::lstat(host_path.c_str(), &st) == 0;
+}
+
+bool IsDir(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& base, const std::string& name) {
+  if (base.empty()) return name;
+  if (base.back() == '/') return base + name;
+  return base + "/" + name;
+}
+
+// Finds the host entry of one component in directory `dir` (host path,
+// empty = working directory).
+bool FindEntry(const std::string& dir, std::string_view dos_name, std::string* entry) {
+  std::string want = HostComponent(dos_name);
+  if (want != dos_name && Exists(Join(dir, std::string(dos_name)))) {
+    *entry = std::string(dos_name);  // already a host (UTF-8) spelling
+    return true;
+  }
+  if (Exists(Join(dir, want))) {
+    *entry = want;
+    return true;
+  }
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (EqualNoCase(name, want) && (!found || name < *entry)) {
+      *entry = std::string(name);
+      found = true;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Splits off the drive: 0 = no drive given; otherwise the upper-case letter.
+char SplitDrive(std::string_view* path) {
+  if (path->size() >= 2 && (*path)[1] == ':') {
+    char d = AsciiUpper((*path)[0]);
+    path->remove_prefix(2);
+    return d;
+  }
+  return 0;
+}
+
+// 8.3 field form of a pattern or a name: 11 characters, blank-padded; "*"
+// fills the rest of its field with "?".
+std::string FcbForm(std::string_view s, bool pattern) {
+  std::string out(11, ' ');
+  size_t dot = s.find('.');
+  std::string_view name = s.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  auto fill = [&](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (pattern && part[i] == '*') {
+        for (size_t k = i; k < width; ++k) out[at + k] = '?';
+        return;
+      }
+      out[at + i] = AsciiUpper(part[i]);
+    }
+  };
+  fill(name, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+bool ValidDosChar(unsigned char c) {
+  if (c >= 0x80) return true;  // code page 437 letters and signs
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string p = FcbForm(pattern, true);
+  std::string n = FcbForm(name, false);
+  for (size_t i = 0; i < 11; ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+bool IsValidDosName(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : base)
+    if (!ValidDosChar(static_cast<unsigned char>(c))) return false;
+  for (char c : ext)
+    if (!ValidDosChar(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+int64_t DosFreeSpaceCount(uint64_t bytes) {
+  return bytes > static_cast<uint64_t>(kFreeSpaceCap) ? kFreeSpaceCap : static_cast<int64_t>(bytes);
+}
+
+int Dos::MapErrno(int err) {
+  switch (err) {
+    case 0: return dos_error::kOk;
+    case ENOENT: return dos_error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return dos_error::kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+    case ETXTBSY: return dos_error::kAccessDenied;
+    case EBADF: return dos_error::kBadHandle;
+    case EXDEV: return 17;  // rename across devices
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return dos_error::kDiskWrite;
+    case EROFS: return dos_error::kWriteProtected;
+    case EINVAL: return 1;  // invalid function (e.g. a negative seek)
+    case EIO:
+    default: return dos_error::kGeneralFailure;
+  }
+}
+
+int Dos::Resolve(std::string_view dos_path, std::string* host_path) {
+  std::string_view rest = dos_path;
+  char drive = SplitDrive(&rest);
+  if (drive != 0 && drive != 'C') return dos_error::kInvalidDrive;
+  std::string out;
+  if (!rest.empty() && IsSep(rest.front())) out = "/";
+  // Components, separators of either kind, empty ones skipped.
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    if (i > start) parts.push_back(rest.substr(start, i - start));
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    bool last = k + 1 == parts.size();
+    std::string_view part = parts[k];
+    std::string entry;
+    if (part == "." || part == "..") {
+      entry = std::string(part);
+    } else if (!FindEntry(out, part, &entry)) {
+      if (!last) return dos_error::kPathNotFound;
+      entry = HostComponent(part);
+    }
+    out = Join(out, entry);
+    if (!last && !IsDir(out)) return dos_error::kPathNotFound;
+  }
+  if (out.empty()) out = ".";
+  *host_path = std::move(out);
+  return dos_error::kOk;
+}
+
+bool Dos::IsOpen(int handle) const {
+  return std::find(open_.begin(), open_.end(), handle) != open_.end();
+}
+
+int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
+  *handle = -1;
+  if (path.empty()) return dos_error::kFileNotFound;
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  int fd;
+  do {
+    fd = ::open(hp.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MapErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a directory is no file
+    ::close(fd);
+    return dos_error::kAccessDenied;
+  }
+  open_.push_back(fd);
+  *handle = fd;
+  return dos_error::kOk;
+}
+
+int Dos::Read(int handle, void* buf, size_t n, size_t* got) {
+  *got = 0;
+  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  auto* p = static_cast<uint8_t*>(buf);
+  while (*got < n) {
+    ssize_t r = ::read(handle, p + *got, n - *got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return MapErrno(errno);
+    }
+    if (r == 0) break;  // end of file: the caller sees the short count
+    *got += static_cast<size_t>(r);
+  }
+  return dos_error::kOk;
+}
+
+int Dos::Write(int handle, const void* buf, size_t n, size_t* put) {
+  *put = 0;
+  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  const auto* p = static_cast<const uint8_t*>(buf);
+  while (*put < n) {
+    ssize_t r = ::write(handle, p + *put, n - *put);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return MapErrno(errno);
+    }
+    if (r == 0) return dos_error::kDiskWrite;
+    *put += static_cast<size_t>(r);
+  }
+  return dos_error::kOk;
+}
+
+int Dos::Seek(int handle, int64_t offset) {
+  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  if (offset < 0) return 1;
+  if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return MapErrno(errno);
+  return dos_error::kOk;
+}
+
+int Dos::Size(int handle, int64_t* size) {
+  *size = 0;
+  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return MapErrno(errno);
+  *size = static_cast<int64_t>(st.st_size);
+  return dos_error::kOk;
+}
+
+int Dos::Sync(int handle) {
+  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  if (::fsync(handle) != 0) return MapErrno(errno);
+  return dos_error::kOk;
+}
+
+int Dos::Close(int handle) {
+  auto it = std::find(open_.begin(), open_.end(), handle);
+  if (it == open_.end()) return dos_error::kBadHandle;
+  open_.erase(it);
+  if (::close(handle) != 0 && errno != EINTR) return MapErrno(errno);
+  return dos_error::kOk;
+}
+
+int Dos::Erase(std::string_view path) {
+  std::string hp;
+  if (path.empty()) return dos_error::kFileNotFound;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  struct stat st;
+  if (::lstat(hp.c_str(), &st) != 0) return MapErrno(errno);
+  if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
+  if (::unlink(hp.c_str()) != 0) return MapErrno(errno);
+  return dos_error::kOk;
+}
+
+int Dos::Rename(std::string_view from, std::string_view to) {
+  if (from.empty()) return dos_error::kFileNotFound;
+  if (to.empty()) return dos_error::kPathNotFound;
+  std::string_view f = from, t = to;
+  char df = SplitDrive(&f), dt = SplitDrive(&t);
+  if ((df != 0 && df != 'C') || (dt != 0 && dt != 'C')) return dos_error::kInvalidDrive;
+  std::string hf, ht;
+  if (int rc = Resolve(from, &hf); rc != 0) return rc;
+  if (int rc = Resolve(to, &ht); rc != 0) return rc;
+  if (!Exists(hf)) return dos_error::kFileNotFound;
+  if (hf == ht) {
+    // Only the letter case changes: take the new spelling.
+    size_t cut = ht.find_last_of('/');
+    size_t tcut = t.find_last_of("\\/");
+    std::string_view last = tcut == std::string_view::npos ? t : t.substr(tcut + 1);
+    ht = (cut == std::string::npos ? std::string() : ht.substr(0, cut + 1)) + HostComponent(last);
+    if (ht == hf) return dos_error::kOk;
+  } else if (Exists(ht)) {
+    return dos_error::kAccessDenied;  // DOS never renames over an existing name
+  }
+  if (::rename(hf.c_str(), ht.c_str()) != 0) return MapErrno(errno);
+  return dos_error::kOk;
+}
+
+int Dos::Replace(std::string_view temp, std::string_view target) {
+  std::string ht, hg;
+  if (int rc = Resolve(temp, &ht); rc != 0) return rc;
+  if (int rc = Resolve(target, &hg); rc != 0) return rc;
+  int fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return MapErrno(errno);
+  if (::fsync(fd) != 0) {
+    int e = errno;
+    ::close(fd);
+    return MapErrno(e);
+  }
+  ::close(fd);
+  if (::rename(ht.c_str(), hg.c_str()) != 0) return MapErrno(errno);
+  // Make the rename itself durable.
+  size_t cut = hg.find_last_of('/');
+  std::string dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : hg.substr(0, cut));
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return dos_error::kOk;
+}
+
+int Dos::GetAttr(std::string_view path, uint8_t* attr) {
+  *attr = 0;
+  if (path.empty()) return dos_error::kFileNotFound;
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  struct stat st;
+  if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
+  uint8_t a = S_ISDIR(st.st_mode) ? dos_attr::kDirectory : dos_attr::kArchive;
+  if (ReadOnly(hp, st)) a |= dos_attr::kReadOnly;
+  size_t cut = hp.find_last_of('/');
+  std::string_view last = cut == std::string::npos ? std::string_view(hp) : std::string_view(hp).substr(cut + 1);
+  if (!last.empty() && last[0] == '.' && last != "." && last != "..") a |= dos_attr::kHidden;
+  *attr = a;
+  return dos_error::kOk;
+}
+
+bool Dos::IsExecutable(std::string_view path) {
+  std::string hp;
+  if (path.empty() || Resolve(path, &hp) != 0) return false;
+  struct stat st;
+  return ::stat(hp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(hp.c_str(), X_OK) == 0;
+}
+
+int Dos::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec* rec) {
+  rec->name.clear();
+  rec->attr = 0;
+  rec->size = 0;
+  rec->pending.clear();
+  rec->pending_attr.clear();
+  rec->pending_size.clear();
+  std::string_view rest = pattern;
+  char drive = SplitDrive(&rest);
+  if (drive != 0 && drive != 'C') return dos_error::kInvalidDrive;
+  size_t cut = rest.find_last_of("\\/");
+  std::string dir_part = std::string(pattern.substr(0, pattern.size() - rest.size()));
+  std::string_view name_pat = rest;
+  if (cut != std::string_view::npos) {
+    dir_part += std::string(rest.substr(0, cut + 1));
+    name_pat = rest.substr(cut + 1);
+  }
+  std::string hdir;
+  if (int rc = Resolve(dir_part, &hdir); rc != 0) return rc;
+  if (!IsDir(hdir)) return dos_error::kPathNotFound;
+  DIR* d = ::opendir(hdir.c_str());
+  if (d == nullptr) return dos_error::kPathNotFound;
+  struct Found {
+    std::string dos, host;
+    uint8_t attr;
+    uint32_t size;
+  };
+  std::vector<Found> found;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string hname = e->d_name;
+    if (hname == "." || hname == "..") continue;
+    std::string dname;
+    if (!HostToCp437(hname, &dname) || !IsValidDosName(dname)) continue;
+    if (name_pat.empty() || !DosWildcardMatch(name_pat, dname)) continue;
+    struct stat st;
+    std::string full = Join(hdir, hname);
+    if (::stat(full.c_str(), &st) != 0) continue;
+    uint8_t a;
+    if (S_ISDIR(st.st_mode)) {
+      if (!(search_attr & dos_attr::kDirectory)) continue;
+      a = dos_attr::kDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+      a = dos_attr::kArchive;
+    } else {
+      continue;  // devices, pipes and sockets are no DOS files
+    }
+    if (hname[0] == '.') {
+      if (!(search_attr & dos_attr::kHidden)) continue;
+      a |= dos_attr::kHidden;
+    }
+    if (ReadOnly(full, st)) a |= dos_attr::kReadOnly;
+    for (char& c : dname) c = AsciiUpper(c);
+    uint32_t size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                                : static_cast<uint32_t>(st.st_size);
+    found.push_back({dname, hname, a, size});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
+  });
+  // Host names that differ only in case are one DOS name: keep the entry
+  // that resolution picks (the first in byte order).
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Found& a, const Found& b) { return a.dos == b.dos; }),
+              found.end());
+  if (found.empty()) return dos_error::kNoMoreFiles;
+  // Kept newest-last so FindNext pops from the back.
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    rec->pending.push_back(it->dos);
+    rec->pending_attr.push_back(it->attr);
+    rec->pending_size.push_back(it->size);
+  }
+  return FindNext(rec);
+}
+
+int Dos::FindNext(SearchRec* rec) {
+  if (rec->pending.empty()) return dos_error::kNoMoreFiles;
+  rec->name = std::move(rec->pending.back());
+  rec->attr = rec->pending_attr.back();
+  rec->size = rec->pending_size.back();
+  rec->pending.pop_back();
+  rec->pending_attr.pop_back();
+  rec->pending_size.pop_back();
+  return dos_error::kOk;
+}
+
+int64_t Dos::FreeSpace(std::string_view path) {
+  std::string_view rest = path;
+  char drive = SplitDrive(&rest);
+  if (drive != 0 && drive != 'C') return -1;
+  std::string hp;
+  if (Resolve(path, &hp) != 0) {
+    hp = rest.empty() || !IsSep(rest.front()) ? "." : "/";
+  }
+  // A directory that does not exist yet lives on the file system of its
+  // nearest existing ancestor.
+  while (!IsDir(hp)) {
+    size_t cut = hp.find_last_of('/');
+    if (cut == std::string::npos) {
+      hp = ".";
+      break;
+    }
+    hp = cut == 0 ? "/" : hp.substr(0, cut);
+  }
+  struct statvfs vs;
+  if (::statvfs(hp.c_str(), &vs) != 0) return -1;
+  return DosFreeSpaceCount(static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize);
+}
+
+int Dos::CurrentDir(char drive, std::string* dir) {
+  if (drive != 0 && AsciiUpper(drive) != 'C') return dos_error::kInvalidDrive;
+  std::string cwd(PATH_MAX, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return MapErrno(errno);
+  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  std::string cp;
+  if (!HostToCp437(cwd, &cp)) cp = cwd;
+  for (char& c : cp)
+    if (c == '/') c = '\\';
+  *dir = "C:" + cp;
+  return dos_error::kOk;
+}
+
+std::string Dos::GetEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+std::string Dos::OwnProgramPath() {
+  std::string buf(PATH_MAX, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0) return std::string();
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+Dos& HostDos() {
+  static Dos dos;
+  return dos;
+}
+
+}  // namespace host

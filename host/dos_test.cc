@@ -1,0 +1,365 @@
+#include "host/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary directory that is the working directory while a test
+// runs.
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    char tmpl[] = "/tmp/dos_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static void Touch(const fs::path& p, const std::string& content = "x") {
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Search(std::string_view pattern, uint8_t attr, int* first_rc = nullptr) {
+    std::vector<std::string> names;
+    SearchRec rec;
+    int rc = dos_.FindFirst(pattern, attr, &rec);
+    if (first_rc) *first_rc = rc;
+    while (rc == 0) {
+      names.push_back(rec.name);
+      rc = dos_.FindNext(&rec);
+    }
+    return names;
+  }
+
+  Dos dos_;
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+struct WildcardCase {
+  const char* pattern;
+  const char* name;
+  bool match;
+};
+
+TEST(DosWildcardMatch, FieldByFieldOnPaddedNames) {
+  const WildcardCase cases[] = {
+      {"*.?US", "12345678.1US", true},
+      {"*.?US", "ABC.2us", true},
+      {"*.?US", "ABC.US", false},     // "?" takes the U, then "U" meets "S"
+      {"*.?US", "ABC.1USX", true},    // the extension is cut to three
+      {"*.?US", "ABC", false},
+      {"*", "ABC", true},             // "*" alone: no extension only
+      {"*", "ABC.TXT", false},
+      {"*.*", "ABC", true},
+      {"*.*", "ABC.TXT", true},
+      {"????????.???", "A.B", true},  // "?" matches the padding
+      {"?", "A", true},
+      {"?", "AB", false},
+      {"A*B", "AXXXX", true},         // what follows "*" in a field is ignored
+      {"A*.TXT", "ABCDEFGH.TXT", true},
+      {"A*.TXT", "BA.TXT", false},
+      {"abc.txt", "ABC.TXT", true},   // case-blind
+      {"ABC.TXT", "abc.txt", true},
+      {"ABC.T?T", "ABC.TXT", true},
+      {"ABC.T?T", "ABC.TX", false},
+      {"ABC.", "ABC", true},          // an empty extension is blank
+      {"*.", "ABC", true},
+      {"*.", "ABC.X", false},
+      {"ABCDEFGHIJ", "ABCDEFGH", true},  // a pattern field is cut to 8
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+TEST(IsValidDosName, EightDotThree) {
+  const std::pair<const char*, bool> cases[] = {
+      {"A", true},          {"ABCDEFGH.XYZ", true}, {"12345678.1US", true},
+      {"ABCDEFGHI", false}, {"A.ABCD", false},      {".HIDDEN", false},
+      {"A.", false},        {"A.B.C", false},       {"LONG NAME.1US", false},
+      {"", false},          {"A+B", false},         {"A_B-C~1.$$$", true},
+      {"A\x84.TXT", true},  // code page 437 letters are allowed
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidDosName(name), valid) << name;
+}
+
+TEST(DosFreeSpaceCount, CapsAtSigned32Bit) {
+  EXPECT_EQ(DosFreeSpaceCount(0), 0);
+  EXPECT_EQ(DosFreeSpaceCount(2147483647ull), 2147483647);
+  EXPECT_EQ(DosFreeSpaceCount(2147483648ull), 2147483647);
+  EXPECT_EQ(DosFreeSpaceCount(5ull << 40), 2147483647);
+}
+
+class MapErrnoProbe : public Dos {
+ public:
+  static int Map(int err) { return MapErrno(err); }
+};
+
+TEST(DosMapErrno, HostErrorsBecomeDosCodes) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},  {EPERM, 5},
+      {EBADF, 6},  {EROFS, 150}, {EIO, 162},    {ENOSPC, 101}, {EDQUOT, 101}, {EXDEV, 17},
+      {0, 0},      {EISDIR, 5},  {ENOTSUP, 162},
+  };
+  for (const auto& [err, code] : cases) EXPECT_EQ(MapErrnoProbe::Map(err), code) << err;
+}
+
+TEST_F(DosTest, CreatedNameIsFoundInAnyCase) {
+  int h = -1;
+  ASSERT_EQ(dos_.Open("Transfer.ssn", OpenMode::kCreate, &h), 0);
+  EXPECT_EQ(dos_.Close(h), 0);
+  uint8_t attr = 0;
+  EXPECT_EQ(dos_.GetAttr("TRANSFER.SSN", &attr), 0);
+  EXPECT_EQ(attr & dos_attr::kDirectory, 0);
+  ASSERT_EQ(dos_.Open("TRANSFER.SSN", OpenMode::kRead, &h), 0);
+  EXPECT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Search("*.*", 0x20), std::vector<std::string>{"TRANSFER.SSN"});
+}
+
+TEST_F(DosTest, ResolutionPrefersExactThenFirstInByteOrder) {
+  Touch(dir_ / "abc.txt", "lower");
+  Touch(dir_ / "ABC.txt", "mixed");
+  std::string hp;
+  ASSERT_EQ(dos_.Resolve("abc.txt", &hp), 0);
+  EXPECT_EQ(hp, "abc.txt");
+  ASSERT_EQ(dos_.Resolve("Abc.TXT", &hp), 0);
+  EXPECT_EQ(hp, "ABC.txt");  // "ABC.txt" < "abc.txt"
+  // Directories on the way resolve the same way, with either separator.
+  fs::create_directories(dir_ / "Data" / "Sub");
+  Touch(dir_ / "Data" / "Sub" / "f.1us");
+  ASSERT_EQ(dos_.Resolve("DATA\\sub/F.1US", &hp), 0);
+  EXPECT_EQ(hp, "Data/Sub/f.1us");
+  ASSERT_EQ(dos_.Resolve(dir_.string() + "\\DATA\\SUB\\F.1US", &hp), 0);
+  EXPECT_EQ(hp, (dir_ / "Data" / "Sub" / "f.1us").string());
+  // "C:" is the host root.
+  ASSERT_EQ(dos_.Resolve("c:" + dir_.string() + "/data", &hp), 0);
+  EXPECT_EQ(hp, (dir_ / "Data").string());
+}
+
+TEST_F(DosTest, CreateOverOtherCaseReplacesThatFile) {
+  Touch(dir_ / "TaxOpt.us0", "old content");
+  int h = -1;
+  ASSERT_EQ(dos_.Open("TAXOPT.US0", OpenMode::kCreate, &h), 0);
+  size_t put = 0;
+  ASSERT_EQ(dos_.Write(h, "new", 3, &put), 0);
+  EXPECT_EQ(put, 3u);
+  ASSERT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "TaxOpt.us0"), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "TAXOPT.US0") && !fs::equivalent(dir_ / "TAXOPT.US0", dir_ / "TaxOpt.us0"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosTest, PathErrors) {
+  int h = -1;
+  EXPECT_EQ(dos_.Open("missing.dat", OpenMode::kRead, &h), 2);
+  EXPECT_EQ(h, -1);
+  EXPECT_EQ(dos_.Open("nodir\\x.dat", OpenMode::kRead, &h), 3);
+  EXPECT_EQ(dos_.Open("nodir\\x.dat", OpenMode::kCreate, &h), 3);
+  EXPECT_EQ(dos_.Open("Q:\\x.dat", OpenMode::kRead, &h), 15);
+  EXPECT_EQ(dos_.Open("", OpenMode::kRead, &h), 2);
+  Touch(dir_ / "file");
+  EXPECT_EQ(dos_.Open("file\\x.dat", OpenMode::kRead, &h), 3);  // a file is no directory
+  fs::create_directory(dir_ / "sub");
+  EXPECT_EQ(dos_.Open("sub", OpenMode::kRead, &h), 5);  // a directory is no file
+  uint8_t attr = 0;
+  EXPECT_EQ(dos_.GetAttr("sub", &attr), 0);
+  EXPECT_NE(attr & dos_attr::kDirectory, 0);
+  EXPECT_EQ(dos_.GetAttr("missing", &attr), 2);
+  EXPECT_EQ(dos_.GetAttr("nodir\\missing", &attr), 3);
+  EXPECT_EQ(dos_.GetAttr("Q:\\", &attr), 15);
+  EXPECT_EQ(dos_.GetAttr("C:\\", &attr), 0);
+}
+
+TEST_F(DosTest, ReadWriteSeekSize) {
+  int h = -1;
+  ASSERT_EQ(dos_.Open("data.bin", OpenMode::kCreate, &h), 0);
+  size_t n = 0;
+  ASSERT_EQ(dos_.Write(h, "0123456789", 10, &n), 0);
+  int64_t size = 0;
+  ASSERT_EQ(dos_.Size(h, &size), 0);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(dos_.Seek(h, 4), 0);
+  char buf[16] = {};
+  ASSERT_EQ(dos_.Read(h, buf, 16, &n), 0);  // a short read is no error here
+  EXPECT_EQ(n, 6u);
+  EXPECT_EQ(std::string(buf, n), "456789");
+  ASSERT_EQ(dos_.Read(h, buf, 4, &n), 0);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(dos_.Seek(h, -1), 1);
+  EXPECT_EQ(dos_.Sync(h), 0);
+  EXPECT_EQ(dos_.Close(h), 0);
+  // A handle that is not (or no longer) open.
+  EXPECT_EQ(dos_.Close(h), 6);
+  EXPECT_EQ(dos_.Read(h, buf, 1, &n), 6);
+  EXPECT_EQ(dos_.Write(h, buf, 1, &n), 6);
+  EXPECT_EQ(dos_.Close(1), 6);  // standard output is none of ours
+  // Reading a file opened for reading only, writing is refused.
+  ASSERT_EQ(dos_.Open("data.bin", OpenMode::kRead, &h), 0);
+  EXPECT_NE(dos_.Write(h, "x", 1, &n), 0);
+  EXPECT_EQ(dos_.Close(h), 0);
+}
+
+TEST_F(DosTest, FullDiskIsDiskWrite) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  int h = -1;
+  ASSERT_EQ(dos_.Open("C:\\dev\\full", OpenMode::kReadWrite, &h), 0);
+  size_t n = 99;
+  EXPECT_EQ(dos_.Write(h, "abc", 3, &n), 101);
+  EXPECT_EQ(n, 0u);
+  dos_.Close(h);
+}
+
+TEST_F(DosTest, EraseRenameReplace) {
+  Touch(dir_ / "Old.tmp", "new data");
+  Touch(dir_ / "Target.1us", "old data");
+  EXPECT_EQ(dos_.Rename("OLD.TMP", "TARGET.1US"), 5);  // never over an existing name
+  EXPECT_EQ(dos_.Rename("none.tmp", "x.tmp"), 2);
+  EXPECT_EQ(dos_.Rename("Q:\\a", "b"), 15);
+  EXPECT_EQ(dos_.Replace("OLD.TMP", "TARGET.1US"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "Old.tmp"));
+  EXPECT_EQ(Slurp(dir_ / "Target.1us"), "new data");  // host name kept
+  EXPECT_EQ(dos_.Rename("TARGET.1US", "Moved.1us"), 0);
+  EXPECT_EQ(Slurp(dir_ / "Moved.1us"), "new data");
+  EXPECT_EQ(dos_.Erase("moved.1US"), 0);
+  EXPECT_EQ(dos_.Erase("moved.1US"), 2);
+  fs::create_directory(dir_ / "sub");
+  EXPECT_EQ(dos_.Erase("SUB"), 5);
+  EXPECT_EQ(dos_.Replace("missing.tmp", "x"), 2);
+}
+
+TEST_F(DosTest, SearchFindsValidDosNamesInOrder) {
+  Touch(dir_ / "12345678.1US");
+  Touch(dir_ / "ABC.2us");
+  Touch(dir_ / "aaa.3US");
+  Touch(dir_ / ".HIDDEN.1US");
+  Touch(dir_ / "long name.1us");
+  Touch(dir_ / "TOOLONGNAME.1US");
+  Touch(dir_ / "OTHER.TXT");
+  fs::create_directory(dir_ / "X.1US");
+  int rc = -1;
+  EXPECT_EQ(Search("*.?US", 0x20, &rc),
+            (std::vector<std::string>{"12345678.1US", "AAA.3US", "ABC.2US"}));
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Search("*.?us", 0x10, &rc),
+            (std::vector<std::string>{"12345678.1US", "AAA.3US", "ABC.2US", "X.1US"}));
+  EXPECT_EQ(Search(dir_.string() + "\\*.TXT", 0x20), std::vector<std::string>{"OTHER.TXT"});
+  EXPECT_TRUE(Search("*", 0x20).empty());  // no name without an extension
+  SearchRec rec;
+  ASSERT_EQ(dos_.FindFirst("ABC.2US", 0x20, &rec), 0);
+  EXPECT_EQ(rec.name, "ABC.2US");
+  EXPECT_EQ(rec.size, 1u);
+  EXPECT_EQ(rec.attr & dos_attr::kDirectory, 0);
+  EXPECT_EQ(dos_.FindNext(&rec), 18);
+  EXPECT_EQ(dos_.FindNext(&rec), 18);
+}
+
+TEST_F(DosTest, SearchShowsCaseTwinsOnce) {
+  Touch(dir_ / "abc.1us", "lower");
+  Touch(dir_ / "ABC.1us", "upper");
+  SearchRec rec;
+  ASSERT_EQ(dos_.FindFirst("*.1US", 0x20, &rec), 0);
+  EXPECT_EQ(rec.name, "ABC.1US");
+  EXPECT_EQ(dos_.FindNext(&rec), 18);
+}
+
+TEST_F(DosTest, SearchResults) {
+  fs::create_directory(dir_ / "empty");
+  int rc = -1;
+  Search("empty\\*.*", 0x20, &rc);
+  EXPECT_EQ(rc, 18);
+  Search("missing\\*.*", 0x20, &rc);
+  EXPECT_EQ(rc, 3);
+  Search("Q:\\*.*", 0x20, &rc);
+  EXPECT_EQ(rc, 15);
+  Touch(dir_ / "plain");
+  Search("plain\\*.*", 0x20, &rc);
+  EXPECT_EQ(rc, 3);
+}
+
+TEST_F(DosTest, ReadOnlyFilesAreFoundAndMarked) {
+  Touch(dir_ / "RO.1US");
+  fs::permissions(dir_ / "RO.1US", fs::perms::owner_read);
+  SearchRec rec;
+  ASSERT_EQ(dos_.FindFirst("*.1US", 0x20, &rec), 0);
+  EXPECT_EQ(rec.name, "RO.1US");
+  EXPECT_NE(rec.attr & dos_attr::kReadOnly, 0);
+  uint8_t attr = 0;
+  ASSERT_EQ(dos_.GetAttr("ro.1us", &attr), 0);
+  EXPECT_NE(attr & dos_attr::kReadOnly, 0);
+  if (geteuid() == 0) return;  // root may open every file for writing
+  int h = -1;
+  EXPECT_EQ(dos_.Open("RO.1US", OpenMode::kReadWrite, &h), 5);
+}
+
+TEST_F(DosTest, FreeSpace) {
+  EXPECT_EQ(dos_.FreeSpace("Q:"), -1);
+  EXPECT_EQ(dos_.FreeSpace("q:\\data\\"), -1);
+  int64_t here = dos_.FreeSpace("C:");
+  EXPECT_GE(here, 0);
+  EXPECT_LE(here, 2147483647);
+  // A directory that does not exist yet counts for its file system.
+  EXPECT_GE(dos_.FreeSpace("C:" + dir_.string() + "\\not\\there\\"), 0);
+  EXPECT_GE(dos_.FreeSpace(""), 0);
+  if (fs::space(dir_).available > (2ull << 30)) {
+    EXPECT_EQ(here, 2147483647);
+  }
+}
+
+TEST_F(DosTest, CurrentDirIsDosSpelling) {
+  std::string dir;
+  ASSERT_EQ(dos_.CurrentDir(0, &dir), 0);
+  std::string want = "C:" + fs::current_path().string();
+  for (char& c : want)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(dir, want);
+  EXPECT_EQ(dos_.CurrentDir('c', &dir), 0);
+  EXPECT_EQ(dos_.CurrentDir('D', &dir), 15);
+  fs::current_path("/");
+  ASSERT_EQ(dos_.CurrentDir(0, &dir), 0);
+  EXPECT_EQ(dir, "C:\\");
+}
+
+TEST_F(DosTest, NonAsciiNamesRoundTrip) {
+  // "\x84" is the code page 437 a-umlaut; the host spells it in UTF-8.
+  int h = -1;
+  ASSERT_EQ(dos_.Open("M\x84RZ.1US", OpenMode::kCreate, &h), 0);
+  dos_.Close(h);
+  EXPECT_TRUE(fs::exists(dir_ / "M\xC3\xA4RZ.1US"));
+  EXPECT_EQ(Search("*.1US", 0x20), std::vector<std::string>{"M\x84RZ.1US"});
+}
+
+TEST_F(DosTest, EnvironmentAndOwnPath) {
+  setenv("ZV_DOS_TEST_VAR", "value", 1);
+  EXPECT_EQ(dos_.GetEnv("ZV_DOS_TEST_VAR"), "value");
+  unsetenv("ZV_DOS_TEST_VAR");
+  EXPECT_EQ(dos_.GetEnv("ZV_DOS_TEST_VAR"), "");
+  std::string own = dos_.OwnProgramPath();
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own.front(), '/');
+  EXPECT_TRUE(dos_.IsExecutable(own));
+  EXPECT_FALSE(dos_.IsExecutable("C:\\"));
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,135 @@
+#include "host/platform.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "host/bytekeys.h"
+#include "host/terminal.h"
+
+namespace host {
+
+namespace {
+
+extern "C" void OnEndSignal(int sig) {
+  RestoreTerminalFromSignal();
+  ::_exit(128 + sig);
+}
+
+extern "C" void OnCrashSignal(int sig) {
+  RestoreTerminalFromSignal();
+  ::raise(sig);  // the default action, now that the handler is reset
+}
+
+extern "C" void OnResize(int) { NoteTerminalResized(); }
+
+void InstallSignalHandlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnEndSignal;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnCrashSignal;
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnResize;
+  sa.sa_flags = 0;  // interrupt the key wait so the screen is redrawn
+  ::sigaction(SIGWINCH, &sa, nullptr);
+}
+
+// The DOS code of a failed exec.
+int ExecErrorCode(int err) {
+  switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case ETXTBSY: return 5;
+    case ENOMEM: return 8;
+    case E2BIG: return 10;
+    case ENOEXEC: return 11;
+    default: return 1;
+  }
+}
+
+// Runs f, turning the run time's stops into the exit code. A heap that
+// cannot satisfy an allocation is the run-time error 203.
+template <typename F>
+void Guarded(Runtime& runtime, F f) {
+  try {
+    try {
+      f();
+    } catch (const std::bad_alloc&) {
+      runtime.RunError(203, "");
+    }
+  } catch (const ProgramExit& e) {
+    runtime.set_exit_code(e.code);
+  } catch (const std::exception& e) {
+    runtime.WriteErrorLine(std::string("Unexpected failure: ") + e.what());
+    runtime.set_exit_code(1);
+  }
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body) {
+  InstallSignalHandlers();
+  Runtime runtime;
+  Screen screen;
+  NullDisplay null_display;
+  Display* display = &null_display;
+  std::unique_ptr<Terminal> terminal;
+  std::unique_ptr<ByteKeys> keys;
+  if (HaveInteractiveTerminal()) {
+    std::string error;
+    terminal = Terminal::Open(screen, runtime, &error);
+    if (!terminal) {
+      std::string line = error + "\n";
+      ssize_t r = ::write(STDERR_FILENO, line.data(), line.size());
+      (void)r;
+      return 1;
+    }
+    display = terminal.get();
+    keys = std::make_unique<ByteKeys>(terminal->fd(), ByteKeys::Mode::kTerminal, runtime, display);
+  } else {
+    const char* no_colour = std::getenv("NO_COLOR");
+    screen.colour = no_colour == nullptr || no_colour[0] == '\0';
+    keys = std::make_unique<ByteKeys>(STDIN_FILENO, ByteKeys::Mode::kHeadless, runtime, nullptr);
+  }
+
+  Platform platform{screen, *display, *keys, HostDos(), runtime, {}};
+  for (int i = 1; i < argc; ++i) platform.args.emplace_back(argv[i]);
+
+  Guarded(runtime, [&] {
+    body(platform);
+    runtime.set_exit_code(0);
+  });
+  // Exit actions, newest first; one that stops with an error does not keep
+  // the older ones from running, unless the hand-over is due.
+  while (runtime.exit_action_count() > 0) {
+    Guarded(runtime, [&] { runtime.RunExitActions(); });
+    if (runtime.ChainPending() && runtime.exit_action_count() > 0) break;
+  }
+
+  display->Flush();
+  if (terminal) {
+    keys->DrainInput();
+    terminal->Shutdown();
+  }
+  runtime.FlushHeldLines();
+
+  if (runtime.ChainPending()) {
+    std::string program = runtime.chain_program();
+    std::string parameter = runtime.chain_parameter();
+    char* args[] = {program.data(), parameter.data(), nullptr};
+    ::execv(program.c_str(), args);
+    return ExecErrorCode(errno);  // the next phase did not start
+  }
+  return runtime.exit_code();
+}
+
+}  // namespace host

@@ -1,0 +1,142 @@
+#include "host/runtime.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "host/display.h"
+#include "host/screen.h"
+
+namespace host {
+
+void Runtime::PushExitAction(ExitAction action) { actions_.push_back(std::move(action)); }
+
+bool Runtime::PopExitAction() {
+  if (actions_.empty()) return false;
+  actions_.pop_back();
+  return true;
+}
+
+void Runtime::RunExitActions() {
+  while (!actions_.empty()) {
+    ExitAction action = std::move(actions_.back());
+    actions_.pop_back();
+    try {
+      if (action) action();
+    } catch (const ProgramExit& e) {
+      exit_code_ = e.code;
+      if (ChainPending()) return;  // the hand-over takes the process now
+    }
+  }
+}
+
+void Runtime::Halt(int code) {
+  exit_code_ = code;
+  throw ProgramExit{code};
+}
+
+std::string Runtime::ErrorText(int code) {
+  switch (code) {
+    case 1: return "Invalid function number";
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 6: return "Invalid file handle";
+    case 8: return "Not enough memory";
+    case 12: return "Invalid file access code";
+    case 15: return "Invalid drive number";
+    case 16: return "Cannot remove current directory";
+    case 17: return "Cannot rename across drives";
+    case 18: return "No more files";
+    case 100: return "Disk read error";
+    case 101: return "Disk write error";
+    case 102: return "File not assigned";
+    case 103: return "File not open";
+    case 104: return "File not open for input";
+    case 105: return "File not open for output";
+    case 106: return "Invalid numeric format";
+    case 150: return "Disk is write-protected";
+    case 152: return "Drive not ready";
+    case 154: return "CRC error in data";
+    case 156: return "Disk seek error";
+    case 159: return "Printer out of paper";
+    case 160: return "Device write fault";
+    case 161: return "Device read fault";
+    case 162: return "Hardware failure";
+    case 200: return "Division by zero";
+    case 201: return "Range check error";
+    case 202: return "Stack overflow error";
+    case 203: return "Heap overflow error";
+    case 204: return "Invalid pointer operation";
+    case 205: return "Floating point overflow";
+    case 206: return "Floating point underflow";
+    case 207: return "Invalid floating point operation";
+    default: return "Unknown error";
+  }
+}
+
+void Runtime::RunError(int code, std::string_view file) {
+  std::string line = "Runtime error " + std::to_string(code) + ": " + ErrorText(code);
+  if (!file.empty()) {
+    line += " (";
+    line += file;
+    line += ")";
+  }
+  WriteLine(line);
+  Halt(code);
+}
+
+void Runtime::Emit(int fd, std::string_view line) {
+  if (capture_) {
+    std::string& to = fd == 2 ? err_ : out_;
+    to.append(line);
+    to.push_back('\n');
+    return;
+  }
+  std::string text = Cp437TextToUtf8(line);
+  text.push_back('\n');
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere to report a failing standard stream
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void Runtime::WriteLine(std::string_view line) {
+  if (hold_output_) {
+    held_.emplace_back(1, std::string(line));
+    return;
+  }
+  if (display_ != nullptr) display_->Flush();
+  Emit(1, line);
+}
+
+void Runtime::WriteErrorLine(std::string_view line) {
+  if (hold_error_) {
+    held_.emplace_back(2, std::string(line));
+    return;
+  }
+  if (display_ != nullptr) display_->Flush();
+  Emit(2, line);
+}
+
+void Runtime::FlushHeldLines() {
+  std::vector<std::pair<int, std::string>> held;
+  held.swap(held_);
+  for (const auto& [fd, line] : held) Emit(fd, line);
+}
+
+void Runtime::SetChain(std::string host_program, std::string parameter) {
+  chain_program_ = std::move(host_program);
+  chain_parameter_ = std::move(parameter);
+}
+
+}  // namespace host

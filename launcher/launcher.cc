@@ -1,0 +1,226 @@
+#include "launcher/launcher.h"
+
+#include "console/fileops.h"
+#include "console/memreserve.h"
+#include "console/paths.h"
+#include "console/strings.h"
+#include "console/utility.h"
+#include "launcher/transferfmt.h"
+
+namespace launcher {
+namespace {
+
+// The prompt texts' attribute set: A is the prompt fill, B-D the colour
+// defaults; used on colour and monochrome screens alike.
+constexpr console::AttributeSet kPromptSet = {0x3F, 0x9F, 0xE0, 0x8F};
+constexpr uint8_t kPromptFill = 0x3F;
+
+struct PromptKind {
+  int row;
+  const char* first;
+  const char* second;
+};
+
+PromptKind PromptOf(int kind) {
+  switch (kind) {
+    case kProgramDirectory:
+      return {7, "Enter the drive or directory path where your", "ZUB Program files are located :"};
+    case kSourceDirectory:
+      return {13, "Enter the Source drive or directory path where your",
+              "ZUB data files are located : "};
+    default:
+      return {20, "Enter the Target drive or directory path where your",
+              "VEP data files will be located : "};
+  }
+}
+
+char UpperAscii(uint8_t c) {
+  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+}
+
+}  // namespace
+
+Launcher::Launcher(const LauncherUnits& units) : u_(units) {}
+
+std::string Launcher::CurrentDirectory() {
+  std::string dir;
+  if (u_.dos.CurrentDir(0, &dir) != host::dos_error::kOk) dir.clear();
+  return console::AppendBackslash(dir);
+}
+
+void Launcher::CloseAllWindows() {
+  while (u_.video.WindowCount() > 0) u_.video.CloseWindow();
+}
+
+void Launcher::ShowTitle() {
+  const console::AttributeSet group0 = u_.attributes.AttributeGroup(console::kGroupTitle);
+  u_.video.OpenWindow(1, 1, 77, 3, group0[0], console::kStyleFrameShadow);
+  u_.video.WriteAt(console::CentreCopy(kTitle, 76), 2, 2, group0);
+}
+
+bool Launcher::AskDirectory(int kind, std::string* directory) {
+  const PromptKind p = PromptOf(kind);
+  for (;;) {
+    bool aborted = false;
+    std::string value = kind == kSourceDirectory ? program_dir_ : CurrentDirectory();
+    u_.video.OpenWindow(10, p.row, 60, 4, kPromptFill, console::kStyleFrameShadow);
+    u_.video.WriteAt(p.first, 10, p.row, kPromptSet);
+    u_.video.WriteAt(p.second, 10, p.row + 1, kPromptSet);
+    u_.editor.SetEditOptions(true, nullptr);
+    u_.editor.EditField(value, std::string(kDirectoryFieldLength, 'X'), 11, p.row + 3);
+    if (u_.keyboard.command() == console::kCmdEsc) aborted = true;
+    value = console::AppendBackslash(console::TrimSpaces(value));
+    if (aborted) {
+      u_.video.CloseWindow();
+      u_.boxes.MessageBox(kAbortedMessage, console::kPromptAnyKey, console::kColourClosing);
+      return true;
+    }
+    if (DirectoryIsBad(value)) {
+      u_.video.CloseWindow();
+      continue;  // what was typed is lost; the default is shown again
+    }
+    *directory = value;
+    return false;
+  }
+}
+
+bool Launcher::DirectoryIsBad(std::string_view directory) {
+  const std::string pattern = std::string(directory) + "*.*";
+  for (;;) {
+    host::SearchRec rec;
+    const int rc = u_.dos.FindFirst(pattern, 0x3F, &rec);
+    if (rc == host::dos_error::kOk || rc == host::dos_error::kNoMoreFiles) return false;
+    if (rc == host::dos_error::kPathNotFound) {
+      u_.boxes.MessageBox(kPathNotFoundMessage, console::kPromptAnyKey, console::kColourError);
+      return true;
+    }
+    const uint8_t answer =
+        u_.boxes.MessageBox(kDiskErrorMessage, console::kPromptYesNo, console::kColourError);
+    if (answer != 'Y') return true;
+  }
+}
+
+int Launcher::DriveNumberOf(std::string_view path) {
+  const std::string p = console::TrimSpaces(path);
+  if (p.size() >= 2 && p[1] == ':') {
+    const char d = UpperAscii(static_cast<uint8_t>(p[0]));
+    if (d >= 'A' && d <= 'Z') return d - 'A' + 1;
+  }
+  return 0;
+}
+
+bool Launcher::EnoughFreeSpace(std::string_view target) {
+  // The host answers for the file system that holds the target directory
+  // (a drive other than C: is an invalid drive, -1).
+  const int drive = DriveNumberOf(target);
+  std::string where = console::TrimSpaces(target);
+  if (where.empty()) where = drive == 0 ? "." : "";
+  const int64_t free = u_.dos.FreeSpace(where);
+  if (free < kFreeBytesNeeded) {
+    u_.boxes.MessageBox(kFreeSpaceMessage, console::kPromptAnyKey, console::kColourError);
+    return false;
+  }
+  return true;
+}
+
+bool Launcher::WantReturn(std::string_view path, std::string_view target) {
+  const std::string name = console::FileNamePart(path);
+  const std::string vep_path = VepPathOf(target, VepNameOf(name));
+  if (u_.search.FileExists(vep_path) && !override_all_ && ConfirmOverwrite(vep_path)) return false;
+  return true;
+}
+
+std::string Launcher::OverwriteMessage(std::string_view vep_path) {
+  std::string m = "|~C Warning ~A \\The Vep data file, ";
+  m += console::FileNamePart(vep_path);
+  m += " already exists in your \\";
+  m += "target directory. ";
+  m += "Do you wish to override it ? \\";
+  m += " \\";
+  m += "            Press Y to override this return only\\";
+  m += "            Press N if you do not wish to override \\";
+  m += "            Press A to override all returns";
+  return m;  // longer than 255 characters; shown whole
+}
+
+bool Launcher::ConfirmOverwrite(std::string_view vep_path) {
+  u_.boxes.MessageBox(OverwriteMessage(vep_path), console::kPromptNone, console::kColourError);
+  char key = 0;
+  do {
+    // The kit's plain read: a key without a character gives 0, then its
+    // scan code taken as a character.
+    key = UpperAscii(u_.keyboard.ReadKey());
+  } while (key != 'Y' && key != 'N' && key != 'A');
+  u_.video.CloseWindow();
+  if (key == 'A') override_all_ = true;
+  return key == 'N';
+}
+
+void Launcher::Run() {
+  override_all_ = false;
+  listed_ = false;
+  const console::AttributeSet group0 = u_.attributes.AttributeGroup(console::kGroupTitle);
+  u_.video.OpenWindow(0, 0, 80, 25, group0[0], console::kStylePlain);
+  u_.options.LoadOptions();
+  ShowTitle();
+
+  if (AskDirectory(kProgramDirectory, &program_dir_)) return CloseAllWindows();
+
+  host::SearchRec search;
+  int found = host::dos_error::kNoMoreFiles;
+  for (;;) {
+    if (AskDirectory(kSourceDirectory, &source_dir_)) return CloseAllWindows();
+    search = host::SearchRec();
+    found = u_.dos.FindFirst(source_dir_ + std::string(kReturnPattern), host::dos_attr::kArchive,
+                             &search);
+    if (found == host::dos_error::kOk) break;
+    u_.boxes.MessageBox(kNoDataFilesMessage, console::kPromptContinue, console::kColourError);
+    if (u_.keyboard.command() == console::kCmdEsc) {
+      u_.video.CloseWindow();
+      u_.boxes.MessageBox(kAbortedMessage, console::kPromptAnyKey, console::kColourClosing);
+      return CloseAllWindows();
+    }
+    // Enter: a new source prompt opens over the old one.
+  }
+
+  if (AskDirectory(kTargetDirectory, &target_dir_)) return CloseAllWindows();
+
+  TransferListWriter list(u_.dos, u_.runtime);
+  list.Create(kTransferListName);
+  for (; found == host::dos_error::kOk; found = u_.dos.FindNext(&search)) {
+    if (!EnoughFreeSpace(target_dir_)) {
+      list.Close();  // the names listed so far remain; phase 2 is not started
+      return CloseAllWindows();
+    }
+    if (WantReturn(source_dir_ + search.name, target_dir_)) {
+      list.WriteName(search.name);
+      listed_ = true;
+    }
+  }
+  list.Close();
+
+  CloseAllWindows();
+  u_.runtime.WriteLine(kLoadingLine);
+  if (!listed_) return;
+  const std::string parameter = BuildTransferParameter(program_dir_, source_dir_, target_dir_);
+  std::string next;
+  if (u_.search.FindOnPath(kNextProgram, &next)) u_.chain.ChainTo(next, parameter);
+  u_.runtime.WriteLine(kCannotTransferLine);
+}
+
+TransferProgram::TransferProgram(host::Platform& platform)
+    : video_(platform.screen, platform.runtime),
+      search_(platform.dos),
+      reserve_(platform.runtime, console::Edition::kZub),
+      keyboard_(platform.keys),
+      attributes_(console::Edition::kZub, platform.screen.colour),
+      boxes_(video_, keyboard_, attributes_, console::Edition::kZub),
+      files_(platform.dos, boxes_),
+      options_(console::Edition::kZub, platform.dos, platform.runtime, files_, search_,
+               attributes_, platform.args, platform.screen.colour),
+      chain_(platform.dos, platform.runtime),
+      editor_(video_, keyboard_),
+      launcher_({platform.dos, platform.runtime, video_, keyboard_, attributes_, boxes_, search_,
+                 options_, chain_, editor_}) {}
+
+}  // namespace launcher

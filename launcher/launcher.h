@@ -1,0 +1,149 @@
+// The transfer program's main sequence: asks for the ZUB program, source
+// and target directories in framed prompt windows, checks each, finds the
+// ZUB returns ("*.?US") in the source directory, decides per return
+// (2,000 free bytes on the target drive, question before an existing VEP
+// return would be overwritten), writes the chosen names into the transfer
+// list "Transfer.ssn" and hands over to "Zub2Asc.Exe" with the transfer
+// parameter. Owns the run's state: the three directories, OverrideAll and
+// whether anything was listed. Nothing in the source or target directory
+// is written.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/attributes.h"
+#include "console/chain.h"
+#include "console/fileops.h"
+#include "console/filesearch.h"
+#include "console/keyboard.h"
+#include "console/memreserve.h"
+#include "console/msgbox.h"
+#include "console/options.h"
+#include "console/video.h"
+#include "host/dos.h"
+#include "host/platform.h"
+#include "host/runtime.h"
+#include "launcher/editor.h"
+
+namespace launcher {
+
+// Kinds of directory prompt.
+constexpr int kSourceDirectory = 0;
+constexpr int kTargetDirectory = 1;
+constexpr int kProgramDirectory = 2;
+
+// The system's texts of the transfer program.
+inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 1)";
+inline constexpr std::string_view kAbortedMessage = " \\    Transfer Aborted !!";
+inline constexpr std::string_view kNoDataFilesMessage =
+    " Error \\ There are no Vantrel Data Files\\ in the Source directory Specified ";
+inline constexpr std::string_view kPathNotFoundMessage =
+    "|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Path Not Found";
+inline constexpr std::string_view kDiskErrorMessage =
+    "|~C \xFE\xFE\xFE DISK Error \xFE\xFE\xFE ~A\\|Disk Drive is not ready, Continue ?";
+inline constexpr std::string_view kFreeSpaceMessage =
+    " Error \\ For each file transfered you must have at least  2,000 Bytes free on your "
+    "target drive";
+inline constexpr std::string_view kLoadingLine = "Loading Pass #2, wait one moment....";
+inline constexpr std::string_view kCannotTransferLine = "Can not transfer";
+inline constexpr std::string_view kNextProgram = "Zub2Asc.Exe";
+inline constexpr std::string_view kReturnPattern = "*.?US";
+constexpr int64_t kFreeBytesNeeded = 2000;
+// The prompts' mask: 53 positions of any character, letters upper-cased.
+constexpr int kDirectoryFieldLength = 53;
+
+// The units the launcher calls, built by the program in start-up order.
+struct LauncherUnits {
+  host::Dos& dos;
+  host::Runtime& runtime;
+  console::Video& video;
+  console::Keyboard& keyboard;
+  console::Attributes& attributes;
+  console::MessageBoxes& boxes;
+  console::FileSearch& search;
+  console::DisplayOptions& options;
+  console::Chain& chain;
+  LineEditor& editor;
+};
+
+class Launcher {
+ public:
+  explicit Launcher(const LauncherUnits& units);
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // The main sequence, from the background window to the hand-over. Returns
+  // on every end of its own (exit code 0); the hand-over ends the program
+  // through Chain::ChainTo; an I/O error on the transfer list ends it with
+  // the run-time error.
+  void Run();
+
+  // Opens the title window and writes the centred title.
+  void ShowTitle();
+  // One directory prompt of the kind; true when the user aborted (the
+  // "Transfer Aborted" box has been shown and the prompt closed). A
+  // confirmed directory stays on the screen in its open prompt window.
+  bool AskDirectory(int kind, std::string* directory);
+  // True if the directory cannot be used (after its error box).
+  bool DirectoryIsBad(std::string_view directory);
+  // 1-26 for a leading drive letter with colon, 0 for the current drive.
+  static int DriveNumberOf(std::string_view path);
+  // True if at least 2,000 bytes are free on the target's drive; otherwise
+  // shows the free-space box.
+  bool EnoughFreeSpace(std::string_view target);
+  // True if the return at path is to be listed.
+  bool WantReturn(std::string_view path, std::string_view target);
+  // The overwrite question; true if the user answered N (do not overwrite).
+  bool ConfirmOverwrite(std::string_view vep_path);
+  // The overwrite question's message for a VEP path.
+  static std::string OverwriteMessage(std::string_view vep_path);
+
+  const std::string& program_directory() const { return program_dir_; }
+  const std::string& source_directory() const { return source_dir_; }
+  const std::string& target_directory() const { return target_dir_; }
+  bool override_all() const { return override_all_; }
+  bool listed() const { return listed_; }
+
+ private:
+  // Current directory of the current drive with a backslash appended.
+  std::string CurrentDirectory();
+  void CloseAllWindows();
+
+  LauncherUnits u_;
+  std::string program_dir_, source_dir_, target_dir_;
+  bool override_all_ = false;
+  bool listed_ = false;
+};
+
+// The transfer program: its units, built in start-up order (in this program
+// the chaining unit comes after the display options, so a hand-over skips
+// the options' save), and the launcher. It must outlive the exit actions
+// its units register: create it before host::RunProgram's body and keep it
+// until RunProgram returns (tests: until Runtime::RunExitActions is done).
+class TransferProgram {
+ public:
+  explicit TransferProgram(host::Platform& platform);
+  TransferProgram(const TransferProgram&) = delete;
+  TransferProgram& operator=(const TransferProgram&) = delete;
+
+  void Run() { launcher_.Run(); }
+  Launcher& launcher() { return launcher_; }
+  console::Video& video() { return video_; }
+  LineEditor& editor() { return editor_; }
+
+ private:
+  console::Video video_;
+  console::FileSearch search_;
+  console::MemoryReserve reserve_;
+  console::Keyboard keyboard_;
+  console::Attributes attributes_;
+  console::MessageBoxes boxes_;
+  console::FileOps files_;
+  console::DisplayOptions options_;
+  console::Chain chain_;
+  LineEditor editor_;
+  Launcher launcher_;
+};
+
+}  // namespace launcher

@@ -1,0 +1,462 @@
+#include "launcher/launcher.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/display.h"
+#include "host/dos.h"
+#include "host/keys.h"
+#include "host/platform.h"
+#include "host/runtime.h"
+#include "host/screen.h"
+#include "console/strings.h"
+#include "launcher/transferfmt.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kCtrlDel = 0x9300;
+constexpr uint8_t kCtrlFlag = 0x04;
+
+// Scripted keys that can run an action when a given key word is read (to
+// look at the screen while a box waits, or to type a key ahead).
+class HookedKeys : public host::ScriptedKeys {
+ public:
+  void OnRead(uint16_t word, std::function<void()> action) { hooks_[word] = std::move(action); }
+  host::Key ReadKey() override {
+    host::Key k = ScriptedKeys::ReadKey();
+    auto it = hooks_.find(k.word);
+    if (it != hooks_.end()) {
+      auto action = std::move(it->second);
+      hooks_.erase(it);
+      action();
+    }
+    return k;
+  }
+
+ private:
+  std::map<uint16_t, std::function<void()>> hooks_;
+};
+
+// The host's files, with a settable free space, no PATH and an own program
+// directory that holds nothing, and a record of the directory searches.
+class TestDos : public host::Dos {
+ public:
+  std::optional<int64_t> free_space;
+  std::vector<std::string> searches;
+
+  int64_t FreeSpace(std::string_view path) override {
+    return free_space ? *free_space : host::Dos::FreeSpace(path);
+  }
+  std::string GetEnv(std::string_view name) override { return std::string(); }
+  std::string OwnProgramPath() override { return "/nonexistent/transfer"; }
+  int FindFirst(std::string_view pattern, uint8_t attr, host::SearchRec* rec) override {
+    searches.emplace_back(pattern);
+    return host::Dos::FindFirst(pattern, attr, rec);
+  }
+};
+
+// A fresh current directory with a ZUB program folder, a source folder of
+// returns, a target folder and an empty target folder.
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    char tmpl[] = "/tmp/zv_l_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/prog");
+    fs::create_directories(dir_ + "/src");
+    fs::create_directories(dir_ + "/tgt");
+    fs::create_directories(dir_ + "/empty");
+    fs::current_path(dir_);
+    for (const char* n : {"12345678.1US", "12345678.2us", "ABCDEFGH.1US"}) Touch("src/" + std::string(n));
+    Touch("src/12345678.1AS");
+    Touch("src/README.TXT");
+    runtime_.CaptureOutput(true);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  static void Touch(const std::string& path, const std::string& content = "x") {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void MakeNextProgram() {
+    Touch("Zub2Asc", "#!/bin/sh\nexit 0\n");
+    ::chmod("Zub2Asc", 0755);
+  }
+
+  // Types a directory into a prompt: clear the field, type, Enter.
+  void TypeDirectory(const std::string& text) {
+    keys_.Push(kCtrlDel, kCtrlFlag);
+    keys_.PushText(text.c_str());
+    keys_.Push(kEnter);
+  }
+  void Key(uint16_t word, uint8_t flags = 0) { keys_.Push(word, flags); }
+  void Char(char c) { keys_.Push(host::KeyWordForChar(static_cast<uint8_t>(c))); }
+
+  // Runs the program to its end, exit actions included; the exit code.
+  int RunProgram() {
+    program_.emplace(platform_);
+    int code = 0;
+    try {
+      program_->Run();
+    } catch (const host::ProgramExit& e) {
+      code = e.code;
+    }
+    runtime_.RunExitActions();
+    return code;
+  }
+  Launcher& launcher() {
+    if (!program_) program_.emplace(platform_);
+    return program_->launcher();
+  }
+  std::string Stdout() const { return runtime_.captured_stdout(); }
+  bool ListExists() const { return fs::exists("Transfer.ssn"); }
+  std::string ScreenText() const {
+    std::string s;
+    for (int y = 0; y < host::Screen::kRows; ++y) s += screen_.RowText(y) + "\n";
+    return s;
+  }
+  void RunWithFreeSpace(int64_t free, bool enough);
+  static std::string Backslashed(std::string s) {
+    for (char& c : s)
+      if (c == '/') c = '\\';
+    return s;
+  }
+  std::string Upper(std::string s) const {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  }
+
+  fs::path old_cwd_;
+  std::string dir_;
+  host::Screen screen_;
+  host::NullDisplay display_;
+  HookedKeys keys_;
+  TestDos dos_;
+  host::Runtime runtime_;
+  host::Platform platform_{screen_, display_, keys_, dos_, runtime_, {}};
+  std::optional<TransferProgram> program_;
+};
+
+TEST_F(LauncherTest, TransfersEveryReturnAndHandsOverToPhaseTwo) {
+  MakeNextProgram();
+  Touch("tgt/12345678.1PR");
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/src");
+  TypeDirectory(dir_ + "/tgt");
+  Char('y');  // overwrite 12345678.1PR
+  EXPECT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+  const std::string p = Upper(dir_);
+  EXPECT_EQ(runtime_.chain_parameter(), p + "/PROG\\," + p + "/SRC\\," + p + "/TGT\\");
+  EXPECT_NE(runtime_.chain_program().find("Zub2Asc"), std::string::npos);
+  EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n");
+  EXPECT_EQ(program_->video().WindowCount(), 0);
+}
+
+TEST_F(LauncherTest, ScreenShowsBackgroundTitleAndPromptsAndIsRestoredAtTheEnd) {
+  std::vector<std::string> rows;
+  keys_.OnRead(kEsc, [&] {
+    for (int y = 0; y < host::Screen::kRows; ++y) rows.push_back(screen_.RowText(y));
+  });
+  Key(kEsc);    // at the program prompt
+  Key(kEnter);  // closes the "Transfer Aborted" box
+  host::Screen before;
+  EXPECT_EQ(RunProgram(), 0);
+
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "\xD5" + std::string(77, '\xCD') + "\xB8" + " ");
+  EXPECT_EQ(rows[2].substr(0, 79), "\xB3 " + console::CentreCopy(kTitle, 76) + "\xB3");
+  EXPECT_EQ(rows[4].substr(0, 79), "\xD4" + std::string(77, '\xCD') + "\xBE");
+  EXPECT_EQ(rows[7].substr(10, 44), "Enter the drive or directory path where your");
+  EXPECT_EQ(rows[8].substr(10, 31), "ZUB Program files are located :");
+  // The default is the current directory, shown upper-cased.
+  const std::string def = Upper("C:" + Backslashed(dir_) + "\\");
+  EXPECT_EQ(rows[10].substr(11, 53), def + std::string(53 - def.size(), ' '));
+  // At the end every window is closed: the screen is as it was.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen_.data()), 2 * host::Screen::kCells),
+            std::string(reinterpret_cast<const char*>(before.data()), 2 * host::Screen::kCells));
+  EXPECT_FALSE(ListExists());
+  EXPECT_EQ(Stdout(), "");
+}
+
+TEST_F(LauncherTest, EmptyAnswerIsTheCurrentDirectoryAndDriveAloneKeepsNoBackslash) {
+  MakeNextProgram();
+  TypeDirectory("");     // program: current directory
+  TypeDirectory("C:");   // source: current directory of drive C (no returns there)
+  Key(kEnter);           // "no data files" box: try again
+  TypeDirectory(dir_ + "/src");
+  TypeDirectory("  ");   // target: blanks only = current directory
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(runtime_.chain_parameter(), "," + Upper(dir_) + "/SRC\\,");
+  EXPECT_EQ(dos_.searches[1], "C:*.*");
+  EXPECT_EQ(dos_.searches[2], "C:*.?US");
+}
+
+TEST_F(LauncherTest, FailedCheckRestoresTheDefault) {
+  constexpr uint16_t kPadEnter = 0xE00D;
+  std::string box, shown;
+  TypeDirectory(dir_ + "/nothere");
+  keys_.OnRead(0x3B00, [&] { box = ScreenText(); });
+  Key(0x3B00);  // F1 closes "Path Not Found"
+  keys_.OnRead(kPadEnter, [&] { shown = screen_.RowText(10).substr(11, 53); });
+  Key(kPadEnter);  // the program prompt again, with its default
+  Key(kEsc);       // source prompt
+  Key(kEnter);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_NE(box.find("Path Not Found"), std::string::npos);
+  EXPECT_EQ(shown.substr(0, dir_.size() + 3), Upper("C:" + Backslashed(dir_) + "\\"));
+  EXPECT_EQ(launcher().program_directory(), "C:" + Backslashed(dir_) + "\\");
+  EXPECT_FALSE(ListExists());
+}
+
+TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectory) {
+  MakeNextProgram();
+  std::string first;
+  TypeDirectory(dir_ + "/src");
+  keys_.OnRead(0x5200, [&] { first = screen_.RowText(16).substr(11, 53); });
+  keys_.Push(0x5200);  // Ins in the source field
+  Key(kEsc);
+  Key(kEnter);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(first.substr(0, dir_.size() + 5), Upper(dir_) + "/SRC\\");
+  EXPECT_EQ(launcher().program_directory(), Upper(dir_) + "/SRC\\");
+}
+
+TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectoryAgainAfterAFailedCheck) {
+  MakeNextProgram();
+  TypeDirectory(dir_ + "/src");            // program directory holds the returns
+  TypeDirectory(dir_ + "/missing");        // source: bad
+  Key(kEnter);                             // "Path Not Found"
+  Key(kEnter);                             // source: the default again
+  TypeDirectory(dir_ + "/empty");          // target
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(launcher().source_directory(), Upper(dir_) + "/SRC\\");
+  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+}
+
+TEST_F(LauncherTest, PathSpellingsReachTheSameDirectory) {
+  const std::vector<std::string> spellings = {dir_ + "/src", dir_ + "/src/",
+                                              "C:" + Backslashed(dir_) + "\\src",
+                                              "c:" + dir_ + "/SRC"};
+  for (const std::string& s : spellings) {
+    fs::remove("Transfer.ssn");
+    program_.reset();
+    TypeDirectory(dir_ + "/prog");
+    TypeDirectory(s);
+    TypeDirectory(dir_ + "/empty");
+    EXPECT_EQ(RunProgram(), 0) << s;
+    EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n") << s;
+    EXPECT_NE(Stdout().find(kCannotTransferLine), std::string::npos) << s;
+  }
+}
+
+TEST_F(LauncherTest, NoReturnsInTheSourceDirectory) {
+  // Enter asks again, Esc aborts with the closing box.
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/empty");
+  Key(kEnter);
+  TypeDirectory(dir_ + "/prog");
+  Key(kEsc);
+  Key(kEnter);  // "Transfer Aborted"
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_FALSE(ListExists());
+  EXPECT_EQ(Stdout(), "");
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_EQ(program_->video().WindowCount(), 0);
+}
+
+// Runs a whole transfer into the empty target folder (an empty target
+// directory is accepted) with the given free space.
+void LauncherTest::RunWithFreeSpace(int64_t free, bool enough) {
+  MakeNextProgram();
+  dos_.free_space = free;
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/src");
+  TypeDirectory(dir_ + "/empty");
+  if (!enough) Key(kEnter);  // the free-space box
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(ListExists());
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  if (enough) {
+    EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+    EXPECT_TRUE(runtime_.ChainPending());
+  } else {
+    EXPECT_EQ(Read("Transfer.ssn"), "");
+    EXPECT_EQ(Stdout(), "") << "no loading line";
+    EXPECT_FALSE(runtime_.ChainPending());
+  }
+}
+
+TEST_F(LauncherTest, ExactlyTwoThousandFreeBytesAreEnough) { RunWithFreeSpace(2000, true); }
+TEST_F(LauncherTest, OneByteLessStopsTheRun) { RunWithFreeSpace(1999, false); }
+TEST_F(LauncherTest, InvalidDriveFreeSpaceStopsTheRun) { RunWithFreeSpace(-1, false); }
+
+TEST_F(LauncherTest, InvalidTargetDriveHasNoFreeSpace) {
+  Key(kEnter);
+  EXPECT_FALSE(launcher().EnoughFreeSpace("D:\\"));
+  EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_TRUE(launcher().EnoughFreeSpace(dir_ + "/"));
+}
+
+TEST_F(LauncherTest, DiskErrorQuestionIsNotAnsweredByAKeyTypedAhead) {
+  TypeDirectory("D:\\");
+  // A "Y" typed before the box appears is thrown away; N answers.
+  keys_.OnRead(kEnter, [&] { keys_.TypeAhead(host::KeyWordForChar('Y')); });
+  Char('n');
+  Key(kEsc);    // the program prompt again
+  Key(kEnter);  // "Transfer Aborted"
+  EXPECT_EQ(RunProgram(), 0);
+  int searched = 0;
+  for (const std::string& s : dos_.searches) searched += s == "D:\\*.*";
+  EXPECT_EQ(searched, 1);
+}
+
+TEST_F(LauncherTest, DiskErrorQuestionYesSearchesAgain) {
+  TypeDirectory("D:\\");
+  Char('y');
+  Char('n');
+  Key(kEsc);
+  Key(kEnter);
+  EXPECT_EQ(RunProgram(), 0);
+  int searched = 0;
+  for (const std::string& s : dos_.searches) searched += s == "D:\\*.*";
+  EXPECT_EQ(searched, 2);
+}
+
+TEST_F(LauncherTest, AnswerAOverridesAllLaterReturns) {
+  MakeNextProgram();
+  for (const char* n : {"12345678.1PR", "12345678.2PR", "ABCDEFGH.1PR"}) Touch("tgt/" + std::string(n));
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/src");
+  TypeDirectory(dir_ + "/tgt");
+  Char('a');
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+  EXPECT_TRUE(launcher().override_all());
+  EXPECT_EQ(keys_.Remaining(), 0u);
+}
+
+TEST_F(LauncherTest, EveryReturnDeclinedListsNothingAndStartsNoPhaseTwo) {
+  MakeNextProgram();
+  for (const char* n : {"12345678.1PR", "12345678.2pr", "ABCDEFGH.1PR"}) Touch("tgt/" + std::string(n));
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/src");
+  TypeDirectory(dir_ + "/tgt");
+  for (int i = 0; i < 3; ++i) Char('n');
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(ListExists());
+  EXPECT_EQ(Read("Transfer.ssn"), "");
+  EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n");
+  EXPECT_FALSE(runtime_.ChainPending());
+  EXPECT_EQ(Read(dir_ + "/tgt/12345678.1PR"), "x") << "nothing in the target is written";
+}
+
+TEST_F(LauncherTest, PhaseTwoNotFound) {
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/src");
+  TypeDirectory(dir_ + "/tgt");
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n" + std::string(kCannotTransferLine) + "\n");
+  EXPECT_FALSE(runtime_.ChainPending());
+}
+
+TEST_F(LauncherTest, ManyListedReturnsStillStartPhaseTwo) {
+  MakeNextProgram();
+  for (int i = 0; i < 260; ++i) Touch("empty/" + std::to_string(10000000 + i) + ".1US");
+  TypeDirectory(dir_ + "/prog");
+  TypeDirectory(dir_ + "/empty");
+  TypeDirectory(dir_ + "/tgt");
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(ParseTransferList(Read("Transfer.ssn")).size(), 260u);
+  EXPECT_TRUE(runtime_.ChainPending());
+}
+
+TEST_F(LauncherTest, OverwriteQuestionKeys) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    bool declined;
+    bool all;
+  };
+  const Case cases[] = {
+      {{0x1579}, false, false},            // y
+      {{0x314E}, true, false},             // N
+      {{0x1E61}, false, true},             // a
+      {{0x4100}, false, true},             // F7: scan code 41h = "A"
+      {{0x5900}, false, false},            // Shift+F6: 59h = "Y"
+      {{0x6E00}, true, false},             // Alt+F7: 6Eh = "n"
+      {{0x3B00, 0x011B, 0x1C0D, 0x1372, 0x314E}, true, false},  // F1, Esc, Enter, r ignored
+  };
+  for (const Case& c : cases) {
+    program_.reset();
+    for (uint16_t w : c.keys) keys_.Push(w);
+    Launcher& l = launcher();
+    EXPECT_EQ(l.ConfirmOverwrite("C:\\NEW\\12345678.1PR"), c.declined) << std::hex << c.keys[0];
+    EXPECT_EQ(l.override_all(), c.all) << std::hex << c.keys[0];
+    EXPECT_EQ(keys_.Remaining(), 0u);
+    EXPECT_EQ(program_->video().WindowCount(), 0);
+  }
+}
+
+TEST_F(LauncherTest, OverwriteQuestionIsShownWhole) {
+  const std::string message = Launcher::OverwriteMessage("C:\\NEW\\12345678.1PR");
+  EXPECT_EQ(message.size(), 266u);
+  std::string during;
+  keys_.OnRead(0x1579, [&] { during = ScreenText(); });
+  keys_.Push(0x1579);
+  launcher().ConfirmOverwrite("C:\\NEW\\12345678.1PR");
+  EXPECT_NE(during.find("Warning"), std::string::npos);
+  EXPECT_NE(during.find("The Vep data file, 12345678.1PR already exists in your"), std::string::npos);
+  EXPECT_NE(during.find("target directory. Do you wish to override it ?"), std::string::npos);
+  EXPECT_NE(during.find("            Press A to override all returns"), std::string::npos);
+}
+
+TEST_F(LauncherTest, KeyTypedBeforeTheOverwriteQuestionDoesNotAnswerIt) {
+  keys_.TypeAhead(0x1579);  // y, typed before the box
+  keys_.Push(0x314E);       // N
+  EXPECT_TRUE(launcher().ConfirmOverwrite("C:\\NEW\\12345678.1PR"));
+}
+
+TEST_F(LauncherTest, WantReturnChecksTheVepNameOfTheFirstUs) {
+  // 1US45678.9US becomes 1PR45678.9US in the target: that file decides.
+  Touch("tgt/1PR45678.9US");
+  keys_.Push(0x314E);  // N
+  EXPECT_FALSE(launcher().WantReturn(dir_ + "/src\\1US45678.9US", dir_ + "/tgt\\"));
+  EXPECT_TRUE(launcher().WantReturn(dir_ + "/src\\12345678.9US", dir_ + "/tgt\\"));
+  EXPECT_EQ(keys_.Remaining(), 0u);
+}
+
+TEST(DriveNumberOf, Cases) {
+  struct Case {
+    const char* path;
+    int drive;
+  };
+  const Case cases[] = {{"C:\\TAX", 3}, {"a:", 1}, {"  z:\\x ", 26}, {"", 0},
+                        {"\\TAX", 0},   {"1:", 0}, {"C", 0},        {"/srv/zub", 0}};
+  for (const Case& c : cases) EXPECT_EQ(Launcher::DriveNumberOf(c.path), c.drive) << c.path;
+}
+
+}  // namespace
+}  // namespace launcher

@@ -1,0 +1,177 @@
+#include "launcher/transferfmt.h"
+
+#include "host/dos.h"
+#include "host/runtime.h"
+
+namespace launcher {
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The first "US" (ASCII case-blind) replaced by `with`, as the system's
+// one-replacement, case-blind text replace does.
+std::string ReplaceFirstUs(std::string_view name, std::string_view with) {
+  std::string s(name.substr(0, kMaxText));
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    if (LowerAscii(s[i]) == 'u' && LowerAscii(s[i + 1]) == 's') {
+      s.replace(i, 2, with);
+      break;
+    }
+  }
+  return s;
+}
+
+// The last two characters replaced by `with` (a shorter name loses what it
+// has).
+std::string ReplaceLastTwo(std::string_view name, std::string_view with) {
+  std::string_view n = name.substr(0, kMaxText);
+  std::string s(n.substr(0, n.size() >= 2 ? n.size() - 2 : 0));
+  s.append(with);
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string BuildTransferParameter(std::string_view program, std::string_view source,
+                                   std::string_view target) {
+  std::string p;
+  p.append(program).append(",").append(source).append(",").append(target);
+  if (p.size() > kMaxText) p.resize(kMaxText);
+  return p;
+}
+
+TransferCommas FindTransferCommas(std::string_view parameter) {
+  TransferCommas c;
+  for (std::size_t i = 0; i < parameter.size(); ++i) {
+    if (parameter[i] != ',') continue;
+    ++c.count;
+    if (c.count == 1) c.first = static_cast<int>(i + 1);
+    if (c.count == 2) c.second = static_cast<int>(i + 1);
+  }
+  return c;
+}
+
+std::string VepNameOf(std::string_view name) { return ReplaceFirstUs(name, "PR"); }
+std::string AscNameByFirstUs(std::string_view name) { return ReplaceFirstUs(name, "AS"); }
+std::string AscNameByLastTwo(std::string_view name) { return ReplaceLastTwo(name, "AS"); }
+std::string ZubNameByLastTwo(std::string_view name) { return ReplaceLastTwo(name, "US"); }
+
+std::string VepPathOf(std::string_view target, std::string_view vep_name) {
+  std::string p(TrimBlanks(target));
+  p.append(TrimBlanks(vep_name));
+  if (p.size() > kMaxText) p.resize(kMaxText);
+  return p;
+}
+
+bool IsConvertibleListLine(std::string_view line) {
+  const std::size_t n = line.size();
+  return n >= 12 && line[n - 4] == '.' && line[n - 2] == 'U' && line[n - 1] == 'S';
+}
+
+std::string FormatListLine(std::string_view name) {
+  std::string s(name);
+  s.append("\r\n");
+  return s;
+}
+
+std::vector<std::string> ParseTransferList(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n && bytes[i] != '\x1a') {
+    std::string line;
+    while (i < n && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\x1a') {
+      if (line.size() < kMaxText) line.push_back(bytes[i]);
+      ++i;
+    }
+    if (i < n && bytes[i] == '\r') {
+      ++i;
+      if (i < n && bytes[i] == '\n') ++i;
+    } else if (i < n && bytes[i] == '\n') {
+      ++i;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// ---- Writer ----------------------------------------------------------------
+
+TransferListWriter::TransferListWriter(host::Dos& dos, host::Runtime& runtime)
+    : dos_(dos), runtime_(runtime) {}
+
+TransferListWriter::~TransferListWriter() {
+  if (handle_ >= 0) dos_.Close(handle_);
+}
+
+void TransferListWriter::Create(std::string_view path) {
+  if (handle_ >= 0) {
+    dos_.Close(handle_);
+    handle_ = -1;
+  }
+  path_.assign(path);
+  int h = -1;
+  int rc = dos_.Open(path, host::OpenMode::kCreate, &h);
+  if (rc != host::dos_error::kOk) runtime_.RunError(rc, path_);
+  handle_ = h;
+}
+
+void TransferListWriter::WriteName(std::string_view name) {
+  if (handle_ < 0) runtime_.RunError(103, path_);  // file not open
+  std::string line = FormatListLine(name);
+  std::size_t put = 0;
+  int rc = dos_.Write(handle_, line.data(), line.size(), &put);
+  if (rc == host::dos_error::kOk && put != line.size()) rc = host::dos_error::kDiskWrite;
+  if (rc != host::dos_error::kOk) runtime_.RunError(rc, path_);
+}
+
+void TransferListWriter::Close() {
+  if (handle_ < 0) runtime_.RunError(103, path_);  // file not open
+  int h = handle_;
+  handle_ = -1;
+  int rc = dos_.Close(h);
+  if (rc != host::dos_error::kOk) runtime_.RunError(rc, path_);
+}
+
+// ---- Reader ----------------------------------------------------------------
+
+TransferListReader::TransferListReader(host::Dos& dos, host::Runtime& runtime)
+    : dos_(dos), runtime_(runtime) {}
+
+void TransferListReader::Open(std::string_view path) {
+  std::string p(path);
+  lines_.clear();
+  next_ = 0;
+  int h = -1;
+  int rc = dos_.Open(path, host::OpenMode::kRead, &h);
+  if (rc != host::dos_error::kOk) runtime_.RunError(rc, p);
+  int64_t size = 0;
+  rc = dos_.Size(h, &size);
+  std::string bytes(rc == host::dos_error::kOk && size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  std::size_t got = 0;
+  if (rc == host::dos_error::kOk && !bytes.empty()) {
+    rc = dos_.Read(h, bytes.data(), bytes.size(), &got);
+    if (rc == host::dos_error::kOk && got != bytes.size()) rc = host::dos_error::kDiskRead;
+  }
+  if (rc != host::dos_error::kOk) {
+    dos_.Close(h);
+    runtime_.RunError(rc, p);
+  }
+  dos_.Close(h);
+  lines_ = ParseTransferList(bytes);
+}
+
+std::string TransferListReader::ReadLine() {
+  if (AtEnd()) return std::string();
+  return lines_[next_++];
+}
+
+}  // namespace launcher

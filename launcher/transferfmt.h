@@ -1,0 +1,126 @@
+// The formats the three programs hand over to one another: the transfer
+// parameter (program, source and target directory joined by commas), the
+// transfer list "Transfer.ssn" (one bare 8.3 return name per line, CR LF)
+// and the names of the three files of one return (ZUB "?US", Asc "?AS",
+// VEP "?PR"). Each program applies its own name rule exactly as written
+// here; the rules disagree for names whose base holds the letters "us".
+//
+// Transfer list layout: a plain text file, created anew by transfer in the
+// current directory; each line is a return's file name as the directory
+// search reports it (upper case, no drive or directory) ended by CR LF; no
+// header, trailer or count. Readers take lines as a text file reader does:
+// CR LF, a lone CR or a lone LF ends a line, Ctrl-Z (1Ah) ends the file, a
+// last line without a line end still counts, and a line keeps at most 255
+// characters (the rest of a longer line is skipped).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+class Dos;
+class Runtime;
+}  // namespace host
+
+namespace launcher {
+
+// Name of the transfer list in the current directory (as transfer and
+// Asc2Vep spell it; Zub2Asc opens "Transfer.SSN", the same file).
+inline constexpr std::string_view kTransferListName = "Transfer.ssn";
+inline constexpr std::string_view kTransferListNameUpper = "Transfer.SSN";
+
+// ---- Transfer parameter ----------------------------------------------------
+
+// program + "," + source + "," + target, no blanks added (cut to 255).
+std::string BuildTransferParameter(std::string_view program, std::string_view source,
+                                   std::string_view target);
+
+// Where the commas of a transfer parameter are. Positions are 1-based and 0
+// when there is no such comma. Each reader completes the three parts by its
+// own rules from these positions.
+struct TransferCommas {
+  int count = 0;   // number of commas in the whole parameter
+  int first = 0;   // position of the first comma, 0 if none
+  int second = 0;  // position of the second comma, 0 if none
+};
+TransferCommas FindTransferCommas(std::string_view parameter);
+
+// ---- File names of one return ------------------------------------------------
+
+// First occurrence of "US" (letters compared without regard to ASCII case)
+// replaced by "PR": the VEP return name as transfer and Asc2Vep derive it.
+// 12345678.9US -> 12345678.9PR; 1US45678.9US -> 1PR45678.9US.
+std::string VepNameOf(std::string_view name);
+// First occurrence of "US" (ASCII case-blind) replaced by "AS": the Asc file
+// name as Asc2Vep derives it. 1US45678.9US -> 1AS45678.9US.
+std::string AscNameByFirstUs(std::string_view name);
+// Last two characters replaced by "AS": the Asc file name as Zub2Asc
+// derives it. 1US45678.9US -> 1US45678.9AS.
+std::string AscNameByLastTwo(std::string_view name);
+// Last two characters replaced by "US": the ZUB return name as Zub2Asc
+// derives it from a listed name.
+std::string ZubNameByLastTwo(std::string_view name);
+// The VEP path transfer checks for an existing return:
+// TrimSpaces(target) + TrimSpaces(vep_name), cut to 255.
+std::string VepPathOf(std::string_view target, std::string_view vep_name);
+
+// True if Zub2Asc converts this list line: at least 12 characters, the
+// fourth-last is ".", the last two are "US" (upper case) -- only names with
+// a full eight-character base.
+bool IsConvertibleListLine(std::string_view line);
+
+// ---- Transfer list ---------------------------------------------------------
+
+// The bytes of one list line: name + CR LF.
+std::string FormatListLine(std::string_view name);
+// The lines of a transfer list's bytes (text-file rules, see above).
+std::vector<std::string> ParseTransferList(std::string_view bytes);
+
+// Writes the transfer list with the run time's automatic I/O check: any
+// failing operation ends the program at once with the run-time error report
+// (host::Runtime::RunError, error number and file name) -- no error box.
+class TransferListWriter {
+ public:
+  TransferListWriter(host::Dos& dos, host::Runtime& runtime);
+  ~TransferListWriter();  // closes a list still open (errors ignored)
+  TransferListWriter(const TransferListWriter&) = delete;
+  TransferListWriter& operator=(const TransferListWriter&) = delete;
+
+  // Creates the file anew (an existing file is replaced).
+  void Create(std::string_view path = kTransferListName);
+  // One line: the name and CR LF.
+  void WriteName(std::string_view name);
+  void Close();
+  bool is_open() const { return handle_ >= 0; }
+
+ private:
+  host::Dos& dos_;
+  host::Runtime& runtime_;
+  std::string path_;
+  int handle_ = -1;
+};
+
+// Reads the transfer list with the automatic I/O check (a missing file or a
+// failing read ends the program with the run-time error report). The whole
+// file is read at Open; lines are then taken one by one.
+class TransferListReader {
+ public:
+  TransferListReader(host::Dos& dos, host::Runtime& runtime);
+  TransferListReader(const TransferListReader&) = delete;
+  TransferListReader& operator=(const TransferListReader&) = delete;
+
+  void Open(std::string_view path = kTransferListName);
+  bool AtEnd() const { return next_ >= lines_.size(); }
+  // The next line (at most 255 characters); empty at the end.
+  std::string ReadLine();
+  void Close() { lines_.clear(); next_ = 0; }
+
+ private:
+  host::Dos& dos_;
+  host::Runtime& runtime_;
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace launcher

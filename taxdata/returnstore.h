@@ -1,0 +1,120 @@
+// The return file store: the values of all fields of a tax data file (a
+// return, mode 0, or the system-forms file, mode 1). While a file is open
+// its values live in a work file beside it (extension "WRK") with one
+// fixed-size copy record per form copy; closing compacts the work file into
+// the saved form through a temporary file (extension "TMP") that then
+// replaces the saved file atomically. Owns the per-mode work handles and
+// next-free positions, the copy position tables of every form and the one
+// 256-byte return header shared by both modes.
+//
+// Work file: bytes 0..255 unused; copy records from 256 in creation order.
+// A copy record is a 4-byte slot per line (the value itself for widths up
+// to 4, else the offset of the value from the record start) followed by the
+// values of the lines wider than 4.
+// Saved file: 256-byte header, word N, then N form blocks: word form id,
+// word copy count, 32-bit position of the next form block (0 in the last),
+// then copy blocks: word copy number, word item count, then per item its
+// 6-byte item descriptor and exactly width bytes of value. Only non-empty
+// forms, copies and fields are written.
+// Header: 0 publisher (length-prefixed, up to 127 characters), 128/130/132
+// stamp words 3, 90, 1; 135 must be 0 in a current header; 220, 221 cleared
+// by a stamp.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/edition.h"
+#include "host/dos.h"
+#include "host/runtime.h"
+#include "taxdata/blockstore.h"
+#include "taxdata/dictionary.h"
+#include "taxdata/recalc.h"
+#include "taxdata/taxconsole.h"
+
+namespace taxdata {
+
+using ReturnHeader = std::array<uint8_t, 256>;
+
+class ReturnStore {
+ public:
+  static constexpr int32_t kFirstRecord = 256;
+  static constexpr int kHeaderSize = 256;
+  static constexpr std::string_view kPublisher = "Vandremo Software";
+  static constexpr std::string_view kMustTransferText =
+      " Error \\The return you selected must be transfered\\to this package using the transfer "
+      "program provided with this package. ";
+  static constexpr std::string_view kNotCompatibleText =
+      " Error \\The return you selected is not compatible\\with this version of the VEP program.";
+
+  ReturnStore(console::Edition edition, BlockStore& store, Dictionary& dictionary, Recalc& recalc,
+              host::Dos& dos, host::Runtime& runtime, TaxConsole& console);
+  ReturnStore(const ReturnStore&) = delete;
+  ReturnStore& operator=(const ReturnStore&) = delete;
+
+  // ZUB: the "/INFO" switch of the command line (pause line before every
+  // copy creation).
+  void SetInfoSwitch(bool on) { info_switch_ = on; }
+  // True when one of the arguments is "/INFO" in any letter case.
+  static bool HasInfoSwitch(const std::vector<std::string>& args);
+
+  // Mode of a form: 1 for system forms, else 0.
+  int ModeOf(int form) const;
+
+  bool TD_Open(std::string_view name, int mode);
+  // Saves the open file of the mode under `name` and erases the work file.
+  // False, with the saved file untouched, when the mode has no open file or
+  // any step before the replacement fails.
+  bool TD_Close(std::string_view name, int mode);
+  int TD_CreateWork(std::string_view work_name, int mode);
+  bool TD_Load(int h, int w);
+  bool TD_Save(int w, int o, int mode);
+  // Width of the line (1..255), 0 on a read failure or for an unknown line.
+  // `dest` must hold max(4, width) bytes.
+  int TD_ReadField(int form, int copy, int line, uint8_t* dest);
+  bool TD_WriteField(int form, int copy, int line, const uint8_t* src);
+  // ZUB: `for_write` marks the new copy for recalculation and the result is
+  // true also when the copy existed.
+  bool TD_NewCopy(int form, int copy, bool for_write = true);
+  bool TD_CopyExists(int form, int copy) const;
+  bool TD_FieldEmpty(int form, int copy, int line);
+  bool TD_CopyEmpty(int form, int copy);
+  bool TD_FormEmpty(int form);
+  // True for a current header. `err` is set (after a box) for an old-format
+  // or foreign header; a header of the publisher with other stamp words is
+  // restamped (keep) and gives false without error.
+  bool Check_Header(ReturnHeader& header, bool* err);
+  static void Stamp_Header(ReturnHeader& header, bool keep);
+
+  ReturnHeader& Header() { return header_; }
+  int WorkHandle(int mode) const { return (mode == 0 || mode == 1) ? work_[mode] : -1; }
+  int32_t NextFree(int mode) const { return (mode == 0 || mode == 1) ? next_free_[mode] : 0; }
+  // Work-file position of a copy record, -1 when absent.
+  int32_t CopyPosition(int form, int copy) const;
+  // Work and temporary names of a tax data file.
+  static std::string WorkName(std::string_view name);
+  static std::string TempName(std::string_view name);
+
+ private:
+  bool ValidCopy(int form, int copy) const;
+  void ResetMode(int mode);
+  bool FileExists(std::string_view name);
+  bool LoadCopyBlocks(int h, int form, int copies);
+
+  console::Edition edition_;
+  BlockStore& store_;
+  Dictionary& dict_;
+  Recalc& recalc_;
+  host::Dos& dos_;
+  host::Runtime& runtime_;
+  TaxConsole& console_;
+  bool info_switch_ = false;
+  int work_[2] = {-1, -1};
+  int32_t next_free_[2] = {kFirstRecord, kFirstRecord};
+  std::vector<std::vector<int32_t>> copy_pos_;  // index form - 1, copy - 1
+  ReturnHeader header_{};
+};
+
+}  // namespace taxdata

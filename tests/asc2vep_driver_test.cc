@@ -1,0 +1,468 @@
+// Asc2Vep end to end: a generated VEP program directory, Asc files made
+// to the layout, the transfer list, then the program's main sequence on an
+// in-memory screen with scripted keys; the saved VEP returns are read back
+// with an independent reader of the saved layout.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "asc2vep/asc2vep.h"
+#include "asc2vep/mapping.h"
+#include "host/bytes.h"
+#include "host/display.h"
+#include "host/dos.h"
+#include "host/keys.h"
+#include "host/platform.h"
+#include "host/pstring.h"
+#include "host/runtime.h"
+#include "host/screen.h"
+#include "tools/fixture.h"
+#include "zub2asc/ascfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zub2asc::AscImage;
+using zub2asc::AscRecordId;
+
+// Scripted keys that remember what the screen showed whenever a key was
+// read (the boxes that waited for it).
+class WatchingKeys : public host::KeySource {
+ public:
+  explicit WatchingKeys(const host::Screen& screen) : screen_(screen) {}
+  host::ScriptedKeys script;
+  std::vector<std::string> screens;
+
+  bool KeyPressed() override { return script.KeyPressed(); }
+  host::Key ReadKey() override {
+    std::string s;
+    for (int y = 0; y < host::Screen::kRows; ++y) s += screen_.RowText(y) + "\n";
+    screens.push_back(s);
+    return script.ReadKey();
+  }
+  host::Key PeekKey() override { return script.PeekKey(); }
+  void DiscardPending() override { script.DiscardPending(); }
+
+ private:
+  const host::Screen& screen_;
+};
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A saved tax data file read back without the tax data units: the header
+// and every stored field by (form, copy, line) of the VEP dictionary.
+struct SavedFile {
+  std::array<uint8_t, 256> header{};
+  std::map<std::tuple<int, int, int>, std::vector<uint8_t>> fields;
+
+  static SavedFile Read(const std::string& bytes) {
+    SavedFile f;
+    const auto& dict = tools::VepDictionary();
+    host::ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_TRUE(r.GetBytes(f.header.data(), 256));
+    uint16_t n = 0;
+    EXPECT_TRUE(r.GetU16(&n));
+    for (int b = 0; b < n; ++b) {
+      uint16_t id = 0, copies = 0;
+      uint32_t next = 0;
+      EXPECT_TRUE(r.GetU16(&id) && r.GetU16(&copies) && r.GetU32(&next));
+      int form = 0;
+      for (std::size_t i = 0; i < dict.forms.size(); ++i)
+        if (dict.forms[i].id == id) form = static_cast<int>(i) + 1;
+      EXPECT_NE(form, 0) << "unknown form id " << id;
+      for (int c = 0; c < copies; ++c) {
+        uint16_t copy = 0, items = 0;
+        EXPECT_TRUE(r.GetU16(&copy) && r.GetU16(&items));
+        for (int i = 0; i < items; ++i) {
+          uint8_t desc[6];
+          EXPECT_TRUE(r.GetBytes(desc, 6));
+          const uint16_t line_id = host::DecodeU16(desc);
+          std::vector<uint8_t> value(desc[2]);
+          EXPECT_TRUE(r.GetBytes(value.data(), value.size()));
+          int line = 0;
+          const auto& items_of = dict.Form(form).items;
+          for (std::size_t k = 0; k < items_of.size(); ++k)
+            if (items_of[k].line_id == line_id) line = static_cast<int>(k) + 1;
+          f.fields[{form, copy, line}] = value;
+        }
+      }
+    }
+    return f;
+  }
+
+  // The stored bytes of a line of copy 1 (its base field when linked);
+  // zeros of the line's width when not stored.
+  std::vector<uint8_t> Value(int form, int line) const {
+    const auto& dict = tools::VepDictionary();
+    int bf = form, bl = line;
+    dict.BaseField(form, line, &bf, &bl);
+    auto it = fields.find({bf, 1, bl});
+    if (it != fields.end()) return it->second;
+    return std::vector<uint8_t>(dict.Item(bf, bl).width, 0);
+  }
+  std::string Text(int form, int line) const {
+    std::vector<uint8_t> v = Value(form, line);
+    return std::string(reinterpret_cast<const char*>(v.data() + 1), std::min<std::size_t>(v[0], v.size() - 1));
+  }
+  int64_t Amount(int form, int line) const {
+    std::vector<uint8_t> v = Value(form, line);
+    uint8_t b[4] = {0, 0, 0, 0};
+    std::memcpy(b, v.data(), std::min<std::size_t>(4, v.size()));
+    return host::DecodeI32(b);
+  }
+  uint8_t Mark(int form, int line) const { return Value(form, line)[0]; }
+};
+
+std::string TrimBlanks(std::string s) {
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class Asc2VepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("asc2vep_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "OUT");
+    fs::current_path(dir_);
+    std::string error;
+    ASSERT_EQ(tools::WriteFiles(host::HostDos(), dir_.string(), tools::VepProgramFiles(), &error), 0)
+        << error;
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  void WriteList(std::string_view bytes) { WriteBytes(dir_ / "Transfer.ssn", bytes); }
+  void WriteAsc(const std::string& dos_path, const AscImage& image) {
+    host::Runtime rt;
+    zub2asc::WriteAscFile(host::HostDos(), rt, dos_path, image);
+  }
+  // A filled Asc record: names with blanks around them, marks, amounts.
+  static AscImage SampleAsc(int seed) {
+    AscImage a;
+    auto str = [&](AscRecordId id, int off, std::string_view s) {
+      uint8_t* p = a.Record(id).data() + off;
+      p[0] = static_cast<uint8_t>(s.size());
+      std::memcpy(p + 1, s.data(), s.size());
+    };
+    auto lng = [&](AscRecordId id, int off, int32_t v) { host::EncodeI32(a.Record(id).data() + off, v); };
+    str(AscRecordId::kBasic, 79, " VARN ");
+    str(AscRecordId::kBasic, 105, "MIRA");
+    str(AscRecordId::kBasic, 131, "  KOLT  ");
+    str(AscRecordId::kBasic, 157, "ELBA");
+    str(AscRecordId::kBasic, 187, "123-45-678" + std::to_string(seed % 10));
+    str(AscRecordId::kBasic, 265, "12 Main Street");
+    a.Record(AscRecordId::kBasic)[510] = 'X';
+    a.Record(AscRecordId::kBasic)[514] = 'X';
+    a.Record(AscRecordId::kForm1040)[271] = 'X';
+    for (int i = 0; i < 30; ++i) lng(AscRecordId::kBasic, 523 + 4 * i, 1000 * seed + i);
+    lng(AscRecordId::kForm1040, 693, 20);
+    lng(AscRecordId::kForm1040, 697, 3);
+    lng(AscRecordId::kForm1040, 701, 40000 + seed);
+    for (int i = 0; i < 22; ++i) lng(AscRecordId::kForm1040, 733 + 4 * i, 10 * i + seed);
+    lng(AscRecordId::kScheduleA, 232, INT32_MAX);  // A 18 + 14 + 19 wraps
+    lng(AscRecordId::kScheduleA, 195, 2);
+    lng(AscRecordId::kScheduleA, 236, 3);
+    lng(AscRecordId::kScheduleA, 489, 700);
+    lng(AscRecordId::kScheduleA, 421, 77);
+    return a;
+  }
+
+  struct Result {
+    int code = 0;
+    std::string out;
+    std::vector<std::string> screens;
+    int windows_left = -1;
+  };
+  Result Run(const std::string& parameter, int keys) {
+    host::Screen screen;
+    host::NullDisplay display;
+    WatchingKeys watch(screen);
+    for (int i = 0; i < keys; ++i) watch.script.Push(0x1C0D);
+    host::Runtime runtime;
+    runtime.CaptureOutput(true);
+    std::vector<std::string> args;
+    if (!parameter.empty()) args.push_back(parameter);
+    host::Platform platform{screen, display, watch, host::HostDos(), runtime, args};
+    Result r;
+    try {
+      asc2vep::RunAsc2Vep(platform);
+    } catch (const host::ProgramExit& e) {
+      r.code = e.code;
+    }
+    r.out = runtime.captured_stdout();
+    r.screens = watch.screens;
+    EXPECT_EQ(watch.script.Remaining(), 0u) << "keys left over";
+    return r;
+  }
+  static bool Showed(const Result& r, std::string_view text) {
+    for (const auto& s : r.screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  SavedFile Saved(const std::string& name) { return SavedFile::Read(ReadBytes(dir_ / "OUT" / name)); }
+  bool Exists(const std::string& rel) { return fs::exists(dir_ / rel); }
+
+  const std::string kParam = "C:\\ZUB\\,C:\\ZUB\\DATA\\,OUT\\";
+  fs::path old_cwd_, dir_;
+};
+
+void ExpectMapped(const SavedFile& f, const AscImage& asc) {
+  for (const asc2vep::MapEntry& e : asc2vep::MappingTable()) {
+    SCOPED_TRACE("form " + std::to_string(e.form) + " line " + std::to_string(e.line));
+    switch (e.kind) {
+      case asc2vep::MapKind::kText:
+        EXPECT_EQ(f.Text(e.form, e.line), TrimBlanks(asc2vep::Mapping::TextOf(asc, e)));
+        break;
+      case asc2vep::MapKind::kMark:
+        EXPECT_EQ(f.Mark(e.form, e.line), asc2vep::Mapping::MarkOf(asc, e));
+        break;
+      case asc2vep::MapKind::kAmount:
+        EXPECT_EQ(f.Amount(e.form, e.line), asc2vep::Mapping::AmountOf(asc, e));
+        break;
+    }
+  }
+}
+
+TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
+  const AscImage a1 = SampleAsc(1), a2 = SampleAsc(2);
+  WriteAsc("OUT\\11111111.1AS", a1);
+  WriteAsc("OUT\\22222222.2AS", a2);
+  WriteList("11111111.1US\r\n22222222.2US\r\n");
+  Result r = Run(kParam, 1);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(r.screens.size(), 1u);
+  EXPECT_NE(r.screens[0].find("Transfer Finished !!"), std::string::npos);
+  EXPECT_NE(r.screens[0].find("ZUB TO VEP TRANSFER PROGRAM  (PHASE 3)"), std::string::npos);
+
+  for (const auto& [name, asc] : {std::pair{"11111111.1PR", &a1}, std::pair{"22222222.2PR", &a2}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Exists(std::string("OUT/") + name));
+    const SavedFile f = Saved(name);
+    ExpectMapped(f, *asc);
+    // Spot checks of the values as a reader of the return sees them.
+    EXPECT_EQ(f.Text(2, 1), "KOLT");
+    EXPECT_EQ(f.Text(2, 3), "VARN");
+    EXPECT_EQ(f.Mark(2, 18), 'X');
+    EXPECT_EQ(f.Amount(1, 8), 40000 + (name[0] - '0') + 23);
+    EXPECT_EQ(f.Amount(1, 70), static_cast<int64_t>(INT32_MIN) + 4);  // wrapped
+    EXPECT_EQ(f.Amount(1, 76), 777);
+    // The header of a transferred return.
+    EXPECT_EQ(host::PString<127>::Load(f.header.data()), std::string_view("Vandremo Software"));
+    EXPECT_EQ(host::DecodeU16(f.header.data() + 128), 0);
+    EXPECT_EQ(host::DecodeU16(f.header.data() + 130), 90);
+    EXPECT_EQ(host::DecodeU16(f.header.data() + 132), 1);
+    EXPECT_EQ(f.header[134], 1);
+    EXPECT_EQ(f.header[212], 'X');
+    EXPECT_EQ(host::PString<15>::Load(f.header.data() + 138), std::string_view("  KOLT  "));
+    EXPECT_EQ(host::PString<9>::Load(f.header.data() + 154), std::string_view("123-45-67"));
+  }
+  // One marker line; the Asc files, the list and no work files remain.
+  EXPECT_EQ(ReadBytes(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
+  EXPECT_TRUE(Exists("OUT/11111111.1AS"));
+  EXPECT_TRUE(Exists("OUT/22222222.2AS"));
+  EXPECT_TRUE(Exists("Transfer.ssn"));
+  EXPECT_FALSE(Exists("OUT/11111111.WRK"));
+  EXPECT_FALSE(Exists("SysFrm.WRK"));
+  EXPECT_TRUE(Exists("TaxOpt.pr0"));
+  EXPECT_EQ(fs::file_size(dir_ / "TaxOpt.pr0"), 262u);
+}
+
+TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
+  // A VEP return saved earlier with values in mapped and unmapped lines.
+  const auto& dict = tools::VepDictionary();
+  std::set<std::pair<int, int>> mapped;
+  for (const auto& e : asc2vep::MappingTable()) {
+    int bf = e.form, bl = e.line;
+    dict.BaseField(e.form, e.line, &bf, &bl);
+    mapped.insert({bf, bl});
+  }
+  tools::TaxFileBuilder old(dict, 0);
+  old.SetHeader(tools::CurrentHeader());
+  std::vector<std::pair<int, int>> kept;
+  for (int form : {1, 2}) {
+    const auto& items = dict.Form(form).items;
+    for (int line = 1; line <= static_cast<int>(items.size()); ++line) {
+      int bf = form, bl = line;
+      if (dict.BaseField(form, line, &bf, &bl) && (bf != form || bl != line)) continue;
+      const auto& item = items[line - 1];
+      bool ok = false;
+      if (item.kind == tools::ValueKind::kText) ok = old.SetText(form, 1, line, "OLD");
+      else if (item.kind == tools::ValueKind::kMark) ok = old.SetMark(form, 1, line, 'X');
+      else if (item.kind == tools::ValueKind::kAmount) ok = old.SetAmount(form, 1, line, 4242);
+      if (ok && !mapped.count({form, line})) kept.push_back({form, line});
+    }
+  }
+  ASSERT_FALSE(kept.empty());
+  const std::vector<uint8_t> saved = old.Save();
+  WriteBytes(dir_ / "OUT" / "33333333.3PR", std::string(saved.begin(), saved.end()));
+  const SavedFile before = SavedFile::Read(std::string(saved.begin(), saved.end()));
+
+  const AscImage asc = SampleAsc(3);
+  WriteAsc("OUT\\33333333.3AS", asc);
+  WriteList("33333333.3US\r\n");
+  Result r = Run(kParam, 1);
+  EXPECT_EQ(r.code, 0);
+  const SavedFile after = Saved("33333333.3PR");
+  ExpectMapped(after, asc);
+  for (const auto& [form, line] : kept) {
+    EXPECT_EQ(after.Value(form, line), before.Value(form, line)) << "form " << form << " line " << line;
+  }
+  EXPECT_EQ(host::DecodeU16(after.header.data() + 128), 0);
+  EXPECT_EQ(after.header[212], 'X');
+}
+
+TEST_F(Asc2VepTest, EmptyListShowsTheClosingBoxAtOnce) {
+  WriteList("");
+  Result r = Run(kParam, 1);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(r.screens.size(), 1u);
+  EXPECT_NE(r.screens[0].find("Transfer Finished !!"), std::string::npos);
+  EXPECT_EQ(r.screens[0].find("Transferring"), std::string::npos);
+  EXPECT_FALSE(Exists("Transfer.OK"));
+}
+
+TEST_F(Asc2VepTest, EmptyLineWithEmptyTargetIsSkipped) {
+  const AscImage asc = SampleAsc(4);
+  WriteAsc("44444444.4AS", asc);  // current directory: the target is empty
+  WriteList("\r\n44444444.4US\r\n   \r\n");
+  Result r = Run("", 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  ExpectMapped(SavedFile::Read(ReadBytes(dir_ / "44444444.4PR")), asc);
+}
+
+TEST_F(Asc2VepTest, LowerCaseAndShortListLinesFindTheirFiles) {
+  const AscImage asc = SampleAsc(5);
+  WriteAsc("OUT\\55555555.5AS", asc);
+  WriteAsc("OUT\\1234.5AS", asc);
+  WriteList("55555555.5us\r\n1234.5US");  // the last line has no line end
+  Result r = Run(kParam, 1);
+  EXPECT_EQ(r.code, 0);
+  ExpectMapped(Saved("55555555.5PR"), asc);
+  ExpectMapped(Saved("1234.5PR"), asc);
+}
+
+TEST_F(Asc2VepTest, MissingAscFileStopsTheRunBeforeLaterReturns) {
+  WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
+  WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
+  // GUS00001.1US makes phase 3 look for GAS00001.1US, which phase 2 never wrote.
+  WriteAsc("OUT\\GUS00001.1AS", SampleAsc(2));
+  WriteList("11111111.1US\r\nGUS00001.1US\r\n33333333.3US\r\n");
+  Result r = Run(kParam, 0);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("Runtime error 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("GAS00001.1US"), std::string::npos) << r.out;
+  EXPECT_TRUE(Exists("OUT/11111111.1PR"));  // converted before the stop, complete
+  ExpectMapped(Saved("11111111.1PR"), SampleAsc(1));
+  EXPECT_FALSE(Exists("OUT/GPR00001.1US"));
+  EXPECT_FALSE(Exists("OUT/33333333.3PR"));
+  EXPECT_TRUE(r.screens.empty());  // no closing box
+}
+
+TEST_F(Asc2VepTest, ShortAscFileStopsWithDiskReadError) {
+  std::string bytes(4157, '\0');
+  WriteBytes(dir_ / "OUT" / "66666666.6AS", bytes);
+  WriteList("66666666.6US\r\n");
+  Result r = Run(kParam, 0);
+  EXPECT_EQ(r.code, 100);
+  EXPECT_NE(r.out.find("Runtime error 100"), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists("OUT/66666666.6PR"));
+}
+
+TEST_F(Asc2VepTest, ListLineWithDirectoryPartIsSkipped) {
+  fs::create_directories(dir_ / "ELSE");
+  WriteAsc("ELSE\\77777777.7AS", SampleAsc(7));
+  WriteAsc("OUT\\88888888.8AS", SampleAsc(8));
+  WriteList("..\\ELSE\\77777777.7US\r\nC:77777777.7US\r\n88888888.8US\r\n");
+  Result r = Run(kParam, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Skipped ..\\ELSE\\77777777.7US: not a bare file name"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Skipped C:77777777.7US"), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists("ELSE/77777777.7PR"));
+  EXPECT_TRUE(Exists("OUT/88888888.8PR"));
+}
+
+TEST_F(Asc2VepTest, RejectedReturnsAreSkippedAndLeftAsTheyWere) {
+  // A return of 0 bytes (not compatible) and one with the old-format header
+  // of a return still to be transferred, then a good one.
+  WriteBytes(dir_ / "OUT" / "11111111.1PR", "");
+  std::array<uint8_t, 256> old_header{};
+  std::memcpy(old_header.data(), "Vandremo Software     90", 24);
+  std::string old_file(reinterpret_cast<const char*>(old_header.data()), 256);
+  old_file += std::string("\0\0", 2);
+  WriteBytes(dir_ / "OUT" / "22222222.2PR", old_file);
+  WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
+  WriteAsc("OUT\\22222222.2AS", SampleAsc(2));
+  WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
+  WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
+  Result r = Run(kParam, 3);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(Showed(r, "is not compatible"));
+  EXPECT_TRUE(Showed(r, "must be transfered"));
+  EXPECT_EQ(ReadBytes(dir_ / "OUT" / "11111111.1PR"), "");
+  EXPECT_EQ(ReadBytes(dir_ / "OUT" / "22222222.2PR"), old_file);
+  ExpectMapped(Saved("33333333.3PR"), SampleAsc(3));
+}
+
+TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
+  WriteBytes(dir_ / "OUT" / "11111111.1PR", "");
+  WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
+  WriteList("11111111.1US\r\n");
+  Result r = Run(kParam, 2);
+  EXPECT_EQ(r.code, 0);
+  const std::string sys = ReadBytes(dir_ / "SysFrm.pr0");
+  ASSERT_GE(sys.size(), 258u);
+  EXPECT_EQ(host::PString<127>::Load(reinterpret_cast<const uint8_t*>(sys.data())),
+            std::string_view("Vandremo Software"));
+  // A second run still opens the system forms file.
+  WriteAsc("OUT\\22222222.2AS", SampleAsc(2));
+  WriteList("22222222.2US\r\n");
+  Result again = Run(kParam, 1);
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.out, "");
+  ExpectMapped(Saved("22222222.2PR"), SampleAsc(2));
+}
+
+TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {
+  fs::remove(dir_ / "TAXINFO.pr0");
+  WriteList("");
+  Result r = Run(kParam, 1);  // the I/O error box of the failed open
+  EXPECT_TRUE(Showed(r, "TAXINFO.PR0"));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Opening Form Files (TAXFINFO)"), std::string::npos) << r.out;
+}
+
+TEST_F(Asc2VepTest, MissingListStopsWithFileNotFound) {
+  Result r = Run(kParam, 0);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("Runtime error 2"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+// Zub2Asc run as a program on generated installations, without a terminal.
+// The Asc files are checked against a layout written down here on its own
+// (from the published field list, not from the program's table) and
+// against the values the generator put into each return.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "host/dos.h"
+#include "tools/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- An independent reading of the Asc layout ---------------------------------
+
+// One field: its type letter ('S' string, 'B' byte, 'L' longint, 'R' real)
+// and, for strings, the capacity n of string[n].
+struct Slot {
+  char type;
+  int n;
+  int offset;
+  int size() const { return type == 'S' ? n + 1 : type == 'B' ? 1 : type == 'L' ? 4 : 6; }
+};
+
+// Parses "S78 2*S5 L 7*(S9 S10 B) ..." into slots in line order.
+class LayoutParser {
+ public:
+  explicit LayoutParser(std::string_view text) : s_(text) {}
+  std::vector<Slot> Parse() {
+    std::vector<Slot> out;
+    List(out, '\0');
+    int at = 0;
+    for (Slot& sl : out) {
+      sl.offset = at;
+      at += sl.size();
+    }
+    return out;
+  }
+
+ private:
+  void Blanks() {
+    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+  }
+  int Number() {
+    int v = 0;
+    while (i_ < s_.size() && isdigit(static_cast<unsigned char>(s_[i_]))) v = v * 10 + (s_[i_++] - '0');
+    return v;
+  }
+  void List(std::vector<Slot>& out, char end) {
+    for (Blanks(); i_ < s_.size() && s_[i_] != end; Blanks()) {
+      int repeat = 1;
+      if (isdigit(static_cast<unsigned char>(s_[i_]))) {
+        repeat = Number();
+        ++i_;  // '*'
+      }
+      std::vector<Slot> item;
+      if (s_[i_] == '(') {
+        ++i_;
+        List(item, ')');
+        ++i_;
+      } else {
+        const char t = s_[i_++];
+        item.push_back({t, t == 'S' ? Number() : 0, 0});
+      }
+      for (int k = 0; k < repeat; ++k) out.insert(out.end(), item.begin(), item.end());
+    }
+  }
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+const char kForm1040Layout[] =
+    "S78 2*S5 L S29 S11 S29 S11 S35 S37 S2 S10 7*B S19 2*B S19 B S2 2*B L "
+    "7*(S9 S10 B S11 S11 S2 B B B) "
+    "S2 3*L B 3*L 2*B S2 S5 S3 22*L S9 2*L B L S29 L S29 10*L S11 L S26 5*L 4*B L 2*B L B L S3 "
+    "4*L 3*B 2*L B L B 2*L S3 4*L B L S4 B 3*L S25 3*L S5 2*B 2*L B L B 5*L S25 5*L B S2 S11 "
+    "5*L S4 6*L 2*S20 S35 B S35 S11 S35 S10 S20 S2 S8 S10 L S35 2*S28 3*S1 B S35 L S61 2*B S39 "
+    "S49 S4 S46 6*S19 2*L "
+    "6*(S25 B S9 S11 S2) "
+    "S25 L B S5 B 8*L 2*S11 B S35 4*L B";
+const char kScheduleALayout[] =
+    "S78 S46 S11 6*L S20 4*L S8 S19 13*L S23 2*L S23 2*L S14 L S14 L S14 7*L S25 L S25 8*L S25 "
+    "L S30 L S30 L S30 3*L B";
+const char kBasicLayout[] =
+    "S78 4*S25 S3 2*S11 2*B 2*S25 2*S35 S2 S10 S14 B S25 S13 L S16 L 2*R S16 S13 5*L 2*S5 S2 "
+    "13*B 30*L 2*B 2*S30 2*S37 S40 2*S41 7*L S4 L S13 3*B L";
+
+struct Record {
+  int form;
+  int file_offset;
+  int size;
+  int used;
+  std::vector<Slot> slots;  // slot i holds line i + 1
+};
+
+const std::vector<Record>& Records() {
+  static const std::vector<Record> records = {
+      {2, 0, 2508, 2466, LayoutParser(kForm1040Layout).Parse()},
+      {39, 2508, 668, 657, LayoutParser(kScheduleALayout).Parse()},
+      {47, 3176, 982, 966, LayoutParser(kBasicLayout).Parse()},
+  };
+  return records;
+}
+
+TEST(IndependentLayoutTest, MatchesThePublishedLinesAndOffsets) {
+  const auto& r = Records();
+  ASSERT_EQ(r[0].slots.size(), 316u);
+  ASSERT_EQ(r[1].slots.size(), 69u);
+  ASSERT_EQ(r[2].slots.size(), 101u);
+  for (const Record& rec : r)
+    EXPECT_EQ(rec.slots.back().offset + rec.slots.back().size(), rec.used) << rec.form;
+  // A few published offsets.
+  EXPECT_EQ(r[0].slots[91].offset, 690);    // line 92
+  EXPECT_EQ(r[0].slots[264].offset, 2006);  // line 265
+  EXPECT_EQ(r[0].slots[294].offset, 2318);  // line 295
+  EXPECT_EQ(r[1].slots[47].offset, 425);    // line 48
+  EXPECT_EQ(r[2].slots[23].offset, 432);    // line 24
+  EXPECT_EQ(r[2].slots[87].offset, 908);    // line 88
+}
+
+// The values of a saved tax data file, read from its documented layout:
+// 256-byte header, word N, N form blocks (word form id, word copy count,
+// 32-bit next position, then copy blocks: word copy number, word item
+// count, per item a 6-byte descriptor (word line id, byte width, word
+// group, byte flag) and width bytes of value).
+using Values = std::map<std::tuple<int, int, int>, std::vector<uint8_t>>;
+Values ReadSavedFile(const std::vector<uint8_t>& b, const tools::FixtureDictionary& dict) {
+  auto word = [&](size_t at) { return static_cast<int>(b.at(at) | (b.at(at + 1) << 8)); };
+  Values values;
+  size_t at = 256;
+  const int forms = word(at);
+  at += 2;
+  for (int f = 0; f < forms; ++f) {
+    const int id = word(at), copies = word(at + 2);
+    at += 8;
+    int form = 0;
+    for (size_t i = 0; i < dict.forms.size(); ++i)
+      if (dict.forms[i].id == id) form = static_cast<int>(i) + 1;
+    for (int c = 0; c < copies; ++c) {
+      const int copy = word(at), items = word(at + 2);
+      at += 4;
+      for (int k = 0; k < items; ++k) {
+        const int line_id = word(at), width = b.at(at + 2);
+        at += 6;
+        int line = 0;
+        const auto& list = dict.Form(form).items;
+        for (size_t i = 0; i < list.size(); ++i)
+          if (list[i].line_id == line_id) line = static_cast<int>(i) + 1;
+        values[{form, copy, line}] = std::vector<uint8_t>(b.begin() + at, b.begin() + at + width);
+        at += width;
+      }
+    }
+  }
+  return values;
+}
+
+// The Asc file a return must give: per line of copy 1, the value the
+// getters read from the return, in the field's form. Lines linked to a
+// system form read the system-forms file (`system`).
+std::vector<uint8_t> ExpectedAsc(const tools::TaxFileBuilder& content, const Values& system) {
+  std::vector<uint8_t> out(4158, 0);
+  for (const Record& rec : Records()) {
+    for (size_t i = 0; i < rec.slots.size(); ++i) {
+      const Slot& sl = rec.slots[i];
+      const int line = static_cast<int>(i) + 1;
+      std::vector<uint8_t> v = content.Get(rec.form, 1, line);
+      int base_form, base_line;
+      const tools::FixtureDictionary& dict = tools::ZubDictionary();
+      if (dict.BaseField(rec.form, line, &base_form, &base_line) && dict.Form(base_form).system) {
+        auto it = system.find({base_form, 1, base_line});
+        if (it != system.end()) v = it->second;
+      }
+      v.resize(256, 0);  // the getters read into a zeroed buffer
+      uint8_t* p = out.data() + rec.file_offset + sl.offset;
+      switch (sl.type) {
+        case 'S': {
+          const int len = std::min<int>(v[0], sl.n);
+          p[0] = static_cast<uint8_t>(len);
+          std::copy(v.begin() + 1, v.begin() + 1 + len, p + 1);
+          break;
+        }
+        case 'B': p[0] = v[0]; break;
+        case 'L': std::copy(v.begin(), v.begin() + 4, p); break;
+        case 'R': std::copy(v.begin(), v.begin() + 6, p); break;
+      }
+    }
+  }
+  return out;
+}
+
+// Where two Asc images first differ: "record form F line L (offset O)".
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    for (const Record& rec : Records()) {
+      const int off = static_cast<int>(i) - rec.file_offset;
+      if (off < 0 || off >= rec.size) continue;
+      for (size_t k = 0; k < rec.slots.size(); ++k)
+        if (off >= rec.slots[k].offset && off < rec.slots[k].offset + rec.slots[k].size())
+          return "form " + std::to_string(rec.form) + " line " + std::to_string(k + 1) +
+                 " byte " + std::to_string(off - rec.slots[k].offset) + ": " +
+                 std::to_string(a[i]) + " vs " + std::to_string(b[i]);
+      return "form " + std::to_string(rec.form) + " trailing byte " + std::to_string(off);
+    }
+  }
+  return a.size() == b.size() ? "none" : "sizes differ";
+}
+
+// ---- Running the program ----------------------------------------------------------
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string ReadText(const fs::path& p) {
+  const std::vector<uint8_t> b = ReadBytes(p);
+  return std::string(b.begin(), b.end());
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+class Zub2AscRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ZV_BIN");
+    if (bin == nullptr) GTEST_SKIP() << "ZV_BIN is not set";
+    program_ = fs::path(bin) / "Zub2Asc";
+    if (!fs::exists(program_)) GTEST_SKIP() << program_ << " is not built";
+    char tmpl[] = "/tmp/zub2asc_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    fs::create_directories(root_ / "zub");
+    fs::create_directories(root_ / "data");
+    fs::create_directories(root_ / "new");
+    std::string error;
+    ASSERT_EQ(tools::WriteFiles(dos_, (root_ / "zub").string(), tools::ZubProgramFiles(), &error), 0)
+        << error;
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // Writes returns 0..count-1 of the seed into data/ and lists them.
+  std::vector<std::string> AddReturns(uint64_t seed, int count) {
+    std::vector<std::string> names;
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      const tools::GeneratedReturn r = tools::ZubReturn(seed, i);
+      std::ofstream(root_ / "data" / r.name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(r.bytes.data()),
+                 static_cast<std::streamsize>(r.bytes.size()));
+      names.push_back(r.name);
+      list += r.name + "\r\n";
+    }
+    WriteText(root_ / "Transfer.ssn", list);
+    return names;
+  }
+
+  // A stand-in for the next phase in the current directory: it records the
+  // arguments it was started with.
+  void AddNextPhase() {
+    WriteText(root_ / "Asc2Vep", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > chained.txt\n");
+    fs::permissions(root_ / "Asc2Vep", fs::perms::owner_all);
+  }
+  std::string Chained() const {
+    return fs::exists(root_ / "chained.txt") ? ReadText(root_ / "chained.txt") : std::string();
+  }
+
+  // Runs a copy of the program from the installation's root (so that no
+  // next phase beside the built program is found), headless.
+  RunResult Run(const std::string& parameter, const std::string& input = "") {
+    if (!fs::exists(root_ / "bin" / "Zub2Asc")) {
+      fs::create_directories(root_ / "bin");
+      fs::copy_file(program_, root_ / "bin" / "Zub2Asc");
+    }
+    WriteText(root_ / "input.txt", input);
+    const std::string cmd = "cd '" + root_.string() + "' && PATH=/usr/bin:/bin ./bin/Zub2Asc '" +
+                            parameter + "' < input.txt > out.txt 2> err.txt";
+    const int status = std::system(cmd.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(root_ / "out.txt");
+    r.err = ReadText(root_ / "err.txt");
+    return r;
+  }
+
+  fs::path program_;
+  fs::path root_;
+  host::Dos dos_;
+};
+
+TEST_F(Zub2AscRunTest, TwoHundredReturnsGiveTheirAscFilesAndChainPhaseThree) {
+  const uint64_t seed = 4242;
+  const std::vector<std::string> names = AddReturns(seed, 200);
+  AddNextPhase();
+  const std::string parameter = "zub,data,new";
+  RunResult r = Run(parameter);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Loading Pass #3, wait one moment...."), std::string::npos) << r.out;
+  EXPECT_EQ(Chained(), "1|" + parameter + "|");
+
+  const Values system =
+      ReadSavedFile(ReadBytes(root_ / "zub" / "TaxSys.us0"), tools::ZubDictionary());
+  ASSERT_FALSE(system.empty());
+  std::map<std::string, std::vector<uint8_t>> first;
+  int with_a = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string asc = names[i];
+    asc.replace(asc.size() - 2, 2, "AS");
+    const std::vector<uint8_t> bytes = ReadBytes(root_ / "new" / asc);
+    ASSERT_EQ(bytes.size(), 4158u) << asc;
+    tools::ReturnSummary summary;
+    const tools::TaxFileBuilder content = tools::ZubReturnContent(seed, static_cast<int>(i), &summary);
+    const std::vector<uint8_t> expected = ExpectedAsc(content, system);
+    ASSERT_TRUE(bytes == expected) << asc << ": " << FirstDifference(bytes, expected);
+    // Beyond its first line (linked to BASIC), the Schedule A record holds
+    // something exactly when the return has a Schedule A.
+    const bool any = std::any_of(bytes.begin() + 2508 + 79, bytes.begin() + 3176,
+                                 [](uint8_t b) { return b != 0; });
+    EXPECT_EQ(any, summary.schedule_a) << asc;
+    with_a += summary.schedule_a ? 1 : 0;
+    first[asc] = bytes;
+  }
+
+  EXPECT_GT(with_a, 0);
+  EXPECT_LT(with_a, 200);
+
+  // The returns were rewritten in compact form; a second run over them
+  // gives the same Asc files.
+  fs::remove(root_ / "chained.txt");
+  r = Run(parameter);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  for (const auto& [asc, bytes] : first) EXPECT_EQ(ReadBytes(root_ / "new" / asc), bytes) << asc;
+  EXPECT_FALSE(Chained().empty());
+}
+
+TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
+  const std::vector<std::string> names = AddReturns(7, 2);
+  std::string short_name = names[1];  // also present as a 9-character name
+  fs::copy_file(root_ / "data" / names[1], root_ / "data" / "12345.3US");
+  fs::copy_file(root_ / "data" / names[1], root_ / "data" / "12345678.3us");
+  WriteText(root_ / "Transfer.ssn",
+            "12345.3US\r\n" + names[0] + "\r\n12345678.3us\r\nMISSING1.3US\r\n" + names[1] + "\r\n");
+  AddNextPhase();
+  const RunResult r = Run("zub,data\\,new\\");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("data\\MISSING1.3US NOT found!"), std::string::npos) << r.out;
+  for (const std::string& n : names) {
+    std::string asc = n;
+    asc.replace(asc.size() - 2, 2, "AS");
+    EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u) << asc;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "new" / "12345.3AS"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 2);
+  EXPECT_FALSE(Chained().empty());
+}
+
+TEST_F(Zub2AscRunTest, AnExistingAscFileIsReplaced) {
+  const std::vector<std::string> names = AddReturns(9, 1);
+  std::string asc = names[0];
+  asc.replace(asc.size() - 2, 2, "AS");
+  WriteText(root_ / "new" / asc, std::string(10000, 'x'));
+  const RunResult r = Run("zub,data,new");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u);
+}
+
+TEST_F(Zub2AscRunTest, WithoutPhaseThreeTheRunEndsNormally) {
+  AddReturns(11, 1);
+  const RunResult r = Run("zub,data,new");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Can NOT chain to Asc2Vep.Exe"), std::string::npos) << r.out;
+}
+
+TEST_F(Zub2AscRunTest, WithoutATransferListPhaseThreeStillStarts) {
+  AddNextPhase();
+  const RunResult r = Run("zub,data,new");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Chained(), "1|zub,data,new|");
+  EXPECT_TRUE(fs::is_empty(root_ / "new"));
+}
+
+TEST_F(Zub2AscRunTest, BadParametersAndAMissingOffsetsFileEndWithCodeOne) {
+  AddReturns(3, 1);
+  AddNextPhase();
+  struct {
+    const char* parameter;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"zub,data", {"Error directory names!"}},
+      {"zub,data,new,more", {"Error directory names!"}},
+      {"nozub,data,new", {"\aFile : nozub\\TaxOfs.us0 NOT found!", "Please Check your ZUB program path!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    const RunResult r = Run(c.parameter);
+    EXPECT_EQ(r.code, 1);
+    for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(Chained().empty());
+    EXPECT_TRUE(fs::is_empty(root_ / "new"));
+  }
+}
+
+TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
+  AddReturns(3, 1);
+  AddNextPhase();
+  struct {
+    const char* missing;
+    const char* line;
+  } const cases[] = {
+      {"TaxCrd.us0", "Init_RC Failed)"},
+      {"TAXINFO.us0", "Opening Form Files (TAXFINFO)"},
+      {"TaxIsGp.us0", "Opening (Group, IS and DO Info)"},
+      {"TaxGrp.us0", "Opening (Group, IS and DO Info)"},
+      {"TAXDIDX.us0", "Open_DIO Failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    fs::remove_all(root_ / "z2");
+    fs::copy(root_ / "zub", root_ / "z2");
+    fs::remove(root_ / "z2" / c.missing);
+    // Enter answers the I/O error box of the missing file.
+    const RunResult r = Run("z2,data,new", "\r\r\r\r");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Loading Pass #3"), std::string::npos) << r.out;
+    EXPECT_TRUE(Chained().empty());
+    EXPECT_TRUE(fs::is_empty(root_ / "new"));
+  }
+}
+
+TEST_F(Zub2AscRunTest, AnAscFileThatCannotBeWrittenStopsTheRun) {
+  AddReturns(5, 2);
+  AddNextPhase();
+  const RunResult r = Run("zub,data,nodir");
+  EXPECT_EQ(r.code, 3) << r.out << r.err;
+  EXPECT_NE(r.out.find("Runtime error 3"), std::string::npos) << r.out;
+  EXPECT_TRUE(Chained().empty());
+}
+
+}  // namespace

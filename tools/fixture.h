@@ -1,0 +1,181 @@
+// Test installations: writes, deterministically, the program directory of
+// the ZUB product (form dictionary, group and recalculation files,
+// "TaxOfs.us0", the system-forms file "TaxSys.us0"), the program directory
+// of the VEP product (dictionary, "COORD.pr0", "INDEX.pr0", "LIST.pr0",
+// "SysFrm.pr0") and any number of saved ZUB returns with realistic content.
+// It is an independent writer of those layouts (it shares no code with the
+// tax data units that read them); every file is built in memory first, so
+// tests can look at the bytes, and written through host::Dos.
+// Owns the two fixture dictionaries and the return content model.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "console/edition.h"
+#include "host/dos.h"
+
+namespace tools {
+
+// ZUB form numbers of the forms the transfer reads, and a few others the
+// generated returns hold.
+namespace zub_form {
+constexpr int k1040 = 2;
+constexpr int kScheduleA = 39;
+constexpr int kScheduleB = 46;
+constexpr int kBasic = 47;
+constexpr int kDep = 57;
+constexpr int kM1040 = 77;
+constexpr int kSetting = 90;
+constexpr int kSetup = 91;
+constexpr int kSum = 95;
+constexpr int kW2 = 99;
+}  // namespace zub_form
+
+// VEP form numbers.
+namespace vep_form {
+constexpr int kIncome = 1;       // Form 1040 lines and totals
+constexpr int kTaxpayer = 2;     // identification data
+constexpr int kDeductions = 3;   // deduction worksheet
+constexpr int kCredits = 4;
+constexpr int kNotes = 5;
+constexpr int kSummary = 6;      // tax summary (reads form 1)
+constexpr int kEstimates = 7;    // quarterly estimates (copies)
+constexpr int kPrinter = 8;      // printer set-up, a system form
+}  // namespace vep_form
+
+enum class ValueKind { kText, kMark, kAmount, kReal };
+
+struct FixtureItem {
+  uint16_t line_id = 0;
+  uint8_t width = 0;
+  uint16_t group = 0;  // 0 unlinked, 1..32767 member, 32768 + g base field
+  uint8_t flag = 0;    // ZUB calculated item
+  ValueKind kind = ValueKind::kAmount;
+  std::string label;
+};
+
+struct FixtureForm {
+  std::string name;
+  uint16_t id = 0;
+  uint16_t copies = 1;   // maximum copies = copy slots
+  uint8_t kind = 1;      // TaxInfo byte 0 (ZUB 3 = system form)
+  bool recalc_whole = false;  // ZUB TaxInfo byte 50
+  bool system = false;
+  std::vector<FixtureItem> items;
+  // 4 per line plus the widths of the lines wider than 4.
+  uint16_t RecordSize() const;
+};
+
+struct FixtureCoord {
+  uint16_t line = 0;
+  uint16_t form = 0;
+  friend bool operator==(const FixtureCoord&, const FixtureCoord&) = default;
+};
+
+struct FixtureDictionary {
+  console::Edition edition = console::Edition::kZub;
+  std::vector<FixtureForm> forms;                 // index form - 1
+  std::vector<uint16_t> group_numbers;            // full table (29 / 1742)
+  std::vector<FixtureCoord> group_coords;         // same length
+  std::vector<FixtureCoord> taxint;               // full table (7 / 404)
+
+  const FixtureForm& Form(int form) const { return forms.at(form - 1); }
+  const FixtureItem& Item(int form, int line) const { return Form(form).items.at(line - 1); }
+  // Base field of a linked item; false for an unlinked one.
+  bool BaseField(int form, int line, int* base_form, int* base_line) const;
+};
+
+const FixtureDictionary& ZubDictionary();
+const FixtureDictionary& VepDictionary();
+
+// One generated file.
+struct FixtureFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+using FileSet = std::vector<FixtureFile>;
+
+// The old-format header of ZUB returns and of "TaxSys.us0": 26 characters
+// without a length byte, the publisher at 1..17 and "90" at 23.
+std::array<uint8_t, 256> ZubHeader();
+// A current header: length-prefixed publisher, stamp words 3, 90, 1.
+std::array<uint8_t, 256> CurrentHeader();
+
+// The values of one tax data file, keyed by (form, copy, line); each value
+// holds exactly the line's width in bytes. Values of linked items are kept
+// in their base field, as the tax programs keep them.
+class TaxFileBuilder {
+ public:
+  // mode 0 a return, 1 the system-forms file: only forms of that mode are
+  // accepted.
+  TaxFileBuilder(const FixtureDictionary& dict, int mode);
+
+  void SetHeader(const std::array<uint8_t, 256>& header) { header_ = header; }
+  const std::array<uint8_t, 256>& header() const { return header_; }
+
+  // Each returns false (and stores nothing) for a field outside the
+  // dictionary, of the other mode, or a value of the wrong width.
+  bool SetText(int form, int copy, int line, std::string_view text);  // cut to width - 1
+  bool SetMark(int form, int copy, int line, char mark);
+  bool SetAmount(int form, int copy, int line, int32_t value);
+  bool SetReal(int form, int copy, int line, double value);
+  bool SetBytes(int form, int copy, int line, const std::vector<uint8_t>& bytes);
+
+  // The stored bytes of a field (after link resolution); empty vector when
+  // nothing was set.
+  std::vector<uint8_t> Get(int form, int copy, int line) const;
+  using Key = std::tuple<int, int, int>;  // form, copy, line (base field)
+  const std::map<Key, std::vector<uint8_t>>& values() const { return values_; }
+
+  // The saved form: header, form blocks in form order, copies ascending,
+  // non-zero fields in line order.
+  std::vector<uint8_t> Save() const;
+
+ private:
+  bool Resolve(int* form, int* copy, int* line) const;
+
+  const FixtureDictionary& dict_;
+  int mode_;
+  std::array<uint8_t, 256> header_{};
+  std::map<Key, std::vector<uint8_t>> values_;
+};
+
+// Program directories (the same bytes on every call).
+FileSet ZubProgramFiles();
+FileSet VepProgramFiles();
+
+// Summary of one generated return (what a test compares against).
+struct ReturnSummary {
+  int filing_status = 1;  // 1 single .. 5 widow(er)
+  bool schedule_a = false;
+  int schedule_a_copies = 0;
+  int w2_copies = 0;
+  std::string first_name, last_name, spouse_first, spouse_last;
+  int32_t wages = 0;
+};
+
+struct GeneratedReturn {
+  std::string name;  // "12345678.1US"
+  std::vector<uint8_t> bytes;
+  ReturnSummary summary;
+};
+
+// Return `index` (0-based) of the set for `seed`; the same seed and index
+// always give the same name and bytes.
+GeneratedReturn ZubReturn(uint64_t seed, int index);
+// The content of that return before it is saved.
+TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary);
+
+// Writes the files into the directory `dir` (a DOS or host path that must
+// exist). Returns 0 or the DOS error code, with a message naming the file.
+int WriteFiles(host::Dos& dos, std::string_view dir, const FileSet& files, std::string* error);
+
+// Joins a directory and a file name with one separator.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+}  // namespace tools

@@ -1,0 +1,92 @@
+// taxfixture: writes test installations and returns.
+//   taxfixture zub DIR                          ZUB program directory
+//   taxfixture vep DIR                          VEP program directory
+//   taxfixture returns DIR [--count N] [--seed S]   N saved ZUB returns
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "tools/fixture.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: taxfixture zub DIR\n"
+    "       taxfixture vep DIR\n"
+    "       taxfixture returns DIR [--count N] [--seed S]\n"
+    "\n"
+    "Writes test installations into the existing directory DIR:\n"
+    "  zub      the ZUB program directory (form dictionary, group and\n"
+    "           recalculation files, TaxOfs.us0, the system forms TaxSys.us0)\n"
+    "  vep      the VEP program directory (form dictionary, COORD.pr0,\n"
+    "           INDEX.pr0, LIST.pr0, the system forms SysFrm.pr0)\n"
+    "  returns  N saved ZUB returns named like 12345678.1US (default N = 1,\n"
+    "           seed S = 1); the same seed always gives the same files\n";
+
+bool ParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
+  if (s.empty() || s.size() > 20) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *out = v;
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "taxfixture: " << message << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+  if (args.size() < 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string& what = args[0];
+  const std::string& dir = args[1];
+  if (dir.empty()) return Fail("empty directory name");
+  tools::FileSet files;
+  if (what == "zub" || what == "vep") {
+    if (args.size() != 2) return Fail("unexpected argument: " + args[2]);
+    files = what == "zub" ? tools::ZubProgramFiles() : tools::VepProgramFiles();
+  } else if (what == "returns") {
+    uint64_t count = 1, seed = 1;
+    for (size_t i = 2; i < args.size(); ++i) {
+      const std::string& opt = args[i];
+      if ((opt == "--count" || opt == "--seed") && i + 1 < args.size()) {
+        const std::string& val = args[++i];
+        if (opt == "--count" && !ParseNumber(val, 1000000, &count))
+          return Fail("--count needs a whole number from 0 to 1000000, not '" + val + "'");
+        if (opt == "--seed" && !ParseNumber(val, UINT64_MAX, &seed))
+          return Fail("--seed needs a whole number, not '" + val + "'");
+      } else {
+        return Fail(opt == "--count" || opt == "--seed" ? opt + " needs a value"
+                                                        : "unexpected argument: " + opt);
+      }
+    }
+    files.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) {
+      tools::GeneratedReturn g = tools::ZubReturn(seed, static_cast<int>(i));
+      files.push_back({g.name, std::move(g.bytes)});
+    }
+  } else {
+    return Fail("unknown kind '" + what + "' (zub, vep or returns; see --help)");
+  }
+  std::string error;
+  if (tools::WriteFiles(host::HostDos(), dir, files, &error) != 0) return Fail(error);
+  return 0;
+}

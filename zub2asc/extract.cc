@@ -1,0 +1,45 @@
+#include "zub2asc/extract.h"
+
+namespace zub2asc {
+
+namespace {
+constexpr int16_t kCopy = 1;  // only the first copy of each form is transferred
+}  // namespace
+
+void Extractor::CopyLine(AscImage& image, AscRecordId id, const AscField& field, int16_t form) {
+  const int16_t line = static_cast<int16_t>(field.line);
+  switch (field.type) {
+    case AscType::kString:
+      image.SetText(id, field.line, getters_.GetText(form, kCopy, line));
+      break;
+    case AscType::kByte:
+      image.SetByte(id, field.line, getters_.GetMark(form, kCopy, line));
+      break;
+    case AscType::kLongint:
+      image.SetLong(id, field.line, getters_.GetLong(form, kCopy, line));
+      break;
+    case AscType::kReal:
+      image.SetReal(id, field.line, getters_.GetReal(form, kCopy, line));
+      break;
+  }
+}
+
+void Extractor::FillRecord(AscImage& image, AscRecordId id) {
+  const AscRecordLayout& layout = AscLayout(id);
+  image.Clear(id);
+  for (const AscField& field : layout.fields) CopyLine(image, id, field, layout.form);
+}
+
+void Extractor::FillForm1040(AscImage& image) { FillRecord(image, AscRecordId::kForm1040); }
+
+void Extractor::FillScheduleA(AscImage& image) {
+  // Form 1040 line 1 is read a second time here; it lands on the value
+  // stored a moment before, so the Form 1040 record stays as it was.
+  const AscRecordLayout& f1040 = AscLayout(AscRecordId::kForm1040);
+  CopyLine(image, AscRecordId::kForm1040, f1040.fields[0], f1040.form);
+  FillRecord(image, AscRecordId::kScheduleA);
+}
+
+void Extractor::FillBasic(AscImage& image) { FillRecord(image, AscRecordId::kBasic); }
+
+}  // namespace zub2asc

@@ -1,0 +1,288 @@
+#include "zub2asc/zub2asc.h"
+
+#include <optional>
+
+#include "console/chain.h"
+#include "console/fileops.h"
+#include "console/filesearch.h"
+#include "console/keyboard.h"
+#include "console/memreserve.h"
+#include "console/msgbox.h"
+#include "console/options.h"
+#include "console/paths.h"
+#include "console/pause.h"
+#include "console/progress.h"
+#include "console/strings.h"
+#include "launcher/transferfmt.h"
+#include "taxdata/blockstore.h"
+#include "taxdata/consoleport.h"
+#include "taxdata/dictionary.h"
+#include "taxdata/fieldaccess.h"
+#include "taxdata/recalc.h"
+#include "taxdata/returnstore.h"
+#include "zub2asc/extract.h"
+
+namespace zub2asc {
+
+// ---- Transfer parameter -----------------------------------------------------
+
+bool ParseTransferParameter(std::string_view parameter, TransferDirectories* dirs) {
+  *dirs = TransferDirectories();
+  if (parameter.empty()) return true;
+  if (console::CountChar(parameter, ',') != 2) return false;
+  const int p1 = console::PosOfNth(parameter, ',', 1);
+  const int p2 = console::PosOfNth(parameter, ',', 2);
+  if (p1 > 1) dirs->program = console::AppendBackslash(parameter.substr(0, p1 - 1));
+  if (p2 - p1 - 1 > 0) dirs->source = console::AppendBackslash(parameter.substr(p1, p2 - p1 - 1));
+  std::string target = console::TrimControl(parameter.substr(p2).substr(0, console::kMaxText));
+  if (!target.empty()) dirs->target = console::AppendBackslash(target);
+  return true;
+}
+
+DictionaryPaths BuildDictionaryPaths(std::string_view program_dir) {
+  DictionaryPaths paths;
+  for (int i = 0; i < kDictionaryFileCount; ++i) {
+    std::string p(program_dir);
+    p += kDictionaryNames[i];
+    paths[i] = p.substr(0, console::kMaxText);
+  }
+  return paths;
+}
+
+// ---- Progress window ------------------------------------------------------------
+
+namespace {
+constexpr uint8_t kShade = 0xB1;  // "▒"
+constexpr std::string_view kBarTop =
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
+constexpr std::string_view kBarMiddle = "\xB3                      \xB3";
+constexpr std::string_view kBarBottom =
+    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
+}  // namespace
+
+void ProgressWindow::Show(bool open, bool step, std::string_view title, uint8_t step_number) {
+  const console::AttributeSet set = attributes_.AttributeGroup(console::kGroupProgress);
+  if (open) {
+    video_.OpenWindow(26, 8, 26, 4, set[0], console::kStyleFrameShadow);
+    video_.WriteAt(console::CentreCopy(title, 25), 27, 8, set);
+    video_.WriteAt(kBarTop, 27, 9, set);
+    video_.WriteAt(kBarMiddle, 27, 10, set);
+    video_.WriteAt(kBarBottom, 27, 11, set);
+  }
+  if (step) {
+    const std::string shade(1, static_cast<char>(kShade));
+    for (int i = last_step_; i <= step_number; ++i) video_.WriteAt(shade, 28 + i, 10, set);
+    last_step_ = step_number;
+  }
+  if (display_ != nullptr) display_->MaybeFlush();
+}
+
+// ---- The program's units ----------------------------------------------------------
+
+namespace {
+
+// The getters extraction reads through: the ZUB edition's field access.
+class FieldGetters : public ZubGetters {
+ public:
+  explicit FieldGetters(taxdata::FieldAccess& fields) : fields_(fields) {}
+  std::string GetText(int16_t form, int16_t copy, int16_t line) override {
+    return fields_.Get_Text(form, copy, line);
+  }
+  uint8_t GetMark(int16_t form, int16_t copy, int16_t line) override {
+    return static_cast<uint8_t>(fields_.Get_Mark(form, copy, line));
+  }
+  int32_t GetLong(int16_t form, int16_t copy, int16_t line) override {
+    return fields_.Get_Long(form, copy, line);
+  }
+  host::Real6 GetReal(int16_t form, int16_t copy, int16_t line) override {
+    return fields_.Get_Real(form, copy, line);
+  }
+
+ private:
+  taxdata::FieldAccess& fields_;
+};
+
+constexpr console::Edition kEdition = console::Edition::kZub;
+
+}  // namespace
+
+// Declared in start-up order: each unit is built after the ones it uses, and
+// the exit actions (chaining, then display options) are registered in this
+// order, so at the end the options file is written before the hand-over.
+// The recalculation index, return store and field access take the
+// dictionary paths, so they are built once the parameter is parsed; they
+// register no exit actions.
+struct Zub2Asc::Units {
+  explicit Units(host::Platform& p)
+      : video(p.screen, p.runtime),
+        chain(p.dos, p.runtime),
+        search(p.dos),
+        reserve(p.runtime, kEdition),
+        keyboard(p.keys),
+        pause(video, keyboard),
+        attributes(kEdition, p.screen.colour),
+        status(video, attributes),
+        boxes(video, keyboard, attributes, kEdition),
+        files(p.dos, boxes),
+        // The options are built last; the port reads them only later.
+        port(files, pause, boxes, status, &options),
+        blocks(kEdition, p.dos, p.runtime, port),
+        dictionary(kEdition, blocks, port),
+        options(kEdition, p.dos, p.runtime, files, search, attributes, p.args, p.screen.colour),
+        progress(video, attributes, &p.display) {}
+
+  console::Video video;
+  console::Chain chain;
+  console::FileSearch search;
+  console::MemoryReserve reserve;
+  console::Keyboard keyboard;
+  console::PauseDevice pause;
+  console::Attributes attributes;
+  console::StatusLine status;
+  console::MessageBoxes boxes;
+  console::FileOps files;
+  taxdata::ConsolePort port;
+  taxdata::BlockStore blocks;
+  taxdata::Dictionary dictionary;
+  std::optional<taxdata::Recalc> recalc;
+  std::optional<taxdata::ReturnStore> returns;
+  std::optional<taxdata::FieldAccess> fields;
+  console::DisplayOptions options;
+  ProgressWindow progress;
+};
+
+Zub2Asc::Zub2Asc(host::Platform& platform)
+    : platform_(platform), units_(std::make_unique<Units>(platform)) {}
+
+Zub2Asc::~Zub2Asc() = default;
+
+void Zub2Asc::Run() {
+  Units& u = *units_;
+  u.video.OpenWindow(0, 0, 80, 25, u.attributes.AttributeGroup(console::kGroupTitle)[0],
+                     console::kStylePlain);
+  u.options.LoadOptions();
+  ShowTitle();
+  u.boxes.MessageBox(kLoadingMessage, console::kPromptNone, console::kColourNotice);
+  platform_.display.MaybeFlush();
+  ParseParameter();
+  paths_ = BuildDictionaryPaths(dirs_.program);
+  OpenDictionary();
+  TransferList();
+  EndOfRun();
+}
+
+void Zub2Asc::ShowTitle() {
+  Units& u = *units_;
+  const console::AttributeSet set = u.attributes.AttributeGroup(console::kGroupTitle);
+  u.video.OpenWindow(1, 1, 77, 3, set[0], console::kStyleFrameShadow);
+  u.video.WriteAt(console::CentreCopy(kTitle, 76), 2, 2, set);
+}
+
+void Zub2Asc::ParseParameter() {
+  parameter_ = platform_.args.empty() ? std::string() : platform_.args[0];
+  if (!ParseTransferParameter(parameter_, &dirs_)) FailLine("Error directory names!", 1);
+}
+
+void Zub2Asc::FailLine(std::string_view line, int code) {
+  platform_.runtime.WriteLine(line);
+  platform_.runtime.Halt(code);
+}
+
+void Zub2Asc::ClearScreen() {
+  Units& u = *units_;
+  u.video.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  u.video.GotoXY(1, 1);
+}
+
+void Zub2Asc::OpenDictionary() {
+  Units& u = *units_;
+  if (!u.search.FileExists(paths_[kTaxOfs])) {
+    u.video.CloseWindow();  // the "Loading data files" box
+    u.video.CloseWindow();  // the title
+    ClearScreen();
+    platform_.runtime.WriteLine("\aFile : " + paths_[kTaxOfs] + " NOT found!");
+    FailLine("Please Check your ZUB program path!", 1);
+  }
+
+  taxdata::RecalcFiles rc;
+  rc.offsets = paths_[kTaxOfs];
+  rc.coord = paths_[kTaxCrd];
+  rc.index = paths_[kTaxIndx];
+  rc.list = paths_[kTaxList];
+  u.recalc.emplace(kEdition, u.blocks, u.dictionary, platform_.dos, platform_.runtime, u.port, rc);
+  u.returns.emplace(kEdition, u.blocks, u.dictionary, *u.recalc, platform_.dos, platform_.runtime,
+                    u.port);
+  u.returns->SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
+  u.fields.emplace(kEdition, u.dictionary, *u.returns, *u.recalc, platform_.dos);
+
+  if (!u.blocks.BS_Init(20)) FailLine("Can not Initinitalize", 0);
+  if (!u.recalc->Init_RC(0)) FailLine("Init_RC Failed)", 0);
+  if (!u.dictionary.Open_TaxInfo(paths_[kTaxInfo], 0)) FailLine("Opening Form Files (TAXFINFO)", 0);
+  if (!u.dictionary.Open_GroupInfo(paths_[kTaxIsGp], paths_[kTaxIsCd], paths_[kTaxInt],
+                                   paths_[kTaxGrp], 0, 0, 0, 0))
+    FailLine("Opening (Group, IS and DO Info)", 0);
+  if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", 0);
+  if (!u.fields->Open_TD(paths_[kTaxSys], 1)) FailLine("Open_TD Failed", 0);
+}
+
+void Zub2Asc::TransferList() {
+  Units& u = *units_;
+  u.video.CloseWindow();  // the "Loading data files" box
+  // A list that cannot be opened transfers nothing; the run goes on. Once
+  // open, its reads run under the run time's I/O check.
+  int probe = -1;
+  if (platform_.dos.Open(kListFile, host::OpenMode::kRead, &probe) != host::dos_error::kOk) return;
+  platform_.dos.Close(probe);
+  console::IoCheckedText list(platform_.dos, platform_.runtime, kListFile);
+  list.Reset();
+  while (!list.Eof()) {
+    const std::string line = list.ReadLine();
+    if (launcher::IsConvertibleListLine(line)) TransferReturn(dirs_.source + line, dirs_.target);
+  }
+}
+
+void Zub2Asc::TransferReturn(std::string path, std::string_view target) {
+  Units& u = *units_;
+  path = launcher::ZubNameByLastTwo(path);
+  if (!u.search.FileExists(path)) {
+    platform_.runtime.WriteLine(path + " NOT found!");
+    return;
+  }
+  u.progress.Show(true, false, "Transferring " + console::FileNamePart(path), 0);
+  u.progress.Show(false, true, "", 1);
+  if (u.fields->Open_TD(path, 0)) {
+    u.progress.Show(false, true, "", 5);
+    WriteAsc(path, target);
+    u.fields->Close_TD(path, 0);
+  }
+  u.progress.Show(true, true, "", 0);
+}
+
+void Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
+  Units& u = *units_;
+  FieldGetters getters(*u.fields);
+  Extractor extractor(getters);
+  u.progress.Show(false, true, "", 6);
+  extractor.FillForm1040(image_);
+  u.progress.Show(false, true, "", 8);
+  extractor.FillScheduleA(image_);
+  u.progress.Show(false, true, "", 10);
+  extractor.FillBasic(image_);
+  const std::string asc_path =
+      std::string(target) + launcher::AscNameByLastTwo(console::FileNamePart(path));
+  WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
+               [&](int step) { u.progress.Show(false, true, "", static_cast<uint8_t>(step)); });
+}
+
+void Zub2Asc::EndOfRun() {
+  Units& u = *units_;
+  u.video.CloseWindow();
+  ClearScreen();
+  platform_.runtime.WriteLine("");
+  platform_.runtime.WriteLine("Loading Pass #3, wait one moment....");
+  std::string full;
+  if (u.search.FindOnPath(kNextProgram, &full)) u.chain.ChainTo(full, parameter_);
+  platform_.runtime.WriteLine("Can NOT chain to " + std::string(kNextProgram));
+}
+
+}  // namespace zub2asc

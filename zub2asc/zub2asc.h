@@ -1,0 +1,132 @@
+// The Zub2Asc program (phase 2 of the transfer): parses the transfer
+// parameter, opens the ZUB form dictionary from the ZUB program directory,
+// walks the transfer list "Transfer.SSN", turns every listed ZUB return of
+// the source directory into an Asc file in the target directory (with a
+// progress window per return), closes each return (which rewrites it in
+// compact form) and finally chains "Asc2Vep.Exe" with the unchanged
+// parameter. Owns the program-wide state: the parameter and the three
+// directories, the dictionary paths, the progress window and the units of
+// the program, built in start-up order.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/attributes.h"
+#include "console/video.h"
+#include "host/display.h"
+#include "host/platform.h"
+#include "zub2asc/ascfile.h"
+
+namespace zub2asc {
+
+inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 2)";
+inline constexpr std::string_view kLoadingMessage = " |Loading data files, One Moment Please!";
+inline constexpr std::string_view kNextProgram = "Asc2Vep.Exe";
+inline constexpr std::string_view kListFile = "Transfer.SSN";
+
+// ---- Transfer parameter -----------------------------------------------------
+
+struct TransferDirectories {
+  std::string program;  // ZUB program directory
+  std::string source;   // ZUB returns
+  std::string target;   // Asc files
+  friend bool operator==(const TransferDirectories&, const TransferDirectories&) = default;
+};
+
+// Splits "program,source,target". An empty parameter gives three empty
+// directories. Anything but exactly two commas is false. The first two
+// parts are kept as given (blanks included); the target is trimmed of
+// characters of code 32 and below. A non-empty part gets a backslash unless
+// it ends in "\" or ":".
+bool ParseTransferParameter(std::string_view parameter, TransferDirectories* dirs);
+
+// ---- Dictionary files ---------------------------------------------------------
+
+enum DictionaryFile : int {
+  kTaxDidx, kTaxIsGp, kTaxIsCd, kTaxInt, kTaxGrp, kTaxInfo, kTaxSys,
+  kTaxHelp, kTaxUsr, kTaxCtrl, kTaxIndx, kTaxCrd, kTaxList, kTaxOfs,
+  kDictionaryFileCount
+};
+inline constexpr std::array<std::string_view, kDictionaryFileCount> kDictionaryNames = {
+    "TAXDIDX.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0",  "TaxGrp.us0",
+    "TAXINFO.us0", "TaxSys.us0",  "TaxHelp.us0", "TaxUsr.us0",  "TaxCtrl.us0",
+    "TaxIndx.us0", "TaxCrd.us0",  "TaxList.us0", "TaxOfs.us0"};
+using DictionaryPaths = std::array<std::string, kDictionaryFileCount>;
+
+// Program directory + name for each file, kept whole (at most 255).
+DictionaryPaths BuildDictionaryPaths(std::string_view program_dir);
+
+// ---- Progress window -----------------------------------------------------------
+
+// The window of one return: a title line and a bar of 22 cells filled up to
+// the current step (column 28 + step, row 10).
+class ProgressWindow {
+ public:
+  ProgressWindow(console::Video& video, const console::Attributes& attributes,
+                 host::Display* display = nullptr)
+      : video_(video), attributes_(attributes), display_(display) {}
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // open: draws the window with the title and an empty bar. step: shades
+  // the cells from the last step up to `step_number` (none when it is
+  // below the last one) and makes it the last step.
+  void Show(bool open, bool step, std::string_view title, uint8_t step_number);
+  uint8_t last_step() const { return last_step_; }
+
+ private:
+  console::Video& video_;
+  const console::Attributes& attributes_;
+  host::Display* display_;
+  uint8_t last_step_ = 0;
+};
+
+// ---- The program ------------------------------------------------------------------
+
+class Zub2Asc {
+ public:
+  // Builds the program's units in start-up order (registering their exit
+  // actions on the platform's run time).
+  explicit Zub2Asc(host::Platform& platform);
+  ~Zub2Asc();
+  Zub2Asc(const Zub2Asc&) = delete;
+  Zub2Asc& operator=(const Zub2Asc&) = delete;
+
+  // The main sequence. Returns after a run that could not chain phase 3
+  // (exit code 0); every other end is a host::ProgramExit (Halt, the
+  // run-time error stop, or ChainTo).
+  void Run();
+
+  // State after (or during) a run, for tests.
+  const TransferDirectories& directories() const { return dirs_; }
+  const DictionaryPaths& dictionary_paths() const { return paths_; }
+  const std::string& parameter() const { return parameter_; }
+
+ private:
+  struct Units;
+
+  void ShowTitle();
+  void ParseParameter();
+  void OpenDictionary();
+  void TransferList();
+  void TransferReturn(std::string path, std::string_view target);
+  void WriteAsc(std::string_view path, std::string_view target);
+  void EndOfRun();
+  void ClearScreen();
+  [[noreturn]] void FailLine(std::string_view line, int code);
+
+  host::Platform& platform_;
+  std::unique_ptr<Units> units_;
+  std::string parameter_;
+  TransferDirectories dirs_;
+  DictionaryPaths paths_;
+  AscImage image_;
+};
+
+}  // namespace zub2asc

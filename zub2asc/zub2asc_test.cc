@@ -1,0 +1,117 @@
+#include "zub2asc/zub2asc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/attributes.h"
+#include "console/video.h"
+#include "host/runtime.h"
+#include "host/screen.h"
+
+namespace zub2asc {
+namespace {
+
+TEST(TransferParameterTest, SplitsIntoThreeDirectories) {
+  struct {
+    const char* parameter;
+    TransferDirectories dirs;
+  } const cases[] = {
+      {"", {"", "", ""}},
+      {"C:\\ZUB,C:\\DATA,D:\\NEW", {"C:\\ZUB\\", "C:\\DATA\\", "D:\\NEW\\"}},
+      {"C:\\ZUB\\,C:\\DATA\\, D:\\NEW ", {"C:\\ZUB\\", "C:\\DATA\\", "D:\\NEW\\"}},
+      {",,", {"", "", ""}},
+      {"A:,B:,C:", {"A:", "B:", "C:"}},
+      // Only the target is trimmed; blanks of the first two parts stay.
+      {" ZUB , DATA ,\t NEW\r", {" ZUB \\", " DATA \\", "NEW\\"}},
+      {",,   ", {"", "", ""}},
+      {"ZUB,,", {"ZUB\\", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    TransferDirectories dirs{"x", "y", "z"};
+    ASSERT_TRUE(ParseTransferParameter(c.parameter, &dirs));
+    EXPECT_EQ(dirs, c.dirs);
+  }
+}
+
+TEST(TransferParameterTest, AnythingButTwoCommasIsRejected) {
+  for (const char* p : {"C:\\ZUB", "C:\\ZUB,C:\\DATA", ",", "A,B,C,D", ",,,"}) {
+    SCOPED_TRACE(p);
+    TransferDirectories dirs;
+    EXPECT_FALSE(ParseTransferParameter(p, &dirs));
+  }
+}
+
+TEST(DictionaryPathsTest, EachNameFollowsTheProgramDirectory) {
+  const DictionaryPaths paths = BuildDictionaryPaths("C:\\ZUB\\");
+  EXPECT_EQ(paths[kTaxDidx], "C:\\ZUB\\TAXDIDX.us0");
+  EXPECT_EQ(paths[kTaxSys], "C:\\ZUB\\TaxSys.us0");
+  EXPECT_EQ(paths[kTaxOfs], "C:\\ZUB\\TaxOfs.us0");
+  EXPECT_EQ(BuildDictionaryPaths("")[kTaxInfo], "TAXINFO.us0");
+  // A 54-character directory (the longest phase 1 takes, with its
+  // backslash) keeps every name whole.
+  const std::string dir = "C:\\" + std::string(50, 'D') + "\\";
+  for (const std::string& p : BuildDictionaryPaths(dir)) EXPECT_EQ(p.substr(0, dir.size()), dir);
+  EXPECT_EQ(BuildDictionaryPaths(dir)[kTaxDidx], dir + "TAXDIDX.us0");
+}
+
+class ProgressWindowTest : public testing::Test {
+ protected:
+  ProgressWindowTest()
+      : video_(screen_, runtime_), attributes_(console::Edition::kZub, true), window_(video_, attributes_) {}
+
+  // The bar's inner cells (columns 28..49 of row 10) as '#' shaded, '.' not.
+  std::string Bar() const {
+    std::string s;
+    for (int x = 28; x < 50; ++x) s += screen_.Char(x, 10) == 0xB1 ? '#' : '.';
+    return s;
+  }
+  std::string TitleRow() const {
+    std::string s;
+    for (int x = 27; x < 52; ++x) s += static_cast<char>(screen_.Char(x, 8));
+    return s;
+  }
+
+  host::Screen screen_;
+  host::Runtime runtime_;
+  console::Video video_;
+  console::Attributes attributes_;
+  ProgressWindow window_;
+};
+
+TEST_F(ProgressWindowTest, StepsFillTheBarFromTheLastStep) {
+  window_.Show(true, false, "Transferring 12345678.3US", 0);
+  EXPECT_EQ(TitleRow(), "Transferring 12345678.3US");  // exactly 25 characters
+  EXPECT_EQ(screen_.Char(27, 9), 0xDA);
+  EXPECT_EQ(screen_.Char(50, 11), 0xD9);
+  EXPECT_EQ(Bar(), std::string(22, '.'));
+  const uint8_t attr = attributes_.AttributeGroup(console::kGroupProgress)[0];
+  EXPECT_EQ(screen_.Attr(30, 10), attr);
+
+  window_.Show(false, true, "", 1);
+  EXPECT_EQ(Bar(), "##" + std::string(20, '.'));
+  window_.Show(false, true, "", 5);
+  EXPECT_EQ(Bar(), std::string(6, '#') + std::string(16, '.'));
+  for (int s : {6, 8, 10, 12, 14, 16, 18, 21}) window_.Show(false, true, "", static_cast<uint8_t>(s));
+  EXPECT_EQ(Bar(), std::string(22, '#'));
+  EXPECT_EQ(window_.last_step(), 21);
+
+  // The next return's window starts empty, with an empty title.
+  window_.Show(true, true, "", 0);
+  EXPECT_EQ(Bar(), std::string(22, '.'));
+  EXPECT_EQ(TitleRow(), std::string(25, ' '));
+  EXPECT_EQ(window_.last_step(), 0);
+}
+
+TEST_F(ProgressWindowTest, AStepBelowTheLastDrawsNothing) {
+  window_.Show(true, true, "T", 10);
+  const std::string before = Bar();
+  window_.Show(false, true, "", 3);
+  EXPECT_EQ(Bar(), before);
+  EXPECT_EQ(window_.last_step(), 3);
+  EXPECT_EQ(TitleRow(), std::string(12, ' ') + "T" + std::string(12, ' '));
+}
+
+}  // namespace
+}  // namespace zub2asc
