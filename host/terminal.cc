@@ -99,7 +99,11 @@ Terminal::Terminal(Screen& screen, Runtime& runtime, int fd)
     : screen_(screen), runtime_(runtime), fd_(fd) {}
 
 std::unique_ptr<Terminal> Terminal::Open(Screen& screen, Runtime& runtime, std::string* error) {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // The terminal on standard input, opened by its own name so that it can be
+  // compared with standard output (/dev/tty is a device of its own).
+  int fd = -1;
+  if (const char* name = ::ttyname(STDIN_FILENO)) fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = "No terminal to show the screen on.";
     return nullptr;
@@ -192,7 +196,7 @@ void Terminal::WriteAll(const std::string& s) {
 }
 
 std::string Terminal::Render(const Screen& screen, std::vector<uint8_t>* sent, bool colour,
-                             bool full) {
+                             bool full, int cols, int rows) {
   std::string out;
   if (sent->size() != static_cast<size_t>(2 * Screen::kCells)) {
     sent->assign(2 * Screen::kCells, 0);
@@ -206,6 +210,7 @@ std::string Terminal::Render(const Screen& screen, std::vector<uint8_t>* sent, b
       size_t i = static_cast<size_t>(2 * (y * Screen::kCols + x));
       uint8_t ch = cells[i], a = cells[i + 1];
       if (!full && (*sent)[i] == ch && (*sent)[i + 1] == a) continue;
+      if (x >= cols || y >= rows) continue;  // off a shrunken terminal
       (*sent)[i] = ch;
       (*sent)[i + 1] = a;
       if (next_x != x) {
@@ -235,16 +240,22 @@ void Terminal::Flush() {
   std::string out;
   if (g_resized) {
     g_resized = 0;
+    winsize ws{};
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 && ws.ws_row != 0) {
+      cols_ = ws.ws_col;
+      rows_ = ws.ws_row;
+    }
     full = true;
     out.append("\x1b[0m\x1b[H\x1b[2J");
   }
-  out.append(Render(screen_, &sent_, screen_.colour, full));
+  out.append(Render(screen_, &sent_, screen_.colour, full, cols_, rows_));
   sent_valid_ = true;
   bool moved = !out.empty() || screen_.cursor_x != sent_cursor_x_ || screen_.cursor_y != sent_cursor_y_ ||
                screen_.cursor_shape != sent_cursor_shape_;
   if (moved) {
     bool hidden = (screen_.cursor_shape >> 8) & 0x20;
-    if (hidden || !Screen::Inside(screen_.cursor_x, screen_.cursor_y)) {
+    if (hidden || !Screen::Inside(screen_.cursor_x, screen_.cursor_y) ||
+        screen_.cursor_x >= cols_ || screen_.cursor_y >= rows_) {
       out.append("\x1b[?25l");
     } else {
       char buf[32];

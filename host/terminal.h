@@ -10,7 +10,9 @@
 // a signal-safe path, when a signal ends the program).
 //
 // Terminal or headless: a run has a terminal when standard input is a
-// terminal and the controlling terminal (/dev/tty) can be opened. Without
+// terminal and the process has a controlling terminal (/dev/tty opens); the
+// screen is then drawn on, and keys read from, the terminal of standard
+// input, whatever standard output is redirected to. Without
 // one (CI, cron, a pipe into standard input) the screen lives in memory
 // only and keys come from standard input.
 #pragma once
@@ -61,9 +63,11 @@ class Terminal : public Display {
   void Invalidate() { sent_valid_ = false; }
 
   // The bytes a flush sends for `screen` against `sent` (the cells last
-  // sent; null = everything), for tests. Updates *sent.
+  // sent; sized on first use) when `full` is false, or for every cell.
+  // Cells beyond a terminal narrower or lower than the screen (cols, rows)
+  // are not sent. Updates *sent; public for tests.
   static std::string Render(const Screen& screen, std::vector<uint8_t>* sent, bool colour,
-                            bool full);
+                            bool full, int cols = 80, int rows = 25);
 
  private:
   Terminal(Screen& screen, Runtime& runtime, int fd);
@@ -76,6 +80,7 @@ class Terminal : public Display {
   bool stdout_is_tty_ = false;
   bool stderr_is_tty_ = false;
   bool sent_valid_ = false;
+  int cols_ = 80, rows_ = 25;  // the terminal's size
   std::vector<uint8_t> sent_;
   int sent_cursor_x_ = -1, sent_cursor_y_ = -1;
   uint16_t sent_cursor_shape_ = 0xFFFF;

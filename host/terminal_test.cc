@@ -95,3 +95,25 @@ TEST(TerminalRender, ControlBytesReachTheTerminalAsGlyphsOnly) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(TerminalRender, NothingIsSentBeyondAShrunkenTerminal) {
+  Screen screen;
+  for (int y = 0; y < Screen::kRows; ++y) {
+    for (int x = 0; x < Screen::kCols; ++x) screen.Set(x, y, 'a' + (x % 26), 0x1F);
+  }
+  std::vector<uint8_t> sent;
+  std::string out = Terminal::Render(screen, &sent, true, true, 60, 20);
+  EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);
+  EXPECT_EQ(out.find(";61H"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[20;1H"), std::string::npos);
+  // Grown back: the cells not shown yet are sent.
+  std::string rest = Terminal::Render(screen, &sent, true, false, 80, 25);
+  EXPECT_NE(rest.find("\x1b[25;1H"), std::string::npos);
+  EXPECT_EQ(rest.find("\x1b[1;1H"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace host

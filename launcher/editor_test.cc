@@ -102,6 +102,13 @@ TEST_F(EditorTest, DefaultIsShownUpperCasedButStoredAsGiven) {
   EXPECT_EQ(FieldOnScreen(12), "C:\\SRV\\ZUB\\ ");
 }
 
+TEST_F(EditorTest, TypedTildeIsShownThroughTheMarkup) {
+  // "~c" is upper-cased to "~C", which switches the attribute instead of
+  // being shown; the value keeps both characters.
+  EXPECT_EQ(Edit("", "XXXX", Then(Text("~cd"), {K(kEnter)})), "~CD ");
+  EXPECT_EQ(FieldOnScreen(2), "D ");
+}
+
 TEST_F(EditorTest, FieldIsDrawnInAttributeCOfTheEditorSet) {
   editor_.SetEditColours({0x3F, 0x9F, 0xE0, 0x8F});
   Edit("AB", "XXXX", {K(kEnter)});

@@ -44,8 +44,12 @@ Launcher::Launcher(const LauncherUnits& units) : u_(units) {}
 
 std::string Launcher::CurrentDirectory() {
   std::string dir;
-  if (u_.dos.CurrentDir(0, &dir) != host::dos_error::kOk) dir.clear();
-  return console::AppendBackslash(dir);
+  if (u_.dos.CurrentDir(0, &dir) != host::dos_error::kOk) return std::string();
+  dir = console::AppendBackslash(dir);
+  // A current directory too long for the field would be cut and could name
+  // another directory; the empty answer means the current directory too.
+  if (static_cast<int>(dir.size()) > kDirectoryFieldLength) return std::string();
+  return dir;
 }
 
 void Launcher::CloseAllWindows() {
@@ -110,11 +114,10 @@ int Launcher::DriveNumberOf(std::string_view path) {
 }
 
 bool Launcher::EnoughFreeSpace(std::string_view target) {
-  // The host answers for the file system that holds the target directory
-  // (a drive other than C: is an invalid drive, -1).
-  const int drive = DriveNumberOf(target);
+  // The host answers for the file system that holds the target directory;
+  // a drive other than C: is an invalid drive (-1).
   std::string where = console::TrimSpaces(target);
-  if (where.empty()) where = drive == 0 ? "." : "";
+  if (where.empty()) where = ".";
   const int64_t free = u_.dos.FreeSpace(where);
   if (free < kFreeBytesNeeded) {
     u_.boxes.MessageBox(kFreeSpaceMessage, console::kPromptAnyKey, console::kColourError);

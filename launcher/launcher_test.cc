@@ -202,6 +202,36 @@ TEST_F(LauncherTest, ScreenShowsBackgroundTitleAndPromptsAndIsRestoredAtTheEnd) 
   EXPECT_EQ(Stdout(), "");
 }
 
+TEST_F(LauncherTest, DisplaySwitchesApplyAfterTheBackgroundIsDrawn) {
+  struct Case {
+    std::vector<std::string> args;
+    bool colour_screen;
+    uint8_t background, title;
+  };
+  const Case cases[] = {
+      {{}, true, 0x1F, 0x1F},
+      {{"mono"}, true, 0x1F, 0x0F},
+      {{"/cm"}, true, 0x1F, 0x0F},
+      {{"/CC"}, false, 0x0F, 0x1F},
+      {{"ega", "Mono"}, false, 0x0F, 0x1F},  // a colour switch wins
+  };
+  for (const Case& c : cases) {
+    program_.reset();
+    screen_.colour = c.colour_screen;
+    platform_.args = c.args;
+    uint8_t background = 0, title = 0;
+    keys_.OnRead(kEsc, [&] {
+      background = screen_.Attr(0, 15);
+      title = screen_.Attr(2, 1);
+    });
+    Key(kEsc);
+    Key(kEnter);
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(background, c.background) << c.args.size() << c.colour_screen;
+    EXPECT_EQ(title, c.title) << c.args.size() << c.colour_screen;
+  }
+}
+
 TEST_F(LauncherTest, EmptyAnswerIsTheCurrentDirectoryAndDriveAloneKeepsNoBackslash) {
   MakeNextProgram();
   TypeDirectory("");     // program: current directory
@@ -230,6 +260,24 @@ TEST_F(LauncherTest, FailedCheckRestoresTheDefault) {
   EXPECT_EQ(shown.substr(0, dir_.size() + 3), Upper("C:" + Backslashed(dir_) + "\\"));
   EXPECT_EQ(launcher().program_directory(), "C:" + Backslashed(dir_) + "\\");
   EXPECT_FALSE(ListExists());
+}
+
+TEST_F(LauncherTest, CurrentDirectoryTooLongForTheFieldGivesTheEmptyDefault) {
+  // Cut to the 53 positions of the field, the default would name a
+  // directory that is not the current one; the empty answer is.
+  const std::string deep = dir_ + "/deep/" + std::string(60, 'd');
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  Touch("12345678.1US");
+  MakeNextProgram();
+  Key(kEnter);  // program: default
+  Key(kEnter);  // source: the program directory
+  Key(kEnter);  // target: default
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(launcher().program_directory(), "");
+  EXPECT_EQ(launcher().target_directory(), "");
+  EXPECT_EQ(runtime_.chain_parameter(), ",,");
+  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n");
 }
 
 TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectory) {

@@ -1,5 +1,6 @@
 #include "launcher/transferfmt.h"
 
+#include "console/fileops.h"
 #include "host/dos.h"
 #include "host/runtime.h"
 
@@ -125,7 +126,7 @@ void TransferListWriter::Create(std::string_view path) {
 }
 
 void TransferListWriter::WriteName(std::string_view name) {
-  if (handle_ < 0) runtime_.RunError(103, path_);  // file not open
+  if (handle_ < 0) runtime_.RunError(console::io_error::kFileNotOpen, path_);
   std::string line = FormatListLine(name);
   std::size_t put = 0;
   int rc = dos_.Write(handle_, line.data(), line.size(), &put);
@@ -134,7 +135,7 @@ void TransferListWriter::WriteName(std::string_view name) {
 }
 
 void TransferListWriter::Close() {
-  if (handle_ < 0) runtime_.RunError(103, path_);  // file not open
+  if (handle_ < 0) runtime_.RunError(console::io_error::kFileNotOpen, path_);
   int h = handle_;
   handle_ = -1;
   int rc = dos_.Close(h);

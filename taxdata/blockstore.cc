@@ -125,10 +125,17 @@ bool BlockStore::SeekForWrite(int h, int64_t offset) {
   return true;
 }
 
-bool BlockStore::WriteBlock(int h, const uint8_t* data) {
+// Writes the block that starts at `offset` (the file is positioned there):
+// the whole block, or for an exact-size file the part before its end.
+bool BlockStore::WriteBlock(int h, const uint8_t* data, int64_t offset) {
+  size_t len = kBlockSize;
+  if (files_[h].exact) {
+    len = static_cast<size_t>(std::clamp<int64_t>(files_[h].end - offset, 0, kBlockSize));
+    if (len == 0) return true;
+  }
   size_t put = 0;
-  int rc = dos_.Write(files_[h].dos_handle, data, kBlockSize, &put);
-  if (rc == 0 && put < static_cast<size_t>(kBlockSize)) rc = host::dos_error::kDiskWrite;
+  int rc = dos_.Write(files_[h].dos_handle, data, len, &put);
+  if (rc == 0 && put < len) rc = host::dos_error::kDiskWrite;
   if (rc == 0) return true;
   if (edition_ == console::Edition::kZub) runtime_.RunError(rc, files_[h].name);
   console_.ReportIoError("BlockWrite", files_[h].name, rc);
@@ -165,7 +172,7 @@ bool BlockStore::Flush(int slot, Dir dir) {
 
   if (offset <= size) {
     SeekForWrite(h, offset);
-    if (!WriteBlock(h, s.data.data())) return false;
+    if (!WriteBlock(h, s.data.data(), offset)) return false;
     s.dirty = false;
     return true;
   }
@@ -204,7 +211,7 @@ bool BlockStore::Flush(int slot, Dir dir) {
       SeekForWrite(h, int64_t{first} * kBlockSize);
       data = partial.data();
     }
-    if (!WriteBlock(h, data)) return false;
+    if (!WriteBlock(h, data, int64_t{r} * kBlockSize)) return false;
     if (pooled >= 0) slots_[pooled].dirty = false;
   }
   s.dirty = false;
@@ -267,7 +274,23 @@ bool BlockStore::Transfer(int h, uint8_t* buf, uint16_t count, bool write) {
     remaining -= chunk;
   } while (remaining > 0);
   files_[h].pos += count;
+  if (write && files_[h].exact) files_[h].end = std::max<int64_t>(files_[h].end, files_[h].pos);
   return true;
+}
+
+void BlockStore::BS_SetExactSize(int h) {
+  if (!Valid(h) || files_[h].exact) return;
+  int64_t size = 0;
+  if (dos_.Size(files_[h].dos_handle, &size) != 0) size = 0;
+  // Blocks already in the pool may reach further than the file does.
+  for (int i = 0; i < n_; ++i) {
+    const Slot& s = slots_[i];
+    if (s.key != kEmptyKey && s.key / kMaxBlocks == h && s.dirty) {
+      size = std::max<int64_t>(size, int64_t{s.key % kMaxBlocks + 1} * kBlockSize);
+    }
+  }
+  files_[h].exact = true;
+  files_[h].end = size;
 }
 
 bool BlockStore::BS_Read(int h, void* dest, uint16_t count) {

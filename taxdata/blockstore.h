@@ -55,6 +55,10 @@ class BlockStore {
   bool BS_WriteWord(int h, uint16_t value);
   bool BS_WriteLong(int h, uint32_t value);
   bool BS_LoadTable(std::string_view name, int32_t pos, void* dest, uint16_t count);
+  // From now on the file ends at its last written byte (or its present
+  // size, if larger) instead of at the end of its last block. Saved tax
+  // data files are written this way, so they hold exactly their content.
+  void BS_SetExactSize(int h);
 
   // Inspection (tests, tools).
   bool IsOpen(int h) const;
@@ -70,6 +74,8 @@ class BlockStore {
     std::string name;
     int dos_handle = -1;  // -1 = free
     int32_t pos = -1;
+    bool exact = false;  // see BS_SetExactSize
+    int64_t end = 0;     // exact files: size the file gets
   };
   struct Slot {
     uint16_t key = kEmptyKey;
@@ -85,7 +91,7 @@ class BlockStore {
   bool FileSize(int h, int64_t* size);
   bool SeekForRead(int h, int64_t offset);
   bool SeekForWrite(int h, int64_t offset);
-  bool WriteBlock(int h, const uint8_t* data);
+  bool WriteBlock(int h, const uint8_t* data, int64_t offset);
   bool Transfer(int h, uint8_t* buf, uint16_t count, bool write);
   bool Valid(int h) const { return h >= 0 && h < kMaxFiles && files_[h].dos_handle >= 0; }
 

@@ -386,6 +386,7 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
   const std::string temp = TempName(name);
   const int t = store_.BS_Create(temp);
   if (t < 0) return false;
+  store_.BS_SetExactSize(t);
   const bool saved = TD_Save(w, t, mode);
   const bool work_closed = store_.BS_Close(w);
   const bool temp_closed = store_.BS_Close(t);

@@ -49,11 +49,11 @@ wait_file() {
 }
 
 # --- 80 x 25: frame, shadow, key words, the user's screen restored --------
-tm new-session -d -s big -x 80 -y 25 "env -i PATH=/usr/bin:/bin TERM=screen HOME=$TMP bash --norc --noprofile"
+tm new-session -d -s big -x 80 -y 25 "env -i PATH=/usr/bin:/bin TERM=screen HOME=$TMP PS1=zv-prompt: bash --norc --noprofile"
 tm set -g escape-time 0
 tm set -g status off
 tm resize-window -t big -x 80 -y 25 >/dev/null 2>&1
-wait_for big '$' || wait_for big '#' || fail "no shell prompt"
+wait_for big 'zv-prompt:' || fail "no shell prompt"
 tm send-keys -t big "echo MARKER-before-run; $PROG; echo \$? > $TMP/rc" Enter
 
 if ! wait_for big "SCREEN AND KEYBOARD CHECK"; then
@@ -107,9 +107,9 @@ grep -qF "MARKER-before-run" <<<"$after" || fail "the user's screen is not back"
 grep -qF "SCREEN AND KEYBOARD CHECK" <<<"$after" && fail "the program's screen stayed"
 
 # --- a smaller terminal: one line on standard error, exit code 1 ----------
-tm new-session -d -s small -x 60 -y 20 "env -i PATH=/usr/bin:/bin TERM=screen HOME=$TMP bash --norc --noprofile"
+tm new-session -d -s small -x 60 -y 20 "env -i PATH=/usr/bin:/bin TERM=screen HOME=$TMP PS1=zv-prompt: bash --norc --noprofile"
 tm resize-window -t small -x 60 -y 20 >/dev/null 2>&1
-wait_for small '$' || wait_for small '#' || fail "no shell prompt (small)"
+wait_for small 'zv-prompt:' || fail "no shell prompt (small)"
 tm send-keys -t small "$PROG 2>$TMP/err; echo \$? > $TMP/rc2" Enter
 if wait_file "$TMP/rc2"; then
   [ "$(cat "$TMP/rc2")" = 1 ] || fail "small terminal: exit code $(cat "$TMP/rc2"), expected 1"
@@ -120,7 +120,7 @@ else
 fi
 
 # --- no terminal: keys from standard input --------------------------------
-out=$(printf 'a\033[18~\033\033' | "$PROG" 2>"$TMP/err3" </dev/stdin)
+printf 'a\033[18~\033\033' | "$PROG" >/dev/null 2>"$TMP/err3"
 rc=$?
 [ $rc = 0 ] || fail "piped keys: exit code $rc, expected 0 ($(cat "$TMP/err3"))"
 printf 'a\033' | "$PROG" >/dev/null 2>"$TMP/err4"

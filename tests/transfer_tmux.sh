@@ -41,6 +41,16 @@ wait_for() {
   fail "screen never showed: $text"
 }
 
+# Waits until a whole screen line matches the extended regular expression.
+wait_for_line() {
+  local re="$1" i
+  for ((i = 0; i < 200; i++)); do
+    if screen | grep -qE -- "$re"; then return 0; fi
+    sleep 0.1
+  done
+  fail "screen never showed a line like: $re"
+}
+
 # ---- installation: the VEP directory (current directory), ZUB program,
 # ZUB returns and a target with two existing VEP returns ----
 mkdir -p "$work/vep" "$work/zubprog" "$work/zubdata" "$work/target"
@@ -97,9 +107,9 @@ screen | grep -qF 'Press A to override all returns' || fail "overwrite question 
 tm send-keys -t t n
 wait_for '12345678.2PR already exists in your'
 tm send-keys -t t y
-wait_for 'EXIT:'
+wait_for_line '^EXIT:[0-9]+$'
 
-screen | grep -qF 'EXIT:0' || fail "exit code"
+screen | grep -qx 'EXIT:0' || fail "exit code"
 # The user's screen is back: the shell's lines, no program window.
 screen | grep -qF 'USER-SCREEN-MARK' || fail "user screen not restored"
 if screen | grep -qF 'TRANSFER PROGRAM'; then fail "program screen left behind"; fi
@@ -128,8 +138,8 @@ wait_for 'Transfer Aborted !!'
 screen | grep -qF '│     Transfer Aborted !!' || fail "aborted box text"
 screen | grep -qF 'Press Any Key to Continue' || fail "aborted box prompt"
 tm send-keys -t t Enter
-wait_for 'EXIT2:'
-screen | grep -qF 'EXIT2:0' || fail "abort exit code"
+wait_for_line '^EXIT2:[0-9]+$'
+screen | grep -qx 'EXIT2:0' || fail "abort exit code"
 [[ ! -e "$work/vep/Transfer.ssn" ]] || fail "Transfer.ssn written on abort"
 [[ ! -e "$work/vep/stub.args" ]] || fail "Zub2Asc started on abort"
 [[ ! -s "$work/vep/out2.txt" ]] || fail "output on abort: $(cat "$work/vep/out2.txt")"

@@ -289,13 +289,16 @@ class Zub2AscRunTest : public testing::Test {
   // Runs a copy of the program from the installation's root (so that no
   // next phase beside the built program is found), headless.
   RunResult Run(const std::string& parameter, const std::string& input = "") {
+    return RunArgs("'" + parameter + "'", input);
+  }
+  RunResult RunArgs(const std::string& args, const std::string& input = "") {
     if (!fs::exists(root_ / "bin" / "Zub2Asc")) {
       fs::create_directories(root_ / "bin");
       fs::copy_file(program_, root_ / "bin" / "Zub2Asc");
     }
     WriteText(root_ / "input.txt", input);
-    const std::string cmd = "cd '" + root_.string() + "' && PATH=/usr/bin:/bin ./bin/Zub2Asc '" +
-                            parameter + "' < input.txt > out.txt 2> err.txt";
+    const std::string cmd = "cd '" + root_.string() + "' && PATH=/usr/bin:/bin ./bin/Zub2Asc " + args +
+                            " < input.txt > out.txt 2> err.txt";
     const int status = std::system(cmd.c_str());
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -356,11 +359,15 @@ TEST_F(Zub2AscRunTest, TwoHundredReturnsGiveTheirAscFilesAndChainPhaseThree) {
 
 TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
   const std::vector<std::string> names = AddReturns(7, 2);
-  std::string short_name = names[1];  // also present as a 9-character name
+  // The same return also under a short and a lower-case name.
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "12345.3US");
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "12345678.3us");
-  WriteText(root_ / "Transfer.ssn",
-            "12345.3US\r\n" + names[0] + "\r\n12345678.3us\r\nMISSING1.3US\r\n" + names[1] + "\r\n");
+  // A line that is a path is taken too, below the source directory.
+  fs::create_directories(root_ / "data" / "sub");
+  fs::copy_file(root_ / "data" / names[1], root_ / "data" / "sub" / "SUBDIR01.5US");
+  WriteText(root_ / "Transfer.ssn", "12345.3US\r\n" + names[0] +
+                                        "\r\n12345678.3us\r\nMISSING1.3US\r\n" + names[1] +
+                                        "\r\nsub\\SUBDIR01.5US\r\n");
   AddNextPhase();
   const RunResult r = Run("zub,data\\,new\\");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -370,9 +377,25 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
     asc.replace(asc.size() - 2, 2, "AS");
     EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u) << asc;
   }
+  EXPECT_EQ(fs::file_size(root_ / "new" / "SUBDIR01.5AS"), 4158u);
   EXPECT_FALSE(fs::exists(root_ / "new" / "12345.3AS"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 3);
   EXPECT_FALSE(Chained().empty());
+}
+
+TEST_F(Zub2AscRunTest, WithoutAnArgumentEverythingIsInTheCurrentDirectory) {
+  const std::vector<std::string> names = AddReturns(13, 2);
+  for (const fs::directory_entry& e : fs::directory_iterator(root_ / "zub"))
+    fs::copy_file(e.path(), root_ / e.path().filename());
+  for (const std::string& n : names) fs::rename(root_ / "data" / n, root_ / n);
+  AddNextPhase();
+  const RunResult r = RunArgs("");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  for (std::string n : names) {
+    n.replace(n.size() - 2, 2, "AS");
+    EXPECT_EQ(fs::file_size(root_ / n), 4158u) << n;
+  }
+  EXPECT_EQ(Chained(), "1||");
 }
 
 TEST_F(Zub2AscRunTest, AnExistingAscFileIsReplaced) {

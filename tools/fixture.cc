@@ -1381,12 +1381,13 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   b.SetAmount(F, 1, 28, joint ? 2 : 1);
   for (int k = 0; k < std::min(dependents, 7); ++k) {
     const int l = 29 + 9 * k;
-    b.SetText(F, 1, l, r.Pick(kFirstNames));
+    const std::string dep_first = r.Pick(kFirstNames);
+    b.SetText(F, 1, l, dep_first);
     b.SetText(F, 1, l + 1, s.last_name);
     b.SetText(F, 1, l + 3, Ssn(r));
     b.SetText(F, 1, l + 4, r.Pick(kRelations));
     b.SetText(F, 1, l + 5, "12");
-    b.SetText(zub_form::kDep, k + 1, 1, r.Pick(kFirstNames) + std::string(" ") + s.last_name);
+    b.SetText(zub_form::kDep, k + 1, 1, dep_first + " " + s.last_name);
     b.SetAmount(zub_form::kDep, k + 1, 4, 12);
   }
   const int living = dependents > 0 ? r.Range(0, dependents) : 0;

@@ -26,7 +26,7 @@
 namespace zub2asc {
 
 inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 2)";
-inline constexpr std::string_view kLoadingMessage = " |Loading data files, One Moment Please!";
+inline constexpr std::string_view kLoadingMessage = " \\|Loading data files, One Moment Please!";
 inline constexpr std::string_view kNextProgram = "Asc2Vep.Exe";
 inline constexpr std::string_view kListFile = "Transfer.SSN";
 

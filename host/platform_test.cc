@@ -1,0 +1,136 @@
+#include "host/platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace host {
+namespace {
+
+// Runs RunProgram in a child process without a terminal (standard input
+// from `input`, standard output and error into files) and returns its exit
+// status as the shell reports it.
+class RunProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zv_platform_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  int Run(const std::function<void(Platform&)>& body, const std::string& input = "") {
+    std::string in_path = dir_ + "/in";
+    std::ofstream(in_path) << input;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int in = ::open(in_path.c_str(), O_RDONLY);
+      int out = ::open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = ::open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      char name[] = "prog";
+      char* argv[] = {name, nullptr};
+      ::_exit(RunProgram(1, argv, body));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+  }
+  std::string Slurp(const std::string& name) {
+    std::ifstream f(dir_ + "/" + name);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::string dir_;
+};
+
+TEST_F(RunProgramTest, ExitCodesAndExitActionsOnEveryEnd) {
+  const struct {
+    const char* name;
+    std::function<void(Platform&)> body;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"normal end", [](Platform&) {}, 0, "action\n"},
+      {"halt", [](Platform& p) { p.runtime.Halt(5); }, 5, "action\n"},
+      {"run-time error", [](Platform& p) { p.runtime.RunError(100, "X.1AS"); }, 100,
+       "Runtime error 100: Disk read error (X.1AS)\naction\n"},
+      {"heap overflow", [](Platform&) { throw std::bad_alloc(); }, 203,
+       "Runtime error 203: Heap overflow error\naction\n"},
+  };
+  for (const auto& c : cases) {
+    int code = Run([&](Platform& p) {
+      p.runtime.PushExitAction([&p] { p.runtime.WriteLine("action"); });
+      c.body(p);
+    });
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(Slurp("out"), c.out) << c.name;
+  }
+}
+
+TEST_F(RunProgramTest, KeysComeFromStandardInputWithoutATerminal) {
+  int code = Run(
+      [](Platform& p) {
+        EXPECT_FALSE(p.display.IsTerminal());
+        Key k = p.keys.ReadKey();
+        p.runtime.WriteLine(k.word == 0x4100 ? "F7" : "other");
+        p.keys.ReadKey();  // no key left
+      },
+      "\x1b[18~");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(Slurp("out"), "F7\n");
+  EXPECT_EQ(Slurp("err"), "no keyboard input left\n");
+}
+
+TEST_F(RunProgramTest, HandOverRunsTheNextProgramWithTheWholeParameter) {
+  std::string next = dir_ + "/next";
+  std::ofstream(next) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + dir_ + "/got\"\nexit 7\n";
+  ::chmod(next.c_str(), 0700);
+  // Longer than any DOS command line, with blanks and commas.
+  std::string parameter = "C:\\ZUB program\\," + std::string(90, 'D') + "\\,C:\\VEP\\";
+  int code = Run([&](Platform& p) {
+    p.runtime.PushExitAction([&p] { p.runtime.WriteLine("older action"); });
+    p.runtime.PushExitAction([&p, &next, &parameter] {
+      p.runtime.SetChain(next, parameter);
+      p.runtime.Halt(0);  // the hand-over is due: older actions never run
+    });
+    p.runtime.WriteLine("Loading Pass #2, wait one moment....");
+  });
+  EXPECT_EQ(code, 7);  // the next program's own exit code
+  EXPECT_EQ(Slurp("got"), "1|" + parameter);
+  EXPECT_EQ(Slurp("out"), "Loading Pass #2, wait one moment....\n");
+}
+
+TEST_F(RunProgramTest, FailedHandOverEndsWithTheDosErrorCode) {
+  EXPECT_EQ(Run([&](Platform& p) { p.runtime.SetChain(dir_ + "/missing", "x"); }), 2);
+  std::string not_executable = dir_ + "/plain";
+  std::ofstream(not_executable) << "data";
+  ::chmod(not_executable.c_str(), 0600);
+  EXPECT_EQ(Run([&](Platform& p) { p.runtime.SetChain(not_executable, "x"); }), 5);
+}
+
+TEST_F(RunProgramTest, TerminationSignalEndsWith128PlusSignalAndNoHandOver) {
+  std::string marker = dir_ + "/ran";
+  int code = Run([&](Platform& p) {
+    p.runtime.SetChain("/bin/touch", marker);
+    ::raise(SIGTERM);
+  });
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace host

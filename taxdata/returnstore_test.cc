@@ -1,0 +1,467 @@
+#include "taxdata/returnstore.h"
+
+#include <gtest/gtest.h>
+
+#include "taxdata/testkit.h"
+
+namespace taxdata {
+namespace {
+
+using testkit::Bytes;
+using testkit::DictSpec;
+using testkit::Item;
+using testkit::LE32;
+using testkit::SavedFile;
+
+// Form 1 (id 5): line id 10 width 4, 11 a 20-byte text, 12 width 2, 13 a
+// mark, 14 a member of group 3 (base: form 2 line 1). Form 8 is a system
+// form.
+DictSpec VepSpec() {
+  DictSpec s(console::Edition::kVep);
+  s.form(1) = {.id = 5,
+               .slots = 3,
+               .items = {Item(10, 4), Item(11, 20), Item(12, 2), Item(13, 1), Item(14, 4, 3)}};
+  s.form(2) = {.id = 7, .slots = 1, .items = {Item(1, 4, 32768 + 3)}};
+  s.form(8) = {.id = 65001, .slots = 1, .items = {Item(1, 4)}};
+  s.groups = {{32768 + 3, 1, 2}};
+  s.coords = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 2}, {1, 8}};
+  return s;
+}
+
+class VepReturnStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(u_.Init()); }
+  std::string Return() { return u_.File("12345678.1PR"); }
+  bool Open(const Bytes& saved) {
+    u_.dir.Write("12345678.1PR", saved);
+    return u_.returns.TD_Open(Return(), 0);
+  }
+  int32_t ReadLong(int form, int copy, int line) {
+    uint8_t buf[256] = {};
+    EXPECT_NE(u_.returns.TD_ReadField(form, copy, line, buf), 0);
+    return host::DecodeI32(buf);
+  }
+  Bytes ReadBytes(int form, int copy, int line) {
+    uint8_t buf[256] = {};
+    const int w = u_.returns.TD_ReadField(form, copy, line, buf);
+    return Bytes(buf, buf + w);
+  }
+  bool Write(int form, int copy, int line, const Bytes& v) {
+    Bytes b = v;
+    b.resize(256, 0);
+    return u_.returns.TD_WriteField(form, copy, line, b.data());
+  }
+  Bytes Saved() { return u_.dir.Read("12345678.1PR"); }
+
+  testkit::TaxUnits u_{VepSpec()};
+};
+
+TEST_F(VepReturnStoreTest, SavedFormByteForByte) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(Write(1, 1, 1, LE32(1234)));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  Bytes want(256, 0);
+  const Bytes tail = {0x01, 0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                      0x01, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x04, 0x00, 0x00, 0x00,
+                      0xD2, 0x04, 0x00, 0x00};
+  want.insert(want.end(), tail.begin(), tail.end());
+  EXPECT_EQ(Saved(), want);
+  EXPECT_FALSE(u_.dir.Exists("12345678.WRK"));
+  EXPECT_FALSE(u_.dir.Exists("12345678.TMP"));
+}
+
+TEST_F(VepReturnStoreTest, RoundTripOfEveryKindOfValue) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ReturnStore::Stamp_Header(u_.returns.Header(), false);
+  Bytes text = {5, 'H', 'e', 'l', 'l', 'o'};
+  ASSERT_TRUE(Write(1, 2, 2, text));
+  ASSERT_TRUE(Write(1, 3, 3, {0x34, 0x12}));
+  ASSERT_TRUE(Write(1, 3, 4, {'X'}));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  text.resize(20, 0);
+  EXPECT_EQ(ReadBytes(1, 2, 2), text);
+  EXPECT_EQ(ReadBytes(1, 3, 3), (Bytes{0x34, 0x12}));
+  EXPECT_EQ(ReadBytes(1, 3, 4), (Bytes{'X'}));
+  EXPECT_FALSE(u_.returns.TD_CopyExists(1, 1));
+  EXPECT_EQ(u_.recalc.MarkedCount(), 0);  // a current header
+}
+
+TEST_F(VepReturnStoreTest, EmptyFileLoadsAndSavesAs258Bytes) {
+  const testkit::Bytes saved = SavedFile(testkit::StampedHeader()).Build();
+  ASSERT_EQ(saved.size(), 258u);
+  ASSERT_TRUE(Open(saved));
+  for (int c = 1; c <= 3; ++c) EXPECT_FALSE(u_.returns.TD_CopyExists(1, c));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  EXPECT_EQ(Saved(), saved);
+}
+
+TEST_F(VepReturnStoreTest, UnknownFormIds) {
+  struct Case {
+    const char* name;
+    int32_t next;  // of the unknown block; -1: the following block
+    int32_t want;
+  } cases[] = {{"next 0 ends the load", 0, 0}, {"next goes on", -1, 77}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes saved = SavedFile(testkit::StampedHeader())
+                            .Form(99, 1, c.next)
+                            .Copy(1, 1)
+                            .Value(10, LE32(5))
+                            .Form(5, 1)
+                            .Copy(1, 1)
+                            .Value(10, LE32(77))
+                            .Build();
+    ASSERT_TRUE(Open(saved));
+    EXPECT_EQ(ReadLong(1, 1, 1), c.want);
+    ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  }
+}
+
+TEST_F(VepReturnStoreTest, SavedWidthsWiderOrNarrowerThanTheDictionary) {
+  const Bytes saved = SavedFile(testkit::StampedHeader())
+                          .Form(5, 1)
+                          .Copy(1, 3)
+                          .Value(10, {1, 2, 3, 4, 5, 6})   // wider: cut
+                          .Value(12, {9})                  // narrower: zero-extended
+                          .Value(11, {3, 'a', 'b', 'c'})   // a text saved short
+                          .Build();
+  ASSERT_TRUE(Open(saved));
+  EXPECT_EQ(ReadBytes(1, 1, 1), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(ReadBytes(1, 1, 3), (Bytes{9, 0}));
+  Bytes text = {3, 'a', 'b', 'c'};
+  text.resize(20, 0);
+  EXPECT_EQ(ReadBytes(1, 1, 2), text);
+}
+
+TEST_F(VepReturnStoreTest, UnknownLinesAndBadCopyNumbersAreSkipped) {
+  const Bytes saved = SavedFile(testkit::StampedHeader())
+                          .Form(5, 3)
+                          .Copy(0, 1)
+                          .Value(10, LE32(100))
+                          .Copy(2, 2)
+                          .Value(99, LE32(55))  // no such line id any more
+                          .Value(10, LE32(200))
+                          .Copy(4, 1)  // beyond the 3 slots
+                          .Value(10, LE32(300))
+                          .Form(7, 1)
+                          .Copy(1, 1)
+                          .Value(1, LE32(70))
+                          .Build();
+  ASSERT_TRUE(Open(saved));
+  EXPECT_FALSE(u_.returns.TD_CopyExists(1, 1));
+  EXPECT_FALSE(u_.returns.TD_CopyExists(1, 3));
+  EXPECT_EQ(ReadLong(1, 2, 1), 200);
+  EXPECT_EQ(ReadLong(1, 0, 1), 0);
+  EXPECT_EQ(ReadLong(1, 4, 1), 0);
+  EXPECT_EQ(ReadLong(2, 1, 1), 70);  // the items skipped kept the reading in step
+}
+
+TEST_F(VepReturnStoreTest, MoreCopyBlocksThanSlotsSkipsToTheNextForm) {
+  SavedFile f(testkit::StampedHeader());
+  f.Form(5, 5);
+  for (int c = 1; c <= 5; ++c) f.Copy(static_cast<uint16_t>(c), 1).Value(10, LE32(c * 10));
+  f.Form(65001, 1).Copy(1, 1).Value(1, LE32(1));  // a system form: not taken from a return
+  f.Form(7, 1).Copy(1, 1).Value(1, LE32(70));
+  ASSERT_TRUE(Open(f.Build()));
+  EXPECT_EQ(ReadLong(1, 3, 1), 30);
+  EXPECT_EQ(ReadLong(2, 1, 1), 70);
+  EXPECT_FALSE(u_.returns.TD_CopyExists(8, 1));
+}
+
+TEST_F(VepReturnStoreTest, HeaderChecks) {
+  ReturnHeader old_format{};
+  std::memcpy(old_format.data(), "Vandremo Software", 17);
+  old_format[22] = '9';
+  old_format[23] = '0';
+  ReturnHeader restamp = testkit::StampedHeader();
+  host::EncodeU16(&restamp[128], 0);
+  restamp[200] = 0x5A;  // kept by the restamp
+  ReturnHeader flag135 = testkit::StampedHeader();
+  flag135[135] = 1;
+  ReturnHeader foreign = testkit::StampedHeader();
+  foreign[0] = 16;
+  host::EncodeU16(&foreign[128], 0);
+  struct Case {
+    const char* name;
+    ReturnHeader header;
+    bool opens;
+    std::string box;
+    int marked;
+  } cases[] = {
+      {"current", testkit::StampedHeader(), true, "", 0},
+      {"old format", old_format, false, std::string(ReturnStore::kMustTransferText), 0},
+      {"other stamp words", restamp, true, "", 368},
+      {"byte 135 set", flag135, true, "", 368},
+      {"foreign", foreign, false, std::string(ReturnStore::kNotCompatibleText), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::TaxUnits u(VepSpec());
+    ASSERT_TRUE(u.Init());
+    const Bytes saved = SavedFile(c.header).Form(5, 1).Copy(1, 1).Value(10, LE32(8)).Build();
+    u.dir.Write("R.1PR", saved);
+    EXPECT_EQ(u.returns.TD_Open(u.File("R.1PR"), 0), c.opens);
+    if (c.box.empty()) {
+      EXPECT_TRUE(u.console.boxes.empty());
+    } else {
+      ASSERT_EQ(u.console.boxes.size(), 1u);
+      EXPECT_EQ(u.console.boxes[0].text, c.box);
+      EXPECT_EQ(u.console.boxes[0].prompt, 3);
+      EXPECT_EQ(u.console.boxes[0].colour, 2);
+      EXPECT_EQ(u.store.BS_Find(u.File("R.WRK")), -1);  // the work file is closed
+      EXPECT_EQ(u.returns.WorkHandle(0), -1);
+      EXPECT_EQ(u.dir.Read("R.1PR"), saved);
+    }
+    EXPECT_EQ(u.recalc.MarkedCount(), c.marked);
+    if (c.marked > 0) {
+      EXPECT_EQ(host::DecodeU16(&u.returns.Header()[128]), 3);
+      EXPECT_EQ(u.returns.Header()[200], 0x5A * (c.header[200] == 0x5A));
+    }
+  }
+}
+
+TEST_F(VepReturnStoreTest, ZeroByteReturnIsNotCompatible) {
+  EXPECT_FALSE(Open({}));
+  ASSERT_EQ(u_.console.boxes.size(), 1u);
+  EXPECT_EQ(u_.console.boxes[0].text, ReturnStore::kNotCompatibleText);
+}
+
+TEST_F(VepReturnStoreTest, CutShortFileLoadsWithoutError) {
+  const Bytes full = SavedFile(testkit::StampedHeader())
+                         .Form(5, 2)
+                         .Copy(1, 2)
+                         .Value(10, LE32(11))
+                         .Value(12, {1, 2})
+                         .Copy(2, 1)
+                         .Value(10, LE32(22))
+                         .Build();
+  for (size_t cut = 256; cut < full.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    testkit::TaxUnits u(VepSpec());
+    ASSERT_TRUE(u.Init());
+    u.dir.Write("R.1PR", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
+    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
+    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+  }
+}
+
+TEST_F(VepReturnStoreTest, CopyOfZerosDisappearsAtTheNextClose) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ReturnStore::Stamp_Header(u_.returns.Header(), false);
+  ASSERT_TRUE(Write(1, 1, 1, LE32(1)));
+  ASSERT_TRUE(Write(1, 2, 1, LE32(0)));
+  EXPECT_TRUE(u_.returns.TD_CopyExists(1, 2));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  EXPECT_TRUE(u_.returns.TD_CopyExists(1, 1));
+  EXPECT_FALSE(u_.returns.TD_CopyExists(1, 2));
+}
+
+TEST_F(VepReturnStoreTest, CopyRecordsAreCreatedWholeOnFirstWrite) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  EXPECT_EQ(ReadBytes(1, 2, 2), Bytes(20, 0));  // never written: zeros
+  EXPECT_FALSE(u_.returns.TD_CopyExists(1, 2));
+  EXPECT_EQ(u_.returns.NextFree(0), 256);
+  ASSERT_TRUE(Write(1, 2, 4, {'X'}));  // one byte
+  EXPECT_EQ(u_.returns.CopyPosition(1, 2), 256);
+  EXPECT_EQ(u_.returns.NextFree(0), 256 + 5 * 4 + 20);
+  // The slot of the 20-byte line holds the offset of its value.
+  const int w = u_.returns.WorkHandle(0);
+  u_.store.BS_Seek(w, 256 + 4);
+  uint8_t slot[4];
+  ASSERT_TRUE(u_.store.BS_Read(w, slot, 4));
+  EXPECT_EQ(host::DecodeU32(slot), 20u);
+  ASSERT_TRUE(Write(1, 1, 1, LE32(3)));
+  EXPECT_EQ(u_.returns.CopyPosition(1, 1), 256 + 40);
+  EXPECT_FALSE(u_.returns.TD_NewCopy(1, 1));  // exists
+  EXPECT_FALSE(u_.returns.TD_NewCopy(1, 4));  // outside the slots
+  EXPECT_FALSE(Write(1, 0, 1, LE32(3)));
+  EXPECT_FALSE(Write(1, 4, 1, LE32(3)));
+  EXPECT_FALSE(Write(1, 1, 6, LE32(3)));  // no such line
+}
+
+TEST_F(VepReturnStoreTest, NarrowWritesKeepTheRestOfTheSlot) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(Write(1, 1, 3, {0xD2, 0x04, 0xFF, 0xFF}));
+  EXPECT_EQ(ReadLong(1, 1, 3), 1234);
+}
+
+TEST_F(VepReturnStoreTest, MembersAreEmptyAndNotSaved) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(Write(1, 1, 5, LE32(9)));  // store-level write into the member's own slot
+  EXPECT_TRUE(u_.returns.TD_FieldEmpty(1, 1, 5));
+  EXPECT_TRUE(u_.returns.TD_CopyEmpty(1, 1));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  EXPECT_EQ(Saved().size(), 258u);
+}
+
+TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
+  const Bytes saved = SavedFile(testkit::StampedHeader()).Form(5, 1).Copy(1, 1).Value(10, LE32(4)).Build();
+  u_.dir.Write("12345678.1PR", saved);
+  EXPECT_FALSE(u_.returns.TD_Close(Return(), 0));
+  EXPECT_EQ(Saved(), saved);
+  EXPECT_FALSE(u_.returns.TD_Close(Return(), 7));
+}
+
+TEST_F(VepReturnStoreTest, FileNamedLikeItsWorkFileIsNotOpened) {
+  u_.dir.Write("DATA.WRK", {1, 2, 3});
+  EXPECT_FALSE(u_.returns.TD_Open(u_.File("DATA.WRK"), 0));
+  EXPECT_EQ(u_.dir.Read("DATA.WRK"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(VepReturnStoreTest, ReturnAndSystemFormsSaveTheirOwnForms) {
+  ASSERT_TRUE(u_.returns.TD_Open(u_.File("SysFrm.pr0"), 1));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(Write(8, 1, 1, LE32(88)));
+  ASSERT_TRUE(Write(1, 1, 1, LE32(11)));
+  EXPECT_NE(u_.returns.WorkHandle(0), u_.returns.WorkHandle(1));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(u_.File("SysFrm.pr0"), 1));
+  const Bytes ret = Saved();
+  const Bytes sys = u_.dir.Read("SysFrm.pr0");
+  ASSERT_EQ(ret.size(), 280u);
+  ASSERT_EQ(sys.size(), 280u);
+  EXPECT_EQ(host::DecodeU16(&ret[258]), 5);
+  EXPECT_EQ(host::DecodeU16(&sys[258]), 65001);
+  EXPECT_EQ(ReturnStore::WorkName(u_.File("SysFrm.pr0")), u_.File("SysFrm.WRK"));
+}
+
+TEST(ReturnStoreNames, WorkAndTemporaryNames) {
+  EXPECT_EQ(ReturnStore::WorkName("C:\\R\\12345678.9PR"), "C:\\R\\12345678.WRK");
+  EXPECT_EQ(ReturnStore::WorkName("SysFrm.pr0"), "SysFrm.WRK");
+  EXPECT_EQ(ReturnStore::TempName("SysFrm.pr0"), "SysFrm.TMP");
+  EXPECT_EQ(ReturnStore::WorkName("C:\\A.B\\RET"), "C:\\A.B\\RET.WRK");
+  EXPECT_EQ(ReturnStore::WorkName("/tmp/a.b/RET"), "/tmp/a.b/RET.WRK");
+}
+
+TEST(ReturnStoreNames, InfoSwitch) {
+  EXPECT_TRUE(ReturnStore::HasInfoSwitch({"a,b,c", "/info"}));
+  EXPECT_TRUE(ReturnStore::HasInfoSwitch({"/INFO"}));
+  EXPECT_FALSE(ReturnStore::HasInfoSwitch({"/INFO2", "INFO"}));
+}
+
+TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
+  testkit::TaxUnits u(VepSpec());
+  ASSERT_TRUE(u.Init());
+  const Bytes good = SavedFile(testkit::StampedHeader())
+                         .Form(5, 3)
+                         .Copy(1, 2)
+                         .Value(10, LE32(11))
+                         .Value(11, {4, 't', 'e', 'x', 't'})
+                         .Copy(2, 1)
+                         .Value(13, {'X'})
+                         .Copy(3, 1)
+                         .Value(12, {1, 2})
+                         .Form(7, 1)
+                         .Copy(1, 1)
+                         .Value(1, LE32(5))
+                         .Build();
+  uint32_t x = 2024;
+  auto rnd = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    Bytes b;
+    if (round % 3 == 0) {
+      // Random bytes behind a current header.
+      const ReturnHeader h = testkit::StampedHeader();
+      b.assign(h.begin(), h.end());
+      const size_t n = rnd() % 600;
+      for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(rnd()));
+    } else {
+      b = good;
+      const int flips = 1 + static_cast<int>(rnd() % 6);
+      for (int i = 0; i < flips; ++i) b[256 + rnd() % (b.size() - 256)] = static_cast<uint8_t>(rnd());
+      if (round % 3 == 2) b.resize(256 + rnd() % (b.size() - 256));
+    }
+    u.dir.Write("R.1PR", b);
+    if (u.returns.TD_Open(u.File("R.1PR"), 0)) {
+      uint8_t buf[256];
+      for (int c = 0; c <= 4; ++c) {
+        for (int l = 0; l <= 6; ++l) u.returns.TD_ReadField(1, c, l, buf);
+      }
+      ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+    }
+    for (int h = 0; h < BlockStore::kMaxFiles; ++h) {
+      if (h != u.store.BS_Find(u.File("TAXINFO.pr0")) && h != u.store.BS_Find(u.File("LIST.pr0"))) {
+        ASSERT_FALSE(u.store.IsOpen(h)) << "handle " << h << " left open in round " << round;
+      }
+    }
+  }
+}
+
+// ZUB: form 2 (id 2) with a flagged calculated line and a text; form 5 is
+// recalculated whole when a copy is created.
+DictSpec ZubSpec() {
+  DictSpec s(console::Edition::kZub);
+  s.form(2) = {.id = 2, .slots = 3, .items = {Item(1, 4), Item(2, 4, 0, 1), Item(3, 10)}};
+  s.form(5) = {.id = 5, .slots = 2, .recalc_whole = 1, .items = {Item(1, 4), Item(2, 4)}};
+  s.form(90) = {.id = 90, .slots = 1, .kind = 3, .items = {Item(1, 4)}};
+  s.zub_offsets[1] = 0;
+  s.zub_offsets[4] = 10;
+  s.zub_keys = {1, 2, 3, 11, 12};
+  return s;
+}
+
+class ZubReturnStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(u_.Init()); }
+  std::string Return() { return u_.File("12345678.1US"); }
+  testkit::TaxUnits u_{ZubSpec()};
+};
+
+TEST_F(ZubReturnStoreTest, LoadCreatesListedCopiesAndSaveDropsFlaggedOnlyCopies) {
+  ReturnHeader header{};
+  for (size_t i = 0; i < header.size(); ++i) header[i] = static_cast<uint8_t>(i * 3 + 1);  // not checked
+  const Bytes saved = SavedFile(header)
+                          .Form(2, 3)
+                          .Copy(1, 2)
+                          .Value(1, LE32(10))
+                          .Value(2, LE32(20))
+                          .Copy(2, 1)
+                          .Value(2, LE32(99))  // only a calculated line
+                          .Copy(3, 1)
+                          .Value(77, LE32(5))  // only an unknown line
+                          .Build();
+  u_.dir.Write("12345678.1US", saved);
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  EXPECT_TRUE(u_.console.boxes.empty());
+  for (int c = 1; c <= 3; ++c) EXPECT_TRUE(u_.returns.TD_CopyExists(2, c)) << c;
+  EXPECT_EQ(u_.recalc.MarkedCount(), 0);  // loading marks nothing
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  const Bytes want = SavedFile(header).Form(2, 1).Copy(1, 2).Value(1, LE32(10)).Value(2, LE32(20), 0, 1).Build();
+  EXPECT_EQ(u_.dir.Read("12345678.1US"), want);
+}
+
+TEST_F(ZubReturnStoreTest, NewCopiesForWritingMarkTheirCalculatedLines) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  EXPECT_TRUE(u_.returns.TD_NewCopy(2, 1, false));
+  EXPECT_EQ(u_.recalc.MarkedCount(), 0);
+  EXPECT_TRUE(u_.returns.TD_NewCopy(2, 1, true));  // exists: still true
+  EXPECT_TRUE(u_.returns.TD_NewCopy(2, 2, true));
+  EXPECT_TRUE(u_.recalc.IsMarked(2));
+  EXPECT_EQ(u_.recalc.MarkedCount(), 1);
+  EXPECT_TRUE(u_.returns.TD_NewCopy(5, 1, true));  // the whole form
+  EXPECT_TRUE(u_.recalc.IsMarked(4));
+  EXPECT_TRUE(u_.recalc.IsMarked(5));
+  EXPECT_TRUE(u_.console.pauses.empty());
+}
+
+TEST_F(ZubReturnStoreTest, InfoSwitchAnnouncesEveryCreation) {
+  u_.returns.SetInfoSwitch(true);
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  EXPECT_TRUE(u_.returns.TD_NewCopy(2, 3, false));
+  EXPECT_TRUE(u_.returns.TD_NewCopy(5, 1, true));
+  EXPECT_EQ(u_.console.pauses,
+            (std::vector<std::string>{"About to create 1040 page 3", "About to create 1040P page 1"}));
+}
+
+TEST_F(ZubReturnStoreTest, SystemFormsByKind) {
+  EXPECT_EQ(u_.returns.ModeOf(90), 1);
+  EXPECT_EQ(u_.returns.ModeOf(2), 0);
+}
+
+}  // namespace
+}  // namespace taxdata

@@ -1,0 +1,541 @@
+#include "tools/dump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/bytes.h"
+#include "host/real6.h"
+#include "host/screen.h"
+#include "tools/fixture.h"
+
+namespace tools {
+namespace {
+
+bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
+
+struct EditionFiles {
+  const char* taxinfo;
+  const char* group_numbers;
+  const char* coords;
+  const char* taxint;
+  const char* group_table;
+  const char* data_index;
+  const char* system_forms;
+};
+
+const EditionFiles& FilesOf(console::Edition e) {
+  static const EditionFiles zub = {"TAXINFO.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0",
+                                   "TaxGrp.us0",  "TAXDIDX.us0", "TaxSys.us0"};
+  static const EditionFiles vep = {"TAXINFO.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0",
+                                   "TaxGroup.pr0", "TAXDIDX.pr0", "SysFrm.pr0"};
+  return IsVep(e) ? vep : zub;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string BaseName(std::string_view path) {
+  const size_t p = path.find_last_of("/\\:");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+bool Exists(host::Dos& dos, std::string_view path) {
+  uint8_t attr = 0;
+  return dos.GetAttr(path, &attr) == 0 && !(attr & host::dos_attr::kDirectory);
+}
+
+std::string DosErrorText(int code) {
+  switch (code) {
+    case host::dos_error::kFileNotFound: return "file not found";
+    case host::dos_error::kPathNotFound: return "path not found";
+    case host::dos_error::kTooManyFiles: return "too many open files";
+    case host::dos_error::kAccessDenied: return "access denied";
+    case host::dos_error::kInvalidDrive: return "invalid drive";
+    case host::dos_error::kDiskRead: return "read error";
+    case host::dos_error::kDiskWrite: return "disk full";
+    case host::dos_error::kWriteProtected: return "read-only file system";
+    default: return "I/O error";
+  }
+}
+
+// The largest file the block store can address (4096 blocks of 1024).
+constexpr int64_t kMaxFileSize = 4096LL * 1024;
+
+bool ReadAll(host::Dos& dos, std::string_view path, std::vector<uint8_t>* out, std::string* error) {
+  uint8_t attr = 0;
+  if (dos.GetAttr(path, &attr) == 0 && (attr & host::dos_attr::kDirectory)) {
+    *error = std::string(path) + " is a directory";
+    return false;
+  }
+  int h = -1;
+  int rc = dos.Open(path, host::OpenMode::kRead, &h);
+  if (rc != 0) {
+    *error = "cannot open " + std::string(path) + " (" + DosErrorText(rc) + ")";
+    return false;
+  }
+  int64_t size = 0;
+  rc = dos.Size(h, &size);
+  if (rc == 0 && size > kMaxFileSize) {
+    dos.Close(h);
+    *error = std::string(path) + " is too large for a tax data file";
+    return false;
+  }
+  out->assign(static_cast<size_t>(rc == 0 ? size : 0), 0);
+  size_t got = 0;
+  if (rc == 0 && !out->empty()) rc = dos.Read(h, out->data(), out->size(), &got);
+  dos.Close(h);
+  if (rc == 0 && got != out->size()) rc = host::dos_error::kDiskRead;
+  if (rc != 0) {
+    *error = "cannot read " + std::string(path) + " (" + DosErrorText(rc) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool WriteAll(host::Dos& dos, std::string_view path, const std::vector<uint8_t>& bytes,
+              std::string* error) {
+  int h = -1;
+  int rc = dos.Open(path, host::OpenMode::kCreate, &h);
+  if (rc == 0) {
+    size_t put = 0;
+    if (!bytes.empty()) rc = dos.Write(h, bytes.data(), bytes.size(), &put);
+    if (rc == 0 && put != bytes.size()) rc = host::dos_error::kDiskWrite;
+    const int rc2 = dos.Close(h);
+    if (rc == 0) rc = rc2;
+  }
+  if (rc != 0) *error = "cannot write " + std::string(path) + " (" + DosErrorText(rc) + ")";
+  return rc == 0;
+}
+
+// A message box text of the units on one line.
+std::string OneLine(std::string_view box) {
+  std::string s;
+  for (char c : box) {
+    if (c == '\\' || c == '|') {
+      if (!s.empty() && s.back() != ' ') s += ' ';
+    } else {
+      s += c;
+    }
+  }
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    s += d[p[i] >> 4];
+    s += d[p[i] & 15];
+  }
+  return s;
+}
+
+// Code page 437 text for a terminal: bytes from 80h as their UTF-8 glyphs,
+// control bytes and the quote as escapes.
+std::string Readable(std::string_view cp437) {
+  std::string s;
+  for (unsigned char c : cp437) {
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+      char b[8];
+      if (c == '"' || c == '\\')
+        std::snprintf(b, sizeof b, "\\%c", c);
+      else
+        std::snprintf(b, sizeof b, "\\x%02x", c);
+      s += b;
+    } else {
+      s += host::Cp437TextToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    }
+  }
+  return s;
+}
+
+std::string JsonString(std::string_view cp437) {
+  std::string s = "\"";
+  for (unsigned char c : cp437) {
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      s += b;
+    } else {
+      s += host::Cp437TextToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+    }
+  }
+  return s + "\"";
+}
+
+// A real with the digits a 6-byte real holds (about 12).
+std::string Number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char b[64];
+  std::snprintf(b, sizeof b, "%.12g", v);
+  return b;
+}
+
+std::string ValueText(const DumpLine& l) {
+  switch (l.kind) {
+    case DumpKind::kText: return "\"" + Readable(l.text) + "\"";
+    case DumpKind::kMark: return "'" + Readable(l.text) + "'";
+    case DumpKind::kAmount: return std::to_string(l.amount);
+    case DumpKind::kReal: return Number(l.real);
+  }
+  return "";
+}
+
+const char* KindName(DumpKind k) {
+  switch (k) {
+    case DumpKind::kText: return "text";
+    case DumpKind::kMark: return "mark";
+    case DumpKind::kAmount: return "amount";
+    case DumpKind::kReal: return "real";
+  }
+  return "";
+}
+
+bool OldFormatHeader(const std::array<uint8_t, 256>& h) {
+  const std::string text(reinterpret_cast<const char*>(h.data()), 26);
+  return text.compare(0, 17, "Vandremo Software") == 0 && text.find("90") == 22;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void RecordingTaxConsole::ReportIoError(std::string_view operation, std::string_view file, int code) {
+  io_errors.push_back(std::string(operation) + " of " + std::string(file) + " failed (DOS error " +
+                      std::to_string(code) + ")");
+}
+
+TaxDataSession::TaxDataSession(console::Edition edition, host::Dos& dos, std::string program_dir)
+    : edition_(edition), dos_(dos), dir_(std::move(program_dir)) {
+  runtime_.CaptureOutput(true);
+  std::string prefix = dir_;
+  if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\' && prefix.back() != ':')
+    prefix += '/';
+  bs_ = std::make_unique<taxdata::BlockStore>(edition, dos, runtime_, console_);
+  dict_ = std::make_unique<taxdata::Dictionary>(edition, *bs_, console_);
+  recalc_ = std::make_unique<taxdata::Recalc>(edition, *bs_, *dict_, dos, runtime_, console_,
+                                              taxdata::RecalcFiles::Default(edition, prefix));
+  store_ = std::make_unique<taxdata::ReturnStore>(edition, *bs_, *dict_, *recalc_, dos, runtime_, console_);
+  fields_ = std::make_unique<taxdata::FieldAccess>(edition, *dict_, *store_, *recalc_, dos);
+}
+
+std::string TaxDataSession::ProgramFile(std::string_view name) const {
+  return dir_.empty() ? std::string(name) : JoinPath(dir_, name);
+}
+
+std::string_view TaxDataSession::SystemFormsName() const { return FilesOf(edition_).system_forms; }
+
+std::string TaxDataSession::StopText(int code) const {
+  std::string lines = runtime_.captured_stdout();
+  while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r')) lines.pop_back();
+  for (char& c : lines)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::string s = "the tax data units stopped (exit code " + std::to_string(code) + ")";
+  if (!lines.empty()) s += ": " + lines;
+  return s;
+}
+
+bool TaxDataSession::Open(std::string* error) {
+  const EditionFiles& f = FilesOf(edition_);
+  const std::string where = dir_.empty() ? "the current directory" : dir_;
+  try {
+    if (!bs_->BS_Init(20)) {
+      *error = "cannot set up the block store";
+      return false;
+    }
+    if (!recalc_->Init_RC(0)) {
+      *error = std::string("cannot load the recalculation index of ") + where +
+               (IsVep(edition_) ? " (COORD.pr0, INDEX.pr0, LIST.pr0)"
+                                : " (TaxOfs.us0, TaxCrd.us0, TaxIndx.us0, TaxList.us0)");
+      return false;
+    }
+    if (!dict_->Open_TaxInfo(ProgramFile(f.taxinfo), 0)) {
+      *error = "cannot load " + ProgramFile(f.taxinfo);
+      return false;
+    }
+    if (!dict_->Open_GroupInfo(ProgramFile(f.group_numbers), ProgramFile(f.coords),
+                               ProgramFile(f.taxint), ProgramFile(f.group_table), 0, 0, 0, 0)) {
+      *error = "cannot load the group tables of " + where;
+      return false;
+    }
+    if (!dict_->Open_DIO(ProgramFile(f.data_index), 0)) {
+      *error = "cannot load " + ProgramFile(f.data_index);
+      return false;
+    }
+  } catch (const host::ProgramExit& e) {
+    *error = StopText(e.code);
+    return false;
+  }
+  return true;
+}
+
+bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* error) {
+  try {
+    if (fields_->Open_TD(name, mode)) return true;
+    *error = "cannot open " + std::string(name) + " as a tax data file";
+  } catch (const host::ProgramExit& e) {
+    *error = StopText(e.code);
+  }
+  return false;
+}
+
+bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* error) {
+  try {
+    if (fields_->Close_TD(name, mode)) return true;
+    *error = "cannot save " + std::string(name);
+  } catch (const host::ProgramExit& e) {
+    *error = StopText(e.code);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+DumpLine DecodeField(int line, uint16_t line_id, const uint8_t* b, int width) {
+  DumpLine l;
+  l.line = line;
+  l.line_id = line_id;
+  l.width = width;
+  l.bytes.assign(b, b + width);
+  auto text = [&]() {
+    l.kind = DumpKind::kText;
+    const int n = std::min<int>(b[0], width - 1);
+    l.text.assign(reinterpret_cast<const char*>(b + 1), static_cast<size_t>(std::max(n, 0)));
+  };
+  if (width == 1) {
+    l.kind = DumpKind::kMark;
+    l.text.assign(1, static_cast<char>(b[0]));
+  } else if (width >= 2 && width <= 4) {
+    uint8_t v[4] = {0, 0, 0, 0};
+    std::memcpy(v, b, static_cast<size_t>(width));
+    l.kind = DumpKind::kAmount;
+    l.amount = host::DecodeI32(v);
+  } else if (width == 6) {
+    // A real's exponent byte is never this small for a value a return
+    // holds; a length byte of 1..5 followed by characters and zeros is text.
+    const int n = b[0];
+    bool is_text = n >= 1 && n <= 5;
+    for (int i = 1; is_text && i < 6; ++i) is_text = i <= n ? b[i] >= 0x20 : b[i] == 0;
+    if (is_text) {
+      text();
+    } else {
+      l.kind = DumpKind::kReal;
+      l.real = host::Real6::FromBytes(b).ToDouble();
+    }
+  } else {
+    text();
+  }
+  return l;
+}
+
+bool DetectEdition(host::Dos& dos, std::string_view program_dir, std::string_view file,
+                   console::Edition* edition, std::string* error) {
+  auto path = [&](const char* name) {
+    return program_dir.empty() ? std::string(name) : JoinPath(program_dir, name);
+  };
+  uint8_t attr = 0;
+  if (!program_dir.empty() &&
+      (dos.GetAttr(program_dir, &attr) != 0 || !(attr & host::dos_attr::kDirectory))) {
+    *error = "no such program directory: " + std::string(program_dir);
+    return false;
+  }
+  const bool zub = Exists(dos, path("TAXDIDX.us0"));
+  const bool vep = Exists(dos, path("TAXDIDX.pr0"));
+  if (zub != vep) {
+    *edition = zub ? console::Edition::kZub : console::Edition::kVep;
+    return true;
+  }
+  if (!zub) {
+    *error = "no form dictionary (TAXDIDX.us0 or TAXDIDX.pr0) in " +
+             (program_dir.empty() ? std::string("the current directory") : std::string(program_dir));
+    return false;
+  }
+  const std::string base = Upper(BaseName(file));
+  if (base.size() >= 2 && base.compare(base.size() - 2, 2, "US") == 0) {
+    *edition = console::Edition::kZub;
+    return true;
+  }
+  if (base.size() >= 2 && base.compare(base.size() - 2, 2, "PR") == 0) {
+    *edition = console::Edition::kVep;
+    return true;
+  }
+  *error = std::string(program_dir) + " holds both dictionaries and the extension of " +
+           std::string(file) + " names neither edition";
+  return false;
+}
+
+bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view file,
+                 std::string_view scratch_dir, DumpResult* out, std::string* error) {
+  *out = DumpResult{};
+  out->file = std::string(file);
+  console::Edition edition;
+  if (!DetectEdition(dos, program_dir, file, &edition, error)) return false;
+  out->edition = edition;
+
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(dos, file, &bytes, error)) return false;
+  std::memcpy(out->header.data(), bytes.data(), std::min<size_t>(bytes.size(), 256));
+
+  TaxDataSession session(edition, dos, std::string(program_dir));
+  out->system_forms = Upper(BaseName(file)) == Upper(session.SystemFormsName());
+
+  // Private copies: the units create their work and temporary files beside
+  // the file they open.
+  const std::string copy = JoinPath(scratch_dir, "RETURN.DAT");
+  const std::string sys_copy = JoinPath(scratch_dir, "SYSTEM.DAT");
+  if (!WriteAll(dos, copy, bytes, error)) return false;
+  const std::string sys_file = session.ProgramFile(session.SystemFormsName());
+  bool with_system = false;
+  if (!out->system_forms && Exists(dos, sys_file)) {
+    std::vector<uint8_t> sys_bytes;
+    if (!ReadAll(dos, sys_file, &sys_bytes, error)) return false;
+    if (!WriteAll(dos, sys_copy, sys_bytes, error)) return false;
+    with_system = true;
+  } else if (!out->system_forms) {
+    out->notes.push_back("no " + std::string(session.SystemFormsName()) + " in the program directory");
+  }
+
+  if (!session.Open(error)) return false;
+  auto failed = [&](std::string what) {
+    RecordingTaxConsole& c = session.console();
+    for (const std::string& b : c.boxes) what += ": " + OneLine(b);
+    for (const std::string& e : c.io_errors) what += "; " + e;
+    *error = what;
+    return false;
+  };
+  std::string why;
+  if (with_system && !session.OpenFile(sys_copy, 1, &why))
+    return failed("cannot open " + sys_file + " (" + why + ")");
+  const int mode = out->system_forms ? 1 : 0;
+  if (!session.OpenFile(copy, mode, &why)) {
+    return failed(std::string(file) + " is not a " + (IsVep(edition) ? "VEP" : "ZUB") +
+                  " tax data file for this dictionary");
+  }
+
+  taxdata::Dictionary& dict = session.dictionary();
+  taxdata::ReturnStore& store = session.store();
+  try {
+    for (int form = 1; form <= dict.FormCount(); ++form) {
+      if (store.ModeOf(form) != mode) continue;
+      const taxdata::FormDesc* d = dict.Form(form);
+      if (d == nullptr) continue;
+      DumpForm df;
+      df.form = form;
+      df.id = d->id;
+      if (!IsVep(edition)) df.name = std::string(taxdata::Dictionary::FormName(form));
+      for (int c = 1; c <= d->copy_slots; ++c) {
+        if (!store.TD_CopyExists(form, c)) continue;
+        DumpCopy dc;
+        dc.copy = c;
+        for (int line = 1; line <= d->item_count; ++line) {
+          if (store.TD_FieldEmpty(form, c, line)) continue;
+          uint8_t buf[256] = {};
+          const int w = store.TD_ReadField(form, c, line, buf);
+          if (w <= 0) {
+            out->notes.push_back("form " + std::to_string(form) + " copy " + std::to_string(c) +
+                                 " line " + std::to_string(line) + " could not be read");
+            continue;
+          }
+          dc.lines.push_back(DecodeField(line, d->items[line - 1].line_id, buf, w));
+        }
+        if (!dc.lines.empty()) df.copies.push_back(std::move(dc));
+      }
+      if (!df.copies.empty()) out->forms.push_back(std::move(df));
+    }
+  } catch (const host::ProgramExit& e) {
+    *error = "reading " + std::string(file) + " stopped (exit code " + std::to_string(e.code) + ")";
+    return false;
+  }
+  for (const std::string& p : session.console().pauses) out->notes.push_back(p);
+  for (const std::string& b : session.console().boxes) out->notes.push_back(OneLine(b));
+  for (const std::string& e : session.console().io_errors) out->notes.push_back(e);
+  return true;
+}
+
+std::string HeaderPublisher(const std::array<uint8_t, 256>& h) {
+  if (OldFormatHeader(h)) {
+    size_t n = 26;
+    while (n > 0 && h[n - 1] == 0) --n;
+    return std::string(reinterpret_cast<const char*>(h.data()), n);
+  }
+  const size_t n = std::min<size_t>(h[0], 127);
+  return std::string(reinterpret_cast<const char*>(h.data() + 1), n);
+}
+
+std::string FormatTable(const DumpResult& r) {
+  std::string s;
+  const auto& h = r.header;
+  s += "File: " + host::Cp437TextToUtf8(r.file) + " (" + (IsVep(r.edition) ? "VEP" : "ZUB") +
+       (r.system_forms ? " system forms" : "") + ")\n";
+  s += "Header: publisher \"" + Readable(HeaderPublisher(h)) + "\"" +
+       (OldFormatHeader(h) ? " (old format)" : "") + ", stamp " +
+       std::to_string(host::DecodeU16(&h[128])) + " " + std::to_string(host::DecodeU16(&h[130])) +
+       " " + std::to_string(host::DecodeU16(&h[132])) + ", flag " + std::to_string(h[134]) + "\n";
+  if (r.forms.empty()) s += "(no non-empty fields)\n";
+  for (const DumpForm& f : r.forms) {
+    s += "\nForm " + std::to_string(f.form);
+    if (!f.name.empty()) s += " \"" + f.name + "\"";
+    s += " (id " + std::to_string(f.id) + ")\n";
+    for (const DumpCopy& c : f.copies) {
+      s += "  Copy " + std::to_string(c.copy) + "\n";
+      s += "     Line     Id  Width  Kind    Value\n";
+      for (const DumpLine& l : c.lines) {
+        char b[64];
+        std::snprintf(b, sizeof b, "    %5d  %5u  %5d  %-6s  ", l.line, l.line_id, l.width, KindName(l.kind));
+        s += b + ValueText(l) + "\n";
+      }
+    }
+  }
+  return s;
+}
+
+std::string FormatJson(const DumpResult& r) {
+  const auto& h = r.header;
+  std::string s = "{\"header\": {\"publisher\": " + JsonString(HeaderPublisher(h)) + ", \"stamp\": [" +
+                  std::to_string(host::DecodeU16(&h[128])) + ", " +
+                  std::to_string(host::DecodeU16(&h[130])) + ", " +
+                  std::to_string(host::DecodeU16(&h[132])) + "], \"hex\": \"" + Hex(h.data(), h.size()) +
+                  "\"}, \"forms\": [";
+  for (size_t i = 0; i < r.forms.size(); ++i) {
+    const DumpForm& f = r.forms[i];
+    if (i) s += ", ";
+    s += "{\"form\": " + std::to_string(f.form) + ", \"id\": " + std::to_string(f.id) + ", \"copies\": [";
+    for (size_t j = 0; j < f.copies.size(); ++j) {
+      const DumpCopy& c = f.copies[j];
+      if (j) s += ", ";
+      s += "{\"copy\": " + std::to_string(c.copy) + ", \"lines\": [";
+      for (size_t k = 0; k < c.lines.size(); ++k) {
+        const DumpLine& l = c.lines[k];
+        if (k) s += ", ";
+        std::string value;
+        switch (l.kind) {
+          case DumpKind::kText:
+          case DumpKind::kMark: value = JsonString(l.text); break;
+          case DumpKind::kAmount: value = std::to_string(l.amount); break;
+          case DumpKind::kReal: value = Number(l.real); break;
+        }
+        s += "{\"line\": " + std::to_string(l.line) + ", \"id\": " + std::to_string(l.line_id) +
+             ", \"width\": " + std::to_string(l.width) + ", \"value\": " + value + ", \"hex\": \"" +
+             Hex(l.bytes.data(), l.bytes.size()) + "\"}";
+      }
+      s += "]}";
+    }
+    s += "]}";
+  }
+  s += "]}\n";
+  return s;
+}
+
+}  // namespace tools
