@@ -28,7 +28,7 @@ class ByteKeys : public KeySource {
  public:
   enum class Mode { kTerminal, kHeadless };
   // Escape timeout: how long the rest of a sequence may take to arrive.
-  static constexpr int kEscapeTimeoutMs = 40;
+  static constexpr int kEscapeTimeoutMs = 100;
 
   ByteKeys(int fd, Mode mode, Runtime& runtime, Display* display);
   ByteKeys(const ByteKeys&) = delete;

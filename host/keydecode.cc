@@ -351,6 +351,16 @@ DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final,
   if (mparam < 1 || mparam > 16) return Drop(used);
   mods |= mparam - 1;
 
+  if (f == '~' && param(0, 0) == 27 && params.size() >= 3) {
+    // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+    Key k;
+    int code = param(2, -1);
+    mods = mods_in | (param(1, 1) - 1);
+    if (code >= 0 && code <= 0x7F && ByteKey(static_cast<uint8_t>(code), mods, &k)) {
+      return Step(used, k);
+    }
+    return Drop(used);
+  }
   Base b;
   if (f == '~' || f == '$' || f == '^' || f == '@') {
     int extra = 0;

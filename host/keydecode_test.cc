@@ -17,6 +17,8 @@ struct Case {
   uint8_t flags;
 };
 
+const std::vector<Case>& Cases();
+
 std::vector<Key> DecodeAll(const std::string& bytes) {
   KeyDecoder d;
   d.Feed(bytes);
@@ -26,8 +28,8 @@ std::vector<Key> DecodeAll(const std::string& bytes) {
   return keys;
 }
 
-TEST(KeyDecoder, OneKeyPerByteString) {
-  const std::vector<Case> cases = {
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
       {"Enter", "\r", 0x1C0D, 0},
       {"LineFeedIsEnter", "\n", 0x1C0D, 0},
       {"LoneEsc", "\x1b", 0x011B, 0},
@@ -112,14 +114,59 @@ TEST(KeyDecoder, OneKeyPerByteString) {
       {"RxvtCtrlDel", "\x1b[3^", 0x9300, C},
       {"RxvtShiftF3", "\x1b[25~", 0x5600, S},
       {"CsiUCtrlEnter", "\x1b[13;5u", 0x1C0A, C},
+      {"ModifyOtherKeysCtrlT", "\x1b[27;5;116~", 0x1414, C},
+      {"ModifyOtherKeysAltEnter", "\x1b[27;3;13~", 0x1C00, A},
       {"Umlaut", "\xc3\xa4", 0x0084, 0},
       {"BoxChar", "\xe2\x95\x90", 0x00CD, 0},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(KeyDecoder, OneKeyPerByteString) {
+  for (const Case& c : Cases()) {
     std::vector<Key> keys = DecodeAll(c.bytes);
     ASSERT_EQ(keys.size(), 1u) << c.name;
     EXPECT_EQ(keys[0].word, c.word) << c.name << std::hex << " got " << keys[0].word;
     EXPECT_EQ(keys[0].flags, c.flags) << c.name;
+  }
+}
+
+TEST(KeyDecoder, BytesArrivingOneByOneGiveTheSameKey) {
+  for (const Case& c : Cases()) {
+    KeyDecoder d;
+    std::vector<Key> keys;
+    Key k;
+    for (char b : c.bytes) {
+      d.Feed(std::string(1, b));
+      while (d.Next(&k, false)) keys.push_back(k);
+    }
+    while (d.Next(&k, true)) keys.push_back(k);  // a lone ESC waits for the pause
+    ASSERT_EQ(keys.size(), 1u) << c.name;
+    EXPECT_EQ(keys[0].word, c.word) << c.name;
+    EXPECT_EQ(keys[0].flags, c.flags) << c.name;
+  }
+}
+
+TEST(KeyDecoder, ArbitraryBytesAlwaysMakeProgress) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<char>(seed >> 16);
+  };
+  const std::string alphabet = "\x1b[O;0123456789~ABCDHFPQRSZMjkpwu$^@\r\t\x7f\xc3\xa4\xe2\x95";
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    int n = 1 + (static_cast<uint8_t>(next()) % 24);
+    for (int i = 0; i < n; ++i) {
+      char b = next();
+      bytes.push_back(round % 2 ? b : alphabet[static_cast<uint8_t>(b) % alphabet.size()]);
+    }
+    KeyDecoder d;
+    d.Feed(bytes);
+    Key k;
+    int steps = 0;
+    while (d.Next(&k, true)) ASSERT_LT(++steps, 100);
+    EXPECT_FALSE(d.HasPending()) << round;  // everything decided at the end
   }
 }
 

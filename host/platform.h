@@ -30,7 +30,15 @@ struct Platform {
 // exit actions, restores the terminal, writes held output, then performs a
 // pending hand-over (exec) or returns the exit code. A terminal smaller than
 // 80 x 25 gives one line on standard error and exit code 1 before anything
-// is drawn.
+// is drawn (see host/terminal.h for when a run has a terminal).
+//
+// Exit code: the code of the last Halt (0 for a normal end; an exit action
+// that halts changes it); an allocation that fails is the run-time error
+// 203. The hand-over execs the next program with the parameter as its one
+// argument; when that fails the code is the DOS error (2 not found, 5
+// denied, ...). SIGINT, SIGTERM and SIGHUP restore the terminal and end
+// with 128 + signal at once (no exit actions, no hand-over); crash signals
+// restore the terminal and then take their default action.
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body);
 
 }  // namespace host

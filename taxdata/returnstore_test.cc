@@ -22,6 +22,8 @@ DictSpec VepSpec() {
                .slots = 3,
                .items = {Item(10, 4), Item(11, 20), Item(12, 2), Item(13, 1), Item(14, 4, 3)}};
   s.form(2) = {.id = 7, .slots = 1, .items = {Item(1, 4, 32768 + 3)}};
+  // A line of width 0, and a stored record size too small for the items.
+  s.form(4) = {.id = 9, .slots = 2, .record_size = 4, .items = {Item(1, 0), Item(2, 8), Item(3, 4)}};
   s.form(8) = {.id = 65001, .slots = 1, .items = {Item(1, 4)}};
   s.groups = {{32768 + 3, 1, 2}};
   s.coords = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {1, 2}, {1, 8}};
@@ -219,6 +221,35 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
       EXPECT_EQ(u.returns.Header()[200], 0x5A * (c.header[200] == 0x5A));
     }
   }
+}
+
+TEST_F(VepReturnStoreTest, WidthsOfZeroAndUndersizedRecords) {
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ReturnStore::Stamp_Header(u_.returns.Header(), false);
+  ASSERT_TRUE(Write(4, 1, 2, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
+  ASSERT_TRUE(Write(4, 2, 2, {'1', '2', '3', '4', '5', '6', '7', '8'}));
+  ASSERT_TRUE(Write(4, 1, 3, LE32(-1)));
+  EXPECT_TRUE(Write(4, 1, 1, {1, 2}));  // nothing to store
+  EXPECT_EQ(ReadBytes(4, 1, 2), (Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
+  EXPECT_EQ(ReadBytes(4, 2, 2), (Bytes{'1', '2', '3', '4', '5', '6', '7', '8'}));
+  EXPECT_EQ(ReadLong(4, 1, 3), -1);
+  EXPECT_EQ(u_.returns.CopyPosition(4, 2) - u_.returns.CopyPosition(4, 1), 3 * 4 + 8);
+  EXPECT_TRUE(u_.returns.TD_FieldEmpty(4, 1, 1));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  EXPECT_EQ(ReadBytes(4, 2, 2), (Bytes{'1', '2', '3', '4', '5', '6', '7', '8'}));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  // Saved items of width 0.
+  const Bytes saved = SavedFile(testkit::StampedHeader())
+                          .Form(9, 1)
+                          .Copy(1, 3)
+                          .Value(1, {})
+                          .Value(3, {})
+                          .Value(2, {'x', 'y'})
+                          .Build();
+  ASSERT_TRUE(Open(saved));
+  EXPECT_EQ(ReadLong(4, 1, 3), 0);
+  EXPECT_EQ(ReadBytes(4, 1, 2), (Bytes{'x', 'y', 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(VepReturnStoreTest, ZeroByteReturnIsNotCompatible) {

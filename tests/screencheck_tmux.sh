@@ -72,10 +72,12 @@ grep -qF '?' <<<"$screen" && fail "a character came out as '?'"
 grep -qF 'Group 10' <<<"$screen" || fail "the attribute groups are not shown"
 # The shadow: one column right of the frame and the row below it, dim
 # white on black over the blue background.
+# (The SGR codes tmux reports may come one per sequence or combined.)
 coloured=$(tm capture-pane -p -e -t big)
 crow() { sed -n "$1p" <<<"$coloured"; }
-grep -qF $'│\e[37m\e[40m ' <<<"$(crow 8)" || fail "no shadow right of the window"
-grep -qF $'\e[37m\e[40m          ' <<<"$(crow 23)" || fail "no shadow below the window"
+black_bg=$'(\e\\[([0-9]+;)*(40|37)(;[0-9]+)*m)+'
+grep -qE "│${black_bg} " <<<"$(crow 8)" || fail "no shadow right of the window"
+grep -qE "${black_bg} {60}" <<<"$(crow 23)" || fail "no shadow below the window"
 [ "$(tm capture-pane -p -t big | wc -l)" -le 25 ] || fail "more than 25 rows"
 
 # key name | line the program must show

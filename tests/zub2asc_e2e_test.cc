@@ -365,9 +365,11 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
   // A line that is a path is taken too, below the source directory.
   fs::create_directories(root_ / "data" / "sub");
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "sub" / "SUBDIR01.5US");
+  // Only the last two characters of a name change: USER0001.3AS.
+  fs::copy_file(root_ / "data" / names[0], root_ / "data" / "USER0001.3US");
   WriteText(root_ / "Transfer.ssn", "12345.3US\r\n" + names[0] +
                                         "\r\n12345678.3us\r\nMISSING1.3US\r\n" + names[1] +
-                                        "\r\nsub\\SUBDIR01.5US\r\n");
+                                        "\r\nsub\\SUBDIR01.5US\r\nUSER0001.3US\r\n");
   AddNextPhase();
   const RunResult r = Run("zub,data\\,new\\");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -378,8 +380,9 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
     EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u) << asc;
   }
   EXPECT_EQ(fs::file_size(root_ / "new" / "SUBDIR01.5AS"), 4158u);
+  EXPECT_EQ(fs::file_size(root_ / "new" / "USER0001.3AS"), 4158u);
   EXPECT_FALSE(fs::exists(root_ / "new" / "12345.3AS"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 4);
   EXPECT_FALSE(Chained().empty());
 }
 
@@ -396,6 +399,21 @@ TEST_F(Zub2AscRunTest, WithoutAnArgumentEverythingIsInTheCurrentDirectory) {
     EXPECT_EQ(fs::file_size(root_ / n), 4158u) << n;
   }
   EXPECT_EQ(Chained(), "1||");
+}
+
+TEST_F(Zub2AscRunTest, ALongParameterReachesPhaseThreeWhole) {
+  const std::vector<std::string> names = AddReturns(17, 1);
+  AddNextPhase();
+  const std::string r0 = root_.string();
+  const std::string parameter =
+      r0 + "/zub/," + r0 + "/data/," + r0 + "/./././././././././././././new";
+  ASSERT_GT(parameter.size(), 82u);
+  const RunResult r = Run(parameter);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Chained(), "1|" + parameter + "|");
+  std::string asc = names[0];
+  asc.replace(asc.size() - 2, 2, "AS");
+  EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u);
 }
 
 TEST_F(Zub2AscRunTest, AnExistingAscFileIsReplaced) {

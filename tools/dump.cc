@@ -386,7 +386,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
 
   std::vector<uint8_t> bytes;
   if (!ReadAll(dos, file, &bytes, error)) return false;
-  std::memcpy(out->header.data(), bytes.data(), std::min<size_t>(bytes.size(), 256));
+  if (!bytes.empty()) std::memcpy(out->header.data(), bytes.data(), std::min<size_t>(bytes.size(), 256));
 
   TaxDataSession session(edition, dos, std::string(program_dir));
   out->system_forms = Upper(BaseName(file)) == Upper(session.SystemFormsName());

@@ -51,9 +51,13 @@ TEST(DecodeFieldTest, KindFollowsWidthAndContent) {
     EXPECT_EQ(l.line, 7);
     EXPECT_EQ(l.line_id, 70);
     EXPECT_EQ(l.bytes, c.bytes);
-    if (c.kind == DumpKind::kText || c.kind == DumpKind::kMark) EXPECT_EQ(l.text, c.text);
-    if (c.kind == DumpKind::kAmount) EXPECT_EQ(l.amount, c.amount);
-    if (c.kind == DumpKind::kReal) EXPECT_DOUBLE_EQ(l.real, c.real);
+    if (c.kind == DumpKind::kText || c.kind == DumpKind::kMark) {
+      EXPECT_EQ(l.text, c.text);
+    } else if (c.kind == DumpKind::kAmount) {
+      EXPECT_EQ(l.amount, c.amount);
+    } else {
+      EXPECT_DOUBLE_EQ(l.real, c.real);
+    }
   }
 }
 
@@ -304,8 +308,40 @@ TEST_F(InstallationTest, BadInputGivesAClearError) {
     DumpResult r;
     std::string error;
     EXPECT_EQ(Dump(c.dir, c.file, &r, &error), c.ok) << error;
-    if (!c.ok) EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    }
   }
+}
+
+TEST_F(InstallationTest, DamagedFilesNeverCrashTheInspector) {
+  // Byte changes and cuts of a ZUB return and of the VEP system forms: each
+  // dump ends with a listing or an error, and nothing is left in the folder.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> sources = {
+      {zub_, ZubReturn(4, 1).bytes}};
+  for (const FixtureFile& f : VepProgramFiles())
+    if (f.name == "SysFrm.pr0") sources.push_back({vep_, f.bytes});
+  uint32_t x = 99;
+  auto next = [&]() { return (x = x * 1664525u + 1013904223u) >> 8; };
+  int runs = 0;
+  for (const auto& [dir, original] : sources) {
+    for (int k = 0; k < 30; ++k) {
+      std::vector<uint8_t> v = original;
+      if (k % 3 == 0) {
+        v.resize(next() % v.size());
+      } else {
+        for (int j = 0; j < 1 + k % 4; ++j) v[256 + next() % (v.size() - 256)] = static_cast<uint8_t>(next());
+      }
+      const std::string name = dir == zub_ ? "DAMAGED0.1US" : "DAMAGED0.1PR";
+      std::string error;
+      ASSERT_EQ(WriteFiles(host::HostDos(), ret_, {{name, v}}, &error), 0) << error;
+      DumpResult r;
+      Dump(dir, ret_ + "/" + name, &r, &error);
+      ++runs;
+    }
+  }
+  EXPECT_EQ(runs, 60);
+  EXPECT_EQ(Snapshot(ret_).size(), 1u);
 }
 
 // The converters' view: phase 2 reads the three ZUB forms through the

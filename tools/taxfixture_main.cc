@@ -78,10 +78,12 @@ int main(int argc, char** argv) {
                                                         : "unexpected argument: " + opt);
       }
     }
-    files.reserve(count);
+    // One return at a time: a large set never sits in memory whole.
     for (uint64_t i = 0; i < count; ++i) {
       tools::GeneratedReturn g = tools::ZubReturn(seed, static_cast<int>(i));
-      files.push_back({g.name, std::move(g.bytes)});
+      std::string error;
+      if (tools::WriteFiles(host::HostDos(), dir, {{g.name, std::move(g.bytes)}}, &error) != 0)
+        return Fail(error);
     }
   } else {
     return Fail("unknown kind '" + what + "' (zub, vep or returns; see --help)");

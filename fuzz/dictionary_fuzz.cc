@@ -1,0 +1,86 @@
+// The form dictionary files of both editions (TaxInfo records, the data
+// index with its form and item descriptors, group numbers and coordinates,
+// the initial-calculation list, the group table). The first input byte
+// picks the edition ('V' VEP, anything else ZUB); the parts after it are
+// the six files in that order (a missing part: the file is absent). A
+// dictionary that loads must then carry a generated return through open,
+// reads, writes and save without a fault.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "host/dos.h"
+#include "tools/dump.h"
+
+namespace {
+
+constexpr std::string_view kZubNames[] = {"TAXINFO.us0", "TAXDIDX.us0", "TaxIsGp.us0",
+                                          "TaxIsCd.us0", "TAXINT.us0",  "TaxGrp.us0"};
+constexpr std::string_view kVepNames[] = {"TAXINFO.pr0", "TAXDIDX.pr0", "Is_GpNum.pr0",
+                                          "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0"};
+
+// A program directory of its own, with the generated files the input does
+// not replace.
+std::string FuzzProgramDir(console::Edition edition) {
+  const bool vep = edition == console::Edition::kVep;
+  const std::string dir = fuzz::ScratchPath() + (vep ? "/dict-vep/" : "/dict-zub/");
+  ::mkdir(dir.c_str(), 0700);
+  std::string error;
+  const tools::FileSet files = vep ? tools::VepProgramFiles() : tools::ZubProgramFiles();
+  if (tools::WriteFiles(host::HostDos(), dir, files, &error) != 0) fuzz::Fail("cannot write a program directory");
+  return dir;
+}
+
+void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::string& dir) {
+  std::string error;
+  const bool vep = edition == console::Edition::kVep;
+  const std::string ret = fuzz::ScratchFile(vep ? "DICTRET1.1PR" : "DICTRET1.1US");
+  fuzz::RemoveHostFile(ret);
+  fuzz::RemoveHostFile(taxdata::ReturnStore::WorkName(ret));
+  fuzz::RemoveHostFile(taxdata::ReturnStore::TempName(ret));
+  if (!vep) {
+    const tools::GeneratedReturn r = tools::ZubReturn(1, 0);
+    fuzz::WriteHostFile(ret, std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()));
+  }
+  // A VEP return that does not exist is created, as phase 3 does.
+  if (!s.OpenFile(ret, 0, &error)) return;
+  taxdata::FieldAccess& f = s.fields();
+  taxdata::Dictionary& d = s.dictionary();
+  try {
+    for (int form = 1; form <= d.FormCount(); ++form) {
+      const int lines = d.Form_Lines(form);
+      for (int line = 1; line <= lines && line <= 400; ++line) {
+        (void)f.Get_Long(form, 0, line);
+        (void)f.Get_Text(form, 1, line);
+        if (s.store().ModeOf(form) == 0) f.Put_Long(form, 1, line, line);
+      }
+    }
+  } catch (const host::ProgramExit&) {
+    return;  // a fatal stop of the units is a clean end
+  }
+  s.CloseFile(ret, 0, &error);
+  (void)dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const console::Edition edition = data[0] == 'V' ? console::Edition::kVep : console::Edition::kZub;
+  static const std::string zub_dir = FuzzProgramDir(console::Edition::kZub);
+  static const std::string vep_dir = FuzzProgramDir(console::Edition::kVep);
+  const bool vep = edition == console::Edition::kVep;
+  const std::string& dir = vep ? vep_dir : zub_dir;
+  const auto parts = fuzz::SplitParts(data + 1, size - 1, 6);
+  for (size_t i = 0; i < 6; ++i) {
+    const std::string path = dir + std::string(vep ? kVepNames[i] : kZubNames[i]);
+    if (i < parts.size()) fuzz::WriteHostFile(path, parts[i]);
+    else fuzz::RemoveHostFile(path);
+  }
+  tools::TaxDataSession s(edition, host::HostDos(), dir);
+  std::string error;
+  if (s.Open(&error)) Exercise(s, edition, dir);
+  return 0;
+}

@@ -1,0 +1,133 @@
+// The two programs as a user calls them (ZV_BIN names the build's bin/).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/fixture.h"
+#include "tools/scratchdir.h"
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+// Runs a shell command line, capturing standard output (and standard error
+// when `with_stderr`).
+Outcome Shell(const std::string& cmd, bool with_stderr = false) {
+  Outcome r;
+  FILE* p = popen((cmd + (with_stderr ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ZV_BIN");
+    if (bin == nullptr) GTEST_SKIP() << "ZV_BIN not set";
+    bin_ = bin;
+    ASSERT_TRUE(dir_.ok());
+  }
+  std::string Tool(const std::string& name) const { return "'" + bin_ + "/" + name + "'"; }
+  std::string Dir(const std::string& sub) const {
+    const std::string d = dir_.path() + "/" + sub;
+    fs::create_directories(d);
+    return d;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string bin_;
+  ScratchDir dir_;
+};
+
+TEST_F(CliTest, UsageAndErrors) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const Case fixture_cases[] = {
+      {"--help", 0, "usage: taxfixture"},
+      {"", 2, "usage"},
+      {"bogus " + Dir("a"), 2, "unknown kind"},
+      {"zub " + dir_.path() + "/nosuch", 2, "no such directory"},
+      {"returns " + Dir("a") + " --count", 2, "--count needs a value"},
+      {"returns " + Dir("a") + " --count -3", 2, "whole number"},
+      {"returns " + Dir("a") + " --seed 99999999999999999999999", 2, "whole number"},
+      {"vep " + Dir("a") + " extra", 2, "unexpected argument"},
+  };
+  for (const Case& c : fixture_cases) {
+    const Outcome r = Shell(Tool("taxfixture") + " " + c.args, true);
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+  }
+  const Case dump_cases[] = {
+      {"--help", 0, "usage: taxdump"},
+      {"", 2, "usage"},
+      {Dir("a"), 2, "usage"},
+      {Dir("a") + " x --yaml", 2, "unknown option"},
+      {Dir("a") + " " + Dir("a") + "/X.1US", 1, "no form dictionary"},
+  };
+  for (const Case& c : dump_cases) {
+    const Outcome r = Shell(Tool("taxdump") + " " + c.args, true);
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+  }
+}
+
+TEST_F(CliTest, GeneratedReturnsRoundTripThroughTaxdump) {
+  const std::string zub = Dir("zub"), a = Dir("a"), b = Dir("b");
+  ASSERT_EQ(Shell(Tool("taxfixture") + " zub " + zub).code, 0);
+  ASSERT_EQ(Shell(Tool("taxfixture") + " returns " + a + " --count 6 --seed 77").code, 0);
+  ASSERT_EQ(Shell(Tool("taxfixture") + " returns " + b + " --seed 77 --count 6").code, 0);
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(a)) {
+    ++n;
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(Slurp(a + "/" + name), Slurp(b + "/" + name)) << name;  // same seed, same bytes
+  }
+  EXPECT_EQ(n, 6);
+  for (int i = 0; i < 6; ++i) {
+    ReturnSummary s;
+    ZubReturnContent(77, i, &s);
+    const std::string file = a + "/" + ZubReturn(77, i).name;
+    const Outcome table = Shell(Tool("taxdump") + " " + zub + " " + file);
+    ASSERT_EQ(table.code, 0) << file;
+    EXPECT_NE(table.out.find("\"" + s.last_name + "\""), std::string::npos);
+    EXPECT_NE(table.out.find("Form 47 \"BASIC\" (id 1047)"), std::string::npos);
+    const Outcome json = Shell(Tool("taxdump") + " " + zub + " " + file + " --json");
+    ASSERT_EQ(json.code, 0);
+    EXPECT_EQ(json.out.rfind("{\"header\": {\"publisher\": ", 0), 0u);
+    if (s.wages != 0) {
+      EXPECT_NE(json.out.find("{\"line\": 105, \"id\": 205, \"width\": 4, \"value\": " +
+                              std::to_string(s.wages) + ","),
+                std::string::npos);
+    }
+  }
+  // Nothing was left beside the returns.
+  n = 0;
+  for (const auto& e : fs::directory_iterator(a)) n += e.path().extension() == ".1US" ? 1 : 100;
+  EXPECT_EQ(n, 6);
+}
+
+}  // namespace
+}  // namespace tools
