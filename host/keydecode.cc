@@ -346,8 +346,11 @@ DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final,
   int mods = mods_in;
   // The modifier parameter (xterm: 1 + bits); SS3 "ESC O 2 P" carries it
   // alone.
-  int mparam = params.size() >= 2 ? param(1, 1) : (ss3 || f != '~' ? param(0, 1) : 1);
-  if (f == '~' || f == '$' || f == '^' || f == '@' || f == 'u') mparam = param(1, 1);
+  // Keys named by a number (n ~, rxvt's n $ ^ @, n u) carry the modifier
+  // second; keys named by a letter carry it second after a 1 ("CSI 1;5D")
+  // or alone ("ESC O 2 P").
+  bool numbered = f == '~' || f == '$' || f == '^' || f == '@' || f == 'u';
+  int mparam = numbered || params.size() >= 2 ? param(1, 1) : param(0, 1);
   if (mparam < 1 || mparam > 16) return Drop(used);
   mods |= mparam - 1;
 

@@ -341,7 +341,7 @@ TEST_F(InstallationTest, DamagedFilesNeverCrashTheInspector) {
     }
   }
   EXPECT_EQ(runs, 60);
-  EXPECT_EQ(Snapshot(ret_).size(), 1u);
+  EXPECT_EQ(Snapshot(ret_).size(), 2u);  // the two damaged files themselves
 }
 
 // The converters' view: phase 2 reads the three ZUB forms through the

@@ -1,0 +1,93 @@
+// Asc files as phase 3 reads them: the reader (any length; a short file is
+// the run-time error stop) and the mapping of the record into a new VEP
+// return through the tax data units, which must then save a return that
+// opens again with the values the mapping wrote.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "asc2vep/mapping.h"
+#include "console/attributes.h"
+#include "console/video.h"
+#include "fuzz/fuzz_support.h"
+#include "host/runtime.h"
+#include "host/screen.h"
+#include "taxdata/returnstore.h"
+#include "tools/dump.h"
+#include "zub2asc/ascfile.h"
+
+namespace {
+
+constexpr console::Edition kVep = console::Edition::kVep;
+
+class Writer : public asc2vep::ReturnWriter {
+ public:
+  explicit Writer(taxdata::FieldAccess& f) : f_(f) {}
+  void StampHeader() override { taxdata::ReturnStore::Stamp_Header(f_.store().Header(), false); }
+  uint8_t* Header() override { return f_.store().Header().data(); }
+  void PutText(int form, int line, std::string_view text) override { f_.Put_Text(form, 1, line, text); }
+  void PutMark(int form, int line, uint8_t mark) override { f_.Put_Mark(form, 1, line, static_cast<char>(mark)); }
+  void PutLong(int form, int line, int32_t value) override { f_.Put_Long(form, 1, line, value); }
+
+ private:
+  taxdata::FieldAccess& f_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string asc = fuzz::ScratchFile("FUZZASC1.1AS");
+  const std::string ret = fuzz::ScratchFile("FUZZASC1.1PR");
+  fuzz::WriteHostFile(asc, std::string_view(reinterpret_cast<const char*>(data), size));
+  for (const std::string& f : {ret, taxdata::ReturnStore::WorkName(ret), taxdata::ReturnStore::TempName(ret)})
+    fuzz::RemoveHostFile(f);
+
+  zub2asc::AscImage image;
+  {
+    host::Runtime runtime;
+    runtime.CaptureOutput(true);
+    try {
+      zub2asc::ReadAscFile(host::HostDos(), runtime, asc, &image);
+    } catch (const host::ProgramExit& e) {
+      fuzz::Check(size < zub2asc::kAscFileSize, "only a short Asc file stops the reader");
+      fuzz::Check(e.code == 100, "a short Asc file is error 100");
+      return 0;
+    }
+    fuzz::Check(size >= zub2asc::kAscFileSize, "a short Asc file is not read as whole");
+    fuzz::Check(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()) ==
+                    std::string_view(reinterpret_cast<const char*>(data), zub2asc::kAscFileSize),
+                "the image holds the file's first 4,158 bytes");
+  }
+
+  std::string error;
+  host::Screen screen;
+  host::Runtime screen_runtime;
+  screen_runtime.CaptureOutput(true);
+  console::Video video(screen, screen_runtime);
+  console::Attributes attributes(kVep, true);
+  asc2vep::TransferBox box(video, attributes);
+
+  taxdata::FieldAccess* fields = nullptr;
+  fuzz::FieldMap written;
+  {
+    tools::TaxDataSession s(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
+    fuzz::Check(s.Open(&error), "the generated dictionary opens");
+    fuzz::Check(s.OpenFile(ret, 0, &error), "a new return is created");
+    fields = &s.fields();
+    Writer writer(*fields);
+    asc2vep::Mapping mapping(writer, box);
+    try {
+      mapping.MapAscRecord(image, "FUZZASC1.1US");
+    } catch (const host::ProgramExit&) {
+      return 0;
+    }
+    written = fuzz::ReadAllFields(s, 0);
+    fuzz::Check(s.CloseFile(ret, 0, &error), "the mapped return is saved");
+  }
+  tools::TaxDataSession again(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
+  fuzz::Check(again.Open(&error), "the generated dictionary opens");
+  fuzz::Check(again.OpenFile(ret, 0, &error), "the saved return opens again");
+  fuzz::Check(fuzz::ReadAllFields(again, 0) == written, "the saved return holds the mapped values");
+  return 0;
+}
