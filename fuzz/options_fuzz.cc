@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   std::string after;
-  fuzz::Check(ReadHostFile(path, &after), "the options file is still there");
+  fuzz::Check(fuzz::ReadHostFile(path, &after), "the options file is still there");
   const size_t record = console::DisplayOptions::RecordSize(edition);
   if (!loaded) {
     fuzz::Check(after == bytes, "an options file that was not loaded is left as it was");

@@ -36,9 +36,9 @@ struct Platform {
 // that halts changes it); an allocation that fails is the run-time error
 // 203. The hand-over execs the next program with the parameter as its one
 // argument; when that fails the code is the DOS error (2 not found, 5
-// denied, ...). SIGINT, SIGTERM and SIGHUP restore the terminal and end
-// with 128 + signal at once (no exit actions, no hand-over); crash signals
-// restore the terminal and then take their default action.
+// denied, ...). SIGINT, SIGTERM, SIGHUP (and SIGPIPE) restore the terminal
+// and end with 128 + signal at once (no exit actions, no hand-over); crash
+// signals restore the terminal and then take their default action.
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body);
 
 }  // namespace host

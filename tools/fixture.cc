@@ -560,7 +560,7 @@ FixtureDictionary BuildVep() {
        {116, VK::kText, 121, "Name line for the return"},
        {117, VK::kAmount, 4, "Filing status number (base of form 6 line 14)"},
        {118, VK::kText, 61, "Taxpayer name"},
-       {119, VK::kText, 51, "City, state and ZIP"},
+       {119, VK::kText, 61, "City, state and ZIP"},
        {130, VK::kAmount, 4, "Tentative minimum tax"},
        {134, VK::kAmount, 4, "Filing status copy"}}));
   d.forms.push_back(VepForm(
@@ -591,7 +591,7 @@ FixtureDictionary BuildVep() {
        {46, VK::kAmount, 4, "Net other income"},
        {52, VK::kText, 61, "Taxpayer name composed"},
        {53, VK::kText, 61, "Spouse name composed"},
-       {54, VK::kText, 51, "City, state and ZIP composed"},
+       {54, VK::kText, 61, "City, state and ZIP composed"},
        {55, VK::kText, 121, "Name line composed"},
        {56, VK::kAmount, 4, "Number of dependents"},
        {57, VK::kAmount, 4, "Names present"}}));
@@ -925,7 +925,8 @@ const char* const kFirstNames[] = {"ELBA", "MIRA", "JOHN", "MARY", "ROBERT", "LI
 const char* const kInitials[] = {"", "A", "B", "C", "J", "M", "R", "T"};
 const char* const kLastNames[] = {"KOLT", "VARN", "SMITH", "JOHNSON", "WILLIAMS", "BROWN",
                                   "MILLER", "DAVIS", "GARCIA", "WILSON", "ANDERSON", "THOMAS",
-                                  "MARTINEZ", "ROBINSON", "OKONKWO-LINDQVIST", "NAKAMURA"};
+                                  "MARTINEZ", "ROBINSON", "OKONKWO-LINDQVIST", "NAKAMURA",
+                                  "VANDERHOEVEN-OKONKWO-LINDQVIST"};
 const char* const kSuffixes[] = {"JR", "SR", "III"};
 const char* const kStreets[] = {"MAIN ST", "OAK AVE", "MAPLE DR", "ELM ST", "PARK BLVD",
                                 "LAKE RD", "HILL ST", "RIVERSIDE TERRACE", "CEDAR LN"};

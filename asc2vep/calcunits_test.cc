@@ -1,0 +1,145 @@
+#include "asc2vep/calcunits.h"
+
+#include <gtest/gtest.h>
+
+#include "asc2vep/calc_testing.h"
+#include "taxdata/taxcalc.h"
+
+namespace asc2vep {
+namespace {
+
+class SmallForms : public testing::CalcBench {};
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(SmallForms, NewCopiesGetTheirInitialLines) {
+  // Opening the new return ran the initial calculations of copy 1.
+  EXPECT_EQ(F().Get_Long(3, 1, 77), 1);
+  EXPECT_EQ(F().Get_Long(4, 1, 6), 1);
+  EXPECT_EQ(F().Get_Long(5, 1, 3), 0);
+  EXPECT_EQ(F().Get_Long(7, 1, 1), 1);
+  EXPECT_EQ(F().Get_Long(7, 1, 17), 1);
+  EXPECT_EQ(F().Get_Long(1, 1, 6), 1);
+  EXPECT_EQ(F().Get_Long(8, 1, 40), 1);
+  // A write into a new copy runs them for that copy, once.
+  EXPECT_FALSE(u_.returns.TD_CopyExists(7, 3));
+  F().Put_Long(7, 3, 1, 2);
+  EXPECT_EQ(F().Get_Long(7, 3, 17), 1);
+  EXPECT_EQ(F().Get_Long(7, 3, 1), 2);  // the write came first, its value was kept
+  F().Put_Long(7, 3, 17, 9);
+  F().Put_Long(7, 3, 1, 0);
+  EXPECT_EQ(F().Get_Long(7, 3, 17), 9);
+}
+
+TEST_F(SmallForms, Form3ClearsLinesWithoutTheirMark) {
+  F().Put_Long(3, 1, 20, 500);
+  Tick(3, {19});
+  EXPECT_EQ(CalcAmount(3, 20), 500);  // ticked: not written
+  Tick(3, {19}, ' ');
+  EXPECT_EQ(CalcAmount(3, 20), 0);
+  for (char mark : {'X', ' ', 'x', '\0'}) {
+    Tick(3, {35}, 'Y');
+    Tick(3, {34}, mark);
+    Calc(3, 1, 35);
+    EXPECT_EQ(F().Get_Mark(3, 1, 35), mark == 'X' ? 'Y' : ' ') << int(mark);
+  }
+}
+
+TEST_F(SmallForms, Form5NotePresent) {
+  const std::pair<const char*, int32_t> cases[] = {{"   ", 0}, {"", 0}, {" Title ", 1}};
+  for (auto [text, want] : cases) {
+    F().Put_Text(5, 1, 1, text);
+    EXPECT_EQ(CalcAmount(5, 3), want) << text;
+  }
+}
+
+TEST_F(SmallForms, Form6RateAtTheBounds) {
+  struct Case {
+    int32_t amount, status;
+    double rate;
+  };
+  const Case cases[] = {
+      {18550, 1, 15}, {18551, 1, 28}, {44900, 1, 28}, {44901, 1, 33}, {74850, 2, 28},
+      {74851, 2, 33}, {30950, 5, 15}, {15475, 3, 15}, {37426, 3, 33}, {64200, 4, 28},
+      {0, 1, 0},      {-5, 2, 0},     {-100000, 4, 0}, {20000, 6, 0}, {20000, 0, 0},
+      {20000, 65537, 28},  // the low 16 bits of the status
+  };
+  for (const Case& c : cases) {
+    // Lines 8 and 14 of form 6 live in form 1.
+    F().Put_Long(1, 1, 81, c.amount);
+    F().Put_Long(1, 1, 117, c.status);
+    Calc(6, 1, 13);
+    EXPECT_EQ(F().Get_Real(6, 1, 13).ToDouble(), c.rate) << c.amount << " " << c.status;
+  }
+  const std::pair<double, Bytes> bytes[] = {{15, {0x84, 0, 0, 0, 0, 0x70}},
+                                            {28, {0x85, 0, 0, 0, 0, 0x60}},
+                                            {33, {0x86, 0, 0, 0, 0, 0x04}},
+                                            {0, {0, 0, 0, 0, 0, 0}}};
+  for (const auto& [rate, want] : bytes) {
+    uint8_t b[6];
+    taxdata::RealOf(rate).ToBytes(b);
+    EXPECT_EQ(Bytes(b, b + 6), want) << rate;
+  }
+}
+
+TEST_F(SmallForms, Form6TotalsReadForm1) {
+  Amounts(1, {{78, 4000}, {111, 120}, {113, 0}, {82, 700}, {24, -500}});
+  EXPECT_EQ(CalcAmount(6, 6), 4000);
+  EXPECT_EQ(CalcAmount(6, 11), 120);
+  EXPECT_EQ(CalcAmount(6, 12), 0);
+  Amounts(6, {{11, 120}, {12, 30}});
+  EXPECT_EQ(CalcAmount(6, 15), 30 + 120 + 700 + 500);  // the absolute value of line 3
+  F().Put_Long(1, 1, 24, INT32_MIN);
+  Amounts(6, {{11, 0}, {12, 0}});
+  F().Put_Long(1, 1, 82, 1);
+  EXPECT_EQ(CalcAmount(6, 15), INT32_MIN + 1);  // wraps
+}
+
+TEST_F(SmallForms, Form7EstimateMethod) {
+  const std::pair<int32_t, int32_t> cases[] = {{2, 2}, {0, 1}, {4, 1}, {258, 258}, {1, 1}, {3, 3}, {-1, 1}};
+  for (auto [held, want] : cases) {
+    F().Put_Long(7, 1, 1, held);
+    EXPECT_EQ(CalcAmount(7, 1), want) << held;
+  }
+}
+
+TEST_F(SmallForms, Form7SpreadsCopy1ToEveryThirdLine) {
+  Amounts(7, {{2, 11}, {3, 22}, {4, 33}});
+  F().Put_Long(7, 3, 2, 99);  // creates copy 3; its own line 2 is not the source
+  for (int src : {2, 3, 4}) Calc(7, 3, src);
+  for (int t = 5; t <= 16; ++t) {
+    const int32_t want = (t - 2) % 3 == 0 ? 11 : (t - 3) % 3 == 0 ? 22 : 33;
+    EXPECT_EQ(F().Get_Long(7, 3, t), want) << t;
+  }
+  EXPECT_EQ(F().Get_Long(7, 3, 2), 99);
+  EXPECT_EQ(F().Get_Long(7, 1, 5), 0);  // copy 1 itself is untouched
+}
+
+TEST_F(SmallForms, OtherModesAndLinesDoNothing) {
+  F().Put_Long(4, 1, 6, 5);
+  F().Run_FormCalc(2, 4, 1, 6);
+  EXPECT_EQ(F().Get_Long(4, 1, 6), 5);
+  F().Put_Long(3, 1, 21, 5);
+  Calc(3, 1, 21);
+  EXPECT_EQ(F().Get_Long(3, 1, 21), 5);
+  Calc(9, 1, 1);  // no unit for this form
+}
+
+// A unit whose write creates a new copy: the copy's initial calculations
+// run inside the first call and end.
+TEST_F(SmallForms, ReenteringCalculationsEnd) {
+  int calls = 0;
+  F().RegisterFormCalc(4, [&](int mode, int copy, int line) {
+    ++calls;
+    CalcForm4(F(), mode, copy, line);
+    // Line 6 of copy 2 is written from copy 1's calculation: copy 2 is new,
+    // so its own line 6 calculation runs nested, and writes copy 2 again.
+    if (copy <= 2) F().Put_Long(4, 2, 6, 7);
+  });
+  Calc(4, 1, 6);
+  EXPECT_EQ(F().Get_Long(4, 1, 6), 1);
+  EXPECT_EQ(F().Get_Long(4, 2, 6), 7);
+  EXPECT_LT(calls, 10);
+}
+
+}  // namespace
+}  // namespace asc2vep

@@ -1,0 +1,52 @@
+// The transfer parameter as phases 2 and 3 take it apart. Phase 2 accepts
+// exactly two commas and gives each non-empty part a directory end; phase 3
+// keeps its target exactly as received. A parameter built from three parts
+// without commas splits back into them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "asc2vep/asc2vep.h"
+#include "fuzz/fuzz_support.h"
+#include "launcher/transferfmt.h"
+#include "zub2asc/zub2asc.h"
+
+namespace {
+
+bool EndsAsDirectory(const std::string& s) {
+  return s.empty() || s.back() == '\\' || s.back() == ':';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view p(reinterpret_cast<const char*>(data), size);
+  const launcher::TransferCommas commas = launcher::FindTransferCommas(p);
+  fuzz::Check(commas.count >= 0 && static_cast<size_t>(commas.count) <= p.size(), "comma count");
+  if (commas.first) fuzz::Check(p[commas.first - 1] == ',', "first comma position");
+  if (commas.second) fuzz::Check(commas.second > commas.first && p[commas.second - 1] == ',', "second comma position");
+
+  zub2asc::TransferDirectories dirs;
+  const bool ok = zub2asc::ParseTransferParameter(p, &dirs);
+  if (ok) {
+    fuzz::Check(p.empty() || commas.count == 2, "phase 2 takes exactly two commas");
+    fuzz::Check(EndsAsDirectory(dirs.program) && EndsAsDirectory(dirs.source) && EndsAsDirectory(dirs.target),
+                "phase 2 directories end as directories");
+  } else {
+    fuzz::Check(commas.count != 2, "phase 2 accepts every parameter with two commas");
+  }
+  (void)asc2vep::ParseTransferParameter(p);
+
+  // Round trip of three comma-free parts, cut from the input.
+  const size_t a = size / 3, b = 2 * size / 3;
+  std::string parts[3] = {std::string(p.substr(0, a)), std::string(p.substr(a, b - a)), std::string(p.substr(b))};
+  for (std::string& s : parts) std::erase(s, ',');
+  const std::string built = launcher::BuildTransferParameter(parts[0], parts[1], parts[2]);
+  fuzz::Check(built.size() <= 255, "a built parameter keeps at most 255 characters");
+  if (parts[0].size() + parts[1].size() + parts[2].size() + 2 <= 255) {
+    const asc2vep::Phase3Directories d3 = asc2vep::ParseTransferParameter(built);
+    fuzz::Check(d3.target == parts[2], "phase 3 receives the target as built");
+  }
+  return 0;
+}
