@@ -174,27 +174,35 @@ TEST_F(Form1, NamesFromForm2) {
 }
 
 // Full passes over the lines in ascending order: a single filer with
-// wages, interest and the standard deduction. The first pass computes the
-// deduction with the filing status from before the pass (0); the second
-// one with the status the first pass found.
+// wages, interest and the standard deduction. A pass reads lines that come
+// later in it with their values from before the pass: the first pass
+// computes the deduction and the tax with filing status 0, the second the
+// minimum tax line 94 from the first pass's lines 132 and 133; the third
+// is stable.
 TEST_F(Form1, FullPassesSingleFiler) {
   Tick(1, {1});
   Amounts(1, {{10, 30000}, {11, 500}, {59, 30500}, {101, 4000}});
-  for (int line = 1; line <= 133; ++line) Calc(1, 1, line);
+  auto pass = [&] {
+    for (int line = 1; line <= 133; ++line) Calc(1, 1, line);
+  };
+  pass();
   EXPECT_EQ(F().Get_Long(1, 1, 117), 1);
   EXPECT_EQ(F().Get_Long(1, 1, 9), 1);  // line 6 set, spouse 0
   EXPECT_EQ(F().Get_Long(1, 1, 48), 30500);
   EXPECT_EQ(F().Get_Long(1, 1, 67), 0);
-  for (int line = 1; line <= 133; ++line) Calc(1, 1, line);
+  EXPECT_EQ(F().Get_Long(1, 1, 82), 0);
+  pass();
   EXPECT_EQ(F().Get_Long(1, 1, 67), 3250);
   EXPECT_EQ(F().Get_Long(1, 1, 78), 3250);
   EXPECT_EQ(F().Get_Long(1, 1, 81), 30500 - 3250 - 2050);
+  EXPECT_EQ(F().Get_Long(1, 1, 94), 105);  // 21 % of 500 from the first pass
+  pass();
   const int32_t tax = taxdata::Tax_FromSchedule(taxdata::Tax_TableAmount(25200), 1, 1);
-  EXPECT_EQ(tax, 3785);  // 25225: 2782.50 + 6675 x 0.28
+  EXPECT_EQ(tax, 4652);  // 25225: 2782.50 + 6675 x 0.28
   EXPECT_EQ(F().Get_Long(1, 1, 82), tax);
-  EXPECT_EQ(F().Get_Long(1, 1, 111), 4000 - tax);
-  EXPECT_EQ(F().Get_Long(1, 1, 113), 0);
-  for (int l : {82,84,91,92,93,94,95,96,97,98,99,100,109,114,130,131,132,133}) printf("L%d=%d\n", l, F().Get_Long(1,1,l));
+  EXPECT_EQ(F().Get_Long(1, 1, 94), 0);
+  EXPECT_EQ(F().Get_Long(1, 1, 111), 0);
+  EXPECT_EQ(F().Get_Long(1, 1, 113), tax - 4000);
 }
 
 }  // namespace

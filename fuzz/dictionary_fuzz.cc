@@ -51,8 +51,10 @@ void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::str
   try {
     for (int form = 1; form <= d.FormCount(); ++form) {
       const int lines = d.Form_Lines(form);
+      // Copy 1 only: copy 0 sums every copy the dictionary allows (up to
+      // 65535), which is slow by nature, not by fault.
       for (int line = 1; line <= lines && line <= 400; ++line) {
-        (void)f.Get_Long(form, 0, line);
+        (void)f.Get_Long(form, 1, line);
         (void)f.Get_Text(form, 1, line);
         if (s.store().ModeOf(form) == 0) f.Put_Long(form, 1, line, line);
       }

@@ -134,7 +134,8 @@ inline Bytes ProgramFileBytes(console::Edition edition, std::string_view name) {
   return {};
 }
 
-// The non-empty fields of the open tax data file of a mode, as stored.
+// The non-empty fields of the open tax data file of a mode, as stored:
+// what a save must keep.
 using FieldMap = std::map<std::tuple<int, int, int>, Bytes>;
 inline FieldMap ReadAllFields(tools::TaxDataSession& s, int mode) {
   FieldMap out;
@@ -146,12 +147,18 @@ inline FieldMap ReadAllFields(tools::TaxDataSession& s, int mode) {
     if (d == nullptr) continue;
     for (int copy = 1; copy <= d->copy_slots; ++copy) {
       if (!store.TD_CopyExists(form, copy)) continue;
+      FieldMap fields;
+      bool content = false;
       for (int line = 1; line <= d->item_count; ++line) {
         uint8_t buf[256] = {};
         if (store.TD_FieldEmpty(form, copy, line)) continue;
         const int width = store.TD_ReadField(form, copy, line, buf);
-        if (width > 0) out[{form, copy, line}] = Bytes(buf, buf + width);
+        if (width > 0) fields[{form, copy, line}] = Bytes(buf, buf + width);
+        // ZUB: calculated lines alone are no content; the save drops such a
+        // copy (the tax program calculates them again).
+        if (s.edition() == console::Edition::kVep || d->items[line - 1].flag == 0) content = true;
       }
+      if (content) out.insert(fields.begin(), fields.end());
     }
   }
   return out;

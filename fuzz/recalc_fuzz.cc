@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rc.RC_MarkForm(form);
     }
     rc.RC_MarkAll();
-    fuzz::Check(rc.MarkedCount() <= rc.FieldCount(), "marks stay within the fields");
+    const int bits = vep ? taxdata::Recalc::kVepDirtyBytes * 8 : rc.FieldCount();
+    fuzz::Check(rc.MarkedCount() <= bits, "marks stay within the mark bits");
   } catch (const host::ProgramExit&) {
     // The fatal stops (wrong-sized offset file, run-time errors) end cleanly.
   }

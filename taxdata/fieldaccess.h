@@ -65,8 +65,8 @@ class FieldAccess {
   // A step below 1 counts the first line alone.
   int32_t Sum_LineStep(int form, int copy, int first, int last, int step);
 
-  // Common paths; `src` holds the field's width bytes (up to 255), `dest`
-  // must hold 256 bytes.
+  // Common paths; `src` holds max(4, width) bytes of the addressed line,
+  // `dest` must hold 256 bytes (zero beyond the value).
   void Put_Field(int form, int copy, int line, const uint8_t* src);
   void Get_Field(int form, int copy, int line, uint8_t* dest);
 

@@ -423,6 +423,40 @@ TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
   }
 }
 
+TEST(ReturnStoreRandom, RandomDictionariesNeverCrash) {
+  uint32_t x = 77;
+  auto rnd = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+  };
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    testkit::TaxUnits u(VepSpec());
+    Bytes didx(2 + 8 * 16 + rnd() % 3000);
+    for (auto& b : didx) b = static_cast<uint8_t>(rnd());
+    for (int f = 0; f < 8 && round % 8 != 0; ++f) {
+      didx[2 + f * 16 + 3] = 0;  // most rounds: item counts below 256
+      didx[2 + f * 16 + 5] = 0;  // and fewer copy slots
+    }
+    u.dir.Write("TAXDIDX.pr0", didx);
+    Bytes info(456);
+    for (auto& b : info) b = static_cast<uint8_t>(rnd());
+    for (int f = 0; f < 8; ++f) info[f * 57 + 4] = 0;  // maximum copies below 256
+    u.dir.Write("TAXINFO.pr0", info);
+    if (!u.Init()) continue;
+    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
+    for (int f = 1; f <= 8; ++f) {
+      u.fields.Put_Long(f, 1, 1 + static_cast<int>(rnd() % 4), 5);
+      u.fields.Put_Text(f, 2, 1, "text");
+      u.fields.Get_Long(f, 0, 1);
+    }
+    ReturnStore::Stamp_Header(u.returns.Header(), false);
+    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
+    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+  }
+}
+
 // ZUB: form 2 (id 2) with a flagged calculated line and a text; form 5 is
 // recalculated whole when a copy is created.
 DictSpec ZubSpec() {

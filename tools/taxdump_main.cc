@@ -1,5 +1,6 @@
 // taxdump PROGRAMDIR FILE [--json]: lists the header and the non-empty
 // fields of a saved tax data file, read with the dictionary of PROGRAMDIR.
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int Main(int argc, char** argv) {
   std::vector<std::string> pos;
   bool json = false;
   for (int i = 1; i < argc; ++i) {
@@ -58,4 +60,14 @@ int main(int argc, char** argv) {
   for (const std::string& note : result.notes) std::cerr << "taxdump: note: " << note << "\n";
   std::cout << (json ? tools::FormatJson(result) : tools::FormatTable(result));
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "taxdump: " << e.what() << "\n";
+    return 1;
+  }
 }

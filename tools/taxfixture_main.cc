@@ -3,6 +3,7 @@
 //   taxfixture vep DIR                          VEP program directory
 //   taxfixture returns DIR [--count N] [--seed S]   N saved ZUB returns
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
@@ -91,4 +93,14 @@ int main(int argc, char** argv) {
   std::string error;
   if (tools::WriteFiles(host::HostDos(), dir, files, &error) != 0) return Fail(error);
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "taxfixture: " << e.what() << "\n";
+    return 1;
+  }
 }

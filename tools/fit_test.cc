@@ -1,0 +1,145 @@
+// The fixture dictionaries against the converters' own tables: every line
+// phase 2 extracts has the kind of its Asc field and room for its capacity,
+// and every line phase 3 writes has the kind and width its value needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "asc2vep/calcunits.h"
+#include "asc2vep/mapping.h"
+#include "asc2vep/msgu.h"
+#include "host/dos.h"
+#include "tools/dump.h"
+#include "tools/fixture.h"
+#include "tools/scratchdir.h"
+#include "zub2asc/ascfile.h"
+
+namespace tools {
+namespace {
+
+ValueKind KindOf(zub2asc::AscType t) {
+  switch (t) {
+    case zub2asc::AscType::kString: return ValueKind::kText;
+    case zub2asc::AscType::kByte: return ValueKind::kMark;
+    case zub2asc::AscType::kLongint: return ValueKind::kAmount;
+    case zub2asc::AscType::kReal: return ValueKind::kReal;
+  }
+  return ValueKind::kAmount;
+}
+
+TEST(FitTest, ZubFormsSuitTheAscFields) {
+  const FixtureDictionary& d = ZubDictionary();
+  int wider = 0;
+  for (const zub2asc::AscRecordLayout& rec : zub2asc::AscLayouts()) {
+    const FixtureForm& f = d.Form(rec.form);
+    ASSERT_EQ(f.items.size(), rec.fields.size()) << rec.form_name;
+    for (const zub2asc::AscField& a : rec.fields) {
+      const FixtureItem& it = f.items[a.line - 1];
+      SCOPED_TRACE(std::string(rec.form_name) + " line " + std::to_string(a.line));
+      EXPECT_EQ(it.kind, KindOf(a.type));
+      if (a.type == zub2asc::AscType::kString) {
+        EXPECT_GE(it.width, a.capacity + 1);
+        wider += it.width > std::max(5, a.capacity + 1);
+      } else {
+        EXPECT_EQ(it.width, a.size());
+      }
+    }
+  }
+  EXPECT_GE(wider, 4);  // lines that exercise the cut
+}
+
+TEST(FitTest, VepLinesTakeTheMappedValues) {
+  const FixtureDictionary& d = VepDictionary();
+  ASSERT_EQ(asc2vep::MappingTable().size(), 117u);
+  for (const asc2vep::MapEntry& e : asc2vep::MappingTable()) {
+    SCOPED_TRACE("form " + std::to_string(e.form) + " line " + std::to_string(e.line));
+    int form = e.form, line = e.line, bf, bl;
+    if (d.BaseField(form, line, &bf, &bl)) form = bf, line = bl;
+    const FixtureItem& it = d.Item(form, line);
+    switch (e.kind) {
+      case asc2vep::MapKind::kText:
+        EXPECT_EQ(it.kind, ValueKind::kText);
+        EXPECT_GE(it.width, e.capacity + 1);
+        break;
+      case asc2vep::MapKind::kMark:
+        EXPECT_EQ(it.kind, ValueKind::kMark);
+        EXPECT_EQ(it.width, 1);
+        break;
+      case asc2vep::MapKind::kAmount:
+        EXPECT_EQ(it.kind, ValueKind::kAmount);
+        EXPECT_EQ(it.width, 4);
+        break;
+    }
+  }
+}
+
+// A message console that records what the message store shows.
+class RecordingMessages : public asc2vep::MessageConsole {
+ public:
+  void Pause(std::string_view line) override { pauses.emplace_back(line); }
+  uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override {
+    ++boxes;
+    return 0;
+  }
+  std::vector<std::string> pauses;
+  int boxes = 0;
+};
+
+// The VEP installation with the real form calculations: a new return, the
+// 117 mapped lines written, then every rule line of every return form
+// calculated. No base field may be missing, no field outside the index,
+// and the printer codes of the system forms must pass their check.
+TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
+  ScratchDir root;
+  ASSERT_TRUE(root.ok());
+  const std::string vep = root.path() + "/vep";
+  std::filesystem::create_directory(vep);
+  std::string error;
+  ASSERT_EQ(WriteFiles(host::HostDos(), vep, VepProgramFiles(), &error), 0) << error;
+  TaxDataSession s(console::Edition::kVep, host::HostDos(), vep);
+  RecordingMessages messages;
+  asc2vep::MsgU msgu(messages, s.runtime());
+  asc2vep::RegisterFormUnits(s.fields(), msgu);
+  ASSERT_TRUE(s.Open(&error)) << error;
+  ASSERT_TRUE(s.OpenFile(vep + "/SysFrm.pr0", 1, &error)) << error;
+  const std::string path = root.path() + "/12345678.1PR";
+  ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;  // runs the printer pass
+  taxdata::FieldAccess& f = s.fields();
+  EXPECT_EQ(f.Get_Long(1, 1, 6), 1);  // initial calculation of a new return
+  int n = 0;
+  for (const asc2vep::MapEntry& e : asc2vep::MappingTable()) {
+    ++n;
+    switch (e.kind) {
+      case asc2vep::MapKind::kText: f.Put_Text(e.form, 1, e.line, "KOLT" + std::to_string(n)); break;
+      case asc2vep::MapKind::kMark: f.Put_Mark(e.form, 1, e.line, n % 3 ? 'X' : ' '); break;
+      case asc2vep::MapKind::kAmount: f.Put_Long(e.form, 1, e.line, 1000 + 37 * n); break;
+    }
+  }
+  f.Put_Mark(1, 1, 1, ' ');  // one filing status: married filing jointly
+  f.Put_Mark(1, 1, 2, 'X');
+  f.Put_Mark(1, 1, 3, ' ');
+  f.Put_Mark(1, 1, 4, ' ');
+  f.Put_Mark(1, 1, 5, ' ');
+  f.Put_Long(1, 1, 8, 2);        // two dependents
+  f.Put_Long(1, 1, 59, 100000);  // adjusted gross income, entered in VEP
+  const FixtureDictionary& d = VepDictionary();
+  for (int pass = 0; pass < 2; ++pass)
+    for (int form = 1; form <= 7; ++form)
+      for (int line = 1; line <= static_cast<int>(d.Form(form).items.size()); ++line) f.Run_FormCalc(1, form, 1, line);
+  EXPECT_TRUE(s.console().pauses.empty()) << s.console().pauses.front();
+  EXPECT_TRUE(messages.pauses.empty());
+  EXPECT_EQ(messages.boxes, 0);
+  // The rules saw their inputs: links and cross-form reads.
+  EXPECT_EQ(f.Get_Long(1, 1, 117), 2);
+  EXPECT_EQ(f.Get_Long(6, 1, 14), 2);  // linked to form 1 line 117
+  EXPECT_EQ(f.Get_Long(1, 1, 9), f.Get_Long(1, 1, 8) + f.Get_Long(1, 1, 7) + f.Get_Long(1, 1, 6));
+  EXPECT_EQ(f.Get_Text(1, 1, 118), f.Get_Text(2, 1, 52));
+  EXPECT_FALSE(f.Get_Text(2, 1, 55).empty());
+  EXPECT_GT(f.Get_Long(1, 1, 81), 0);
+  EXPECT_EQ(f.Get_Long(6, 1, 8), f.Get_Long(1, 1, 81));
+  EXPECT_FALSE(f.Get_Real(6, 1, 13).IsZero());  // the marginal rate
+  ASSERT_TRUE(s.CloseFile(path, 0, &error)) << error;
+}
+
+}  // namespace
+}  // namespace tools
