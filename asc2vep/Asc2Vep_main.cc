@@ -1,8 +1,11 @@
 // Asc2Vep: phase 3 of the transfer, started by Zub2Asc with the transfer
 // parameter as its only argument.
 #include "asc2vep/asc2vep.h"
+#include "asc2vep/calcunits.h"
 #include "host/platform.h"
 
 int main(int argc, char** argv) {
-  return host::RunProgram(argc, argv, [](host::Platform& platform) { asc2vep::RunAsc2Vep(platform); });
+  return host::RunProgram(argc, argv, [](host::Platform& platform) {
+    asc2vep::RunAsc2Vep(platform, asc2vep::Phase3FormUnits(platform));
+  });
 }

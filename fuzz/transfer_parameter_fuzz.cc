@@ -14,8 +14,10 @@
 
 namespace {
 
+// A directory of 255 characters has no room left for its backslash (the
+// strings hold at most 255), as in the tax programs.
 bool EndsAsDirectory(const std::string& s) {
-  return s.empty() || s.back() == '\\' || s.back() == ':';
+  return s.empty() || s.back() == '\\' || s.back() == ':' || s.size() >= 255;
 }
 
 }  // namespace
