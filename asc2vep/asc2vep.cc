@@ -230,6 +230,10 @@ void Program::Run() {
     InitFailed("Opening (Group, IS and DO Info)");
   if (!dictionary_.Open_DIO("TAXDIDX.pr0", 0)) InitFailed("Open_DIO Failed");
   if (!fields_.Open_TD(kSystemFormsFile, 1)) InitFailed("Open_TD Failed");
+  // A system-forms file that had to be created leaves the header buffer
+  // empty; saved so, the file would be refused by every later open.
+  if (host::PString<127>::Load(store_.Header().data()).view() != taxdata::ReturnStore::kPublisher)
+    taxdata::ReturnStore::Stamp_Header(store_.Header(), false);
   good_header_ = store_.Header();
 
   console::IoCheckedText list(p_.dos, p_.runtime, launcher::kTransferListName);

@@ -14,6 +14,9 @@
 
 #include "asc2vep/calcunits.h"
 #include "asc2vep/msgu.h"
+#include "host/bytes.h"
+#include "host/pstring.h"
+#include "taxdata/splay.h"
 #include "taxdata/testkit.h"
 
 namespace asc2vep::testing {
@@ -85,6 +88,35 @@ class RecordingMessages : public MessageConsole {
   std::vector<std::vector<std::string>> boxes;
   std::vector<std::pair<int, int>> prompts;
 };
+
+// Attaches a message file "MSG.PR0" holding one message: 10 filler bytes,
+// then the compressed text of `lines` (81-byte records) at base 4 +
+// position 6; message `number` names directory record 1.
+inline void AttachMessage(MsgU& messages, taxdata::testkit::TaxUnits& u, uint16_t number,
+                          const std::vector<std::string>& lines, uint16_t compressed_cap = 1024,
+                          uint16_t line_cap = 1024) {
+  std::vector<uint8_t> plain;
+  for (const std::string& l : lines) {
+    uint8_t rec[MsgU::kLineSize];
+    host::PString<80>(l).Store(rec);
+    plain.insert(plain.end(), rec, rec + MsgU::kLineSize);
+  }
+  taxdata::SplayCoder coder;
+  const std::vector<uint8_t> packed = coder.Compress_Text(plain);
+  std::vector<uint8_t> file(10, 0xAA);
+  file.insert(file.end(), packed.begin(), packed.end());
+  u.dir.Write("MSG.PR0", file);
+  const int h = u.store.BS_Open(u.File("MSG.PR0"));
+  ASSERT_GE(h, 0);
+  std::vector<uint8_t> numbers(MsgU::kMessages * MsgU::kEntrySize, 0);
+  host::EncodeU16(&numbers[number * MsgU::kEntrySize + 2], 1);
+  std::vector<uint8_t> dir(2 * MsgU::kRecordSize, 0);
+  uint8_t* r = &dir[MsgU::kRecordSize];
+  host::EncodeU32(r + 4, 6);
+  r[9] = static_cast<uint8_t>(lines.size());
+  host::EncodeU16(r + 13, static_cast<uint16_t>(packed.size()));
+  messages.Attach(u.store, h, 4, numbers, dir, compressed_cap, line_cap);
+}
 
 // The units over the forms above, the system-forms file and a new return
 // open, every form unit registered.

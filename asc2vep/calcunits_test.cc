@@ -124,21 +124,40 @@ TEST_F(SmallForms, OtherModesAndLinesDoNothing) {
   Calc(9, 1, 1);  // no unit for this form
 }
 
-// A unit whose write creates a new copy: the copy's initial calculations
-// run inside the first call and end.
+// A calculation whose first write creates its copy: the copy's initial
+// calculations run inside it, then the calculation goes on.
+TEST_F(SmallForms, Form7CalculationCreatesItsCopy) {
+  Amounts(7, {{2, 11}});
+  ASSERT_FALSE(u_.returns.TD_CopyExists(7, 4));
+  Calc(7, 4, 2);
+  EXPECT_EQ(F().Get_Long(7, 4, 1), 1);
+  EXPECT_EQ(F().Get_Long(7, 4, 17), 1);
+  for (int t : {5, 8, 11, 14}) EXPECT_EQ(F().Get_Long(7, 4, t), 11) << t;
+}
+
+// Units whose writes keep creating copies, each new copy calculating
+// again: the chain ends at the form's last copy slot, and a unit that
+// rewrites its own line is not started again for that line.
 TEST_F(SmallForms, ReenteringCalculationsEnd) {
   int calls = 0;
+  F().RegisterFormCalc(7, [&](int mode, int copy, int line) {
+    ++calls;
+    if (line == 1) F().Put_Long(7, copy + 1, 1, 2);  // the next copy, new each time
+  });
+  F().Put_Long(7, 1, 1, 2);
+  Calc(7, 1, 1);
+  for (int c = 2; c <= 4; ++c) EXPECT_TRUE(u_.returns.TD_CopyExists(7, c)) << c;
+  EXPECT_LT(calls, 20);
+
+  calls = 0;
   F().RegisterFormCalc(4, [&](int mode, int copy, int line) {
     ++calls;
-    CalcForm4(F(), mode, copy, line);
-    // Line 6 of copy 2 is written from copy 1's calculation: copy 2 is new,
-    // so its own line 6 calculation runs nested, and writes copy 2 again.
-    if (copy <= 2) F().Put_Long(4, 2, 6, 7);
+    F().Put_Long(4, copy, line, F().Get_Long(4, copy, line) + 1);
+    F().Run_FormCalc(1, 4, copy, line);  // asks for itself again
   });
   Calc(4, 1, 6);
-  EXPECT_EQ(F().Get_Long(4, 1, 6), 1);
-  EXPECT_EQ(F().Get_Long(4, 2, 6), 7);
-  EXPECT_LT(calls, 10);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(F().Get_Long(4, 1, 6), 2);
 }
 
 }  // namespace

@@ -134,6 +134,20 @@ TEST_F(Form8, CustomCodeWithBadCharactersStops) {
   EXPECT_EQ(T(10), "1b 2d-00");  // the cleaned code is not stored
 }
 
+// With a message file the error is shown and the cleaned code stored.
+TEST_F(Form8, CustomCodeIsCleanedAfterTheMessage) {
+  testing::AttachMessage(messages_, u_, kBadHexCodeMessage, {"Invalid printer code."});
+  Tick(8, {8});
+  Calc(8, 1, 39);
+  Texts(8, {{10, "1b 2d-00"}, {24, "abc"}});
+  Calc(8, 1, 10);
+  Calc(8, 1, 24);
+  EXPECT_EQ(T(10), "1B2D00");
+  EXPECT_EQ(T(24), "AB");
+  ASSERT_EQ(console_.boxes.size(), 2u);
+  EXPECT_EQ(console_.boxes[0], (std::vector<std::string>{"Error!", "Invalid printer code."}));
+}
+
 TEST_F(Form8, CustomCodeThatIsCleanIsStored) {
   Tick(8, {8});
   Calc(8, 1, 39);

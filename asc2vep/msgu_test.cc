@@ -3,44 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "asc2vep/calc_testing.h"
-#include "host/bytes.h"
-#include "host/pstring.h"
 
 namespace asc2vep {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 class MsgUTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(u_.Init()); }
 
-  // A message file: 10 filler bytes, then the compressed text of `lines`
-  // (81-byte records) at base 4 + position 6. Message `number` names
-  // directory record 1.
   void AttachText(uint16_t number, const std::vector<std::string>& lines, uint16_t compressed_cap,
                   uint16_t line_cap) {
-    Bytes plain;
-    for (const std::string& l : lines) {
-      uint8_t rec[81];
-      host::PString<80>(l).Store(rec);
-      plain.insert(plain.end(), rec, rec + 81);
-    }
-    taxdata::SplayCoder coder;
-    const Bytes packed = coder.Compress_Text(plain);
-    Bytes file(10, 0xAA);
-    file.insert(file.end(), packed.begin(), packed.end());
-    u_.dir.Write("MSG.PR0", file);
-    const int h = u_.store.BS_Open(u_.File("MSG.PR0"));
-    ASSERT_GE(h, 0);
-    Bytes numbers(MsgU::kMessages * 4, 0);
-    host::EncodeU16(&numbers[number * 4 + 2], 1);
-    Bytes dir(2 * MsgU::kRecordSize, 0);
-    uint8_t* r = &dir[MsgU::kRecordSize];
-    host::EncodeU32(r + 4, 6);
-    r[9] = static_cast<uint8_t>(lines.size());
-    host::EncodeU16(r + 13, static_cast<uint16_t>(packed.size()));
-    messages_.Attach(u_.store, h, 4, numbers, dir, compressed_cap, line_cap);
+    testing::AttachMessage(messages_, u_, number, lines, compressed_cap, line_cap);
   }
 
   taxdata::testkit::TaxUnits u_{testing::VepForms()};

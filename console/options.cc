@@ -172,12 +172,18 @@ void DisplayOptions::SaveOptions() {
   const AttributeTable& active = attributes_.active();
   size_t at = UseColour() ? kOptionsColourOffset : kOptionsMonoOffset;
   std::copy(active.begin(), active.end(), record_.begin() + at);
+  // The record goes into a temporary file that then replaces the options
+  // file in one step: a full disk or a crash while saving leaves the user's
+  // settings as they were, never a cut-off file. A failure shows the I/O
+  // error box and the program goes on ending.
+  const std::string name = FileName(edition_);
   RecordFile f;
-  FileOps::Assign(f, FileName(edition_));
-  // A failure shows the I/O error box and the program goes on ending.
+  FileOps::Assign(f, kSaveTempName);
   if (!files_.Rewrite(f, 1)) return;
-  files_.BlockWrite(f, record_.data(), static_cast<uint16_t>(record_.size()));
-  files_.Close(f);
+  const bool written = files_.BlockWrite(f, record_.data(), static_cast<uint16_t>(record_.size()));
+  const bool closed = files_.Close(f);
+  if (written && closed && files_.ReportIoError("Rename", name, dos_.Replace(kSaveTempName, name))) return;
+  dos_.Erase(kSaveTempName);
 }
 
 }  // namespace console

@@ -68,6 +68,8 @@ class DisplayOptions {
 
   // "TaxOpt.us0" or "TaxOpt.pr0".
   static std::string FileName(Edition edition);
+  // The file the save writes first, then puts in place of the options file.
+  static constexpr std::string_view kSaveTempName = "TaxOpt.$$$";
   static size_t RecordSize(Edition edition);
   // The record a new options file gets (directory field from current_dir).
   static std::vector<uint8_t> DefaultRecord(Edition edition, std::string_view current_dir);

@@ -175,6 +175,7 @@ TEST_P(OptionsTest, UnopenableFileIsLeftAlone) {
 TEST_P(OptionsTest, FileThatCannotBeCreated) {
   const Edition edition = GetParam();
   dos_.FailCreate(DisplayOptions::FileName(edition), 5);
+  dos_.FailCreate(std::string(DisplayOptions::kSaveTempName), 5);  // the save's first step
   Build(edition, {"/cm"});
   options_->LoadOptions();
   ASSERT_EQ(rig_->keys.shown().size(), 1u);
@@ -214,6 +215,47 @@ TEST(DisplayOptionsChoice, SwitchesThenScreen) {
   for (const Case& c : cases)
     EXPECT_EQ(DisplayOptions::ChooseColour(c.args, c.colour_screen), c.colour)
         << (c.args.empty() ? "" : c.args[0]) << " screen " << c.colour_screen;
+}
+
+// A disk that fills up while the options are saved: every write puts half
+// of its bytes and reports the short write (error 101).
+class DiskFullDos : public FaultDos {
+ public:
+  bool full = false;
+  int Write(int handle, const void* buf, size_t n, size_t* put) override {
+    if (!full) return FaultDos::Write(handle, buf, n, put);
+    FaultDos::Write(handle, buf, n / 2, put);
+    return host::dos_error::kDiskWrite;
+  }
+};
+
+TEST(DisplayOptionsSave, AFullDiskLeavesTheOptionsFileAsItWas) {
+  for (Edition edition : {Edition::kZub, Edition::kVep}) {
+    TempCwd cwd;
+    const std::string name = DisplayOptions::FileName(edition);
+    std::vector<uint8_t> stored = DisplayOptions::DefaultRecord(edition, "C:\\TAX\\");
+    stored[88] = 0x55;
+    TempCwd::Write(cwd.path() / name, Bytes(stored));
+    DiskFullDos dos;
+    FileSearch search(dos);
+    BoxRig rig(edition);
+    FileOps files(dos, rig.boxes);
+    DisplayOptions options(edition, dos, rig.runtime, files, search, rig.attributes, {}, true);
+    options.LoadOptions();
+    rig.attributes.SetActiveAttributes(Table(0x07));
+    dos.full = true;
+    rig.runtime.RunExitActions();
+    EXPECT_EQ(TempCwd::Read(cwd.path() / name), Bytes(stored)) << name;
+    EXPECT_FALSE(fs::exists(cwd.path() / std::string(DisplayOptions::kSaveTempName)));
+    EXPECT_FALSE(rig.keys.shown().empty());  // the I/O error box was shown
+    // With room on the disk the next save goes through whole.
+    dos.full = false;
+    options.SaveOptions();
+    const std::string saved = TempCwd::Read(cwd.path() / name);
+    ASSERT_EQ(saved.size(), stored.size());
+    EXPECT_EQ(saved.substr(0, 44), std::string(44, '\x07'));
+    EXPECT_EQ(saved.substr(44), Bytes(stored).substr(44));
+  }
 }
 
 // In the launcher the chaining unit registers after the options: once the

@@ -2,26 +2,17 @@
 
 #include <algorithm>
 
+#include "host/dos.h"
+
 namespace console {
 namespace {
-
-// National upper case of 81h..A7h (index c - 81h).
-constexpr unsigned char kNationalUpper[0xA7 - 0x81 + 1] = {
-    0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49, 0x49,  // 81-8D
-    0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A,  // 8E-9A
-    0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0x41, 0x4F,  // 9B-A7
-};
 
 bool IsDelimiter(char c) { return c == ':' || c == '\\'; }
 
 }  // namespace
 
-char UpCaseChar(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - ('a' - 'A'));
-  if (u >= 0x81 && u <= 0xA7) return static_cast<char>(kNationalUpper[u - 0x81]);
-  return c;
-}
+// One table for the whole system: the host's file names fold the same way.
+char UpCaseChar(char c) { return host::DosUpCase(c); }
 
 std::string AppendBackslash(std::string_view path) {
   std::string out(path);

@@ -5,7 +5,8 @@
 // path that starts with a separator starts at the host root, any other is
 // relative to the working directory. Each component resolves to the entry
 // of exactly that name, else to the first entry (in byte order) equal to it
-// without regard to ASCII case. Names are code page 437 bytes inside the
+// without regard to ASCII case, else to the first one equal to it after the
+// national upper-casing of typed text (DosUpCase). Names are code page 437 bytes inside the
 // system and UTF-8 on the host; a component is converted when it is looked
 // up or created.
 #include "host/dos.h"
@@ -29,6 +30,13 @@ namespace host {
 namespace {
 
 constexpr int64_t kFreeSpaceCap = 2147483647;
+
+// National upper case of 81h..A7h (index c - 81h).
+constexpr unsigned char kNationalUpper[0xA7 - 0x81 + 1] = {
+    0x9A, 0x90, 0x41, 0x8E, 0x41, 0x8F, 0x80, 0x45, 0x45, 0x45, 0x49, 0x49, 0x49,  // 81-8D
+    0x8E, 0x8F, 0x90, 0x92, 0x92, 0x4F, 0x99, 0x4F, 0x55, 0x55, 0x59, 0x99, 0x9A,  // 8E-9A
+    0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 0x41, 0x49, 0x4F, 0x55, 0xA5, 0xA5, 0x41, 0x4F,  // 9B-A7
+};
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -75,6 +83,13 @@ bool HostToCp437(std::string_view utf8, std::string* out) {
   return true;
 }
 
+// A name as the line editor's upper-casing leaves it (code page 437).
+std::string NationalUpper(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& c : out) c = DosUpCase(c);
+  return out;
+}
+
 // Read-only = not writable (also for a privileged user: no write bit).
 bool ReadOnly(const std::string& host_path, const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host_path.c_str(), W_OK) != 0;
@@ -111,6 +126,12 @@ bool FindEntry(const std::string& dir, std::string_view dos_name, std::string* e
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
   bool found = false;
+  // Without an ASCII-caseless match, a name that differs only in national
+  // letters as the upper-casing of typed text leaves them ("/tmp/zübe"
+  // typed into a prompt arrives as "/TMP/ZÜBE") is the same name.
+  const std::string folded = NationalUpper(dos_name);
+  std::string national;
+  bool found_national = false;
   while (struct dirent* e = ::readdir(d)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -118,8 +139,18 @@ bool FindEntry(const std::string& dir, std::string_view dos_name, std::string* e
       *entry = std::string(name);
       found = true;
     }
+    std::string cp;
+    if (!found && HostToCp437(name, &cp) && NationalUpper(cp) == folded &&
+        (!found_national || name < national)) {
+      national = std::string(name);
+      found_national = true;
+    }
   }
   ::closedir(d);
+  if (!found && found_national) {
+    *entry = std::move(national);
+    return true;
+  }
   return found;
 }
 
@@ -181,6 +212,13 @@ bool IsValidDosName(std::string_view name) {
   for (char c : ext)
     if (!ValidDosChar(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+char DosUpCase(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - ('a' - 'A'));
+  if (u >= 0x81 && u <= 0xA7) return static_cast<char>(kNationalUpper[u - 0x81]);
+  return c;
 }
 
 int64_t DosFreeSpaceCount(uint64_t bytes) {

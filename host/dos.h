@@ -113,6 +113,10 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 // A valid DOS 8.3 name: 1-8 name characters, optionally "." and 1-3
 // extension characters, none of them blank, "." or a forbidden character.
 bool IsValidDosName(std::string_view name);
+// The national upper case of one code page 437 character, as the country
+// table of DOS gives it: a-z to A-Z, 81h..A7h by their capitals or plain
+// letters (e.g. 84h "ä" -> 8Eh "Ä", 8Ah "è" -> "E"), all others unchanged.
+char DosUpCase(char c);
 // The DOS free-space count of a byte count: capped at 2,147,483,647 (a
 // signed 32-bit number that would otherwise wrap negative on large disks).
 int64_t DosFreeSpaceCount(uint64_t bytes);

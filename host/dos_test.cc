@@ -349,6 +349,36 @@ TEST_F(DosTest, NonAsciiNamesRoundTrip) {
   EXPECT_EQ(Search("*.1US", 0x20), std::vector<std::string>{"M\x84RZ.1US"});
 }
 
+// A prompt upper-cases national letters too ("ü" -> "Ü", "è" -> "E"):
+// such a spelling still reaches the host's directory, unless an entry
+// matches without regard to ASCII case.
+TEST_F(DosTest, UpperCasedNationalLettersReachTheHostName) {
+  fs::create_directories(dir_ / "z\xC3\xBC" "be");         // zübe
+  fs::create_directories(dir_ / "cr\xC3\xA8me" / "Sub");  // crème
+  Touch(dir_ / "z\xC3\xBC" "be" / "12345678.1US");
+  const struct {
+    std::string dos, host;
+  } cases[] = {
+      {"Z\x9A" "BE", "z\xC3\xBC" "be"},                 // Ü
+      {"z\x81" "be", "z\xC3\xBC" "be"},                 // exact
+      {"CREME\\SUB", "cr\xC3\xA8me/Sub"},              // è -> E
+  };
+  for (const auto& c : cases) {
+    std::string hp;
+    ASSERT_EQ(dos_.Resolve(c.dos, &hp), 0) << c.dos;
+    EXPECT_EQ(hp, c.host) << c.dos;
+  }
+  EXPECT_EQ(Search(dir_.string() + "\\Z\x9A" "BE\\*.?US", 0x20),
+            std::vector<std::string>{"12345678.1US"});
+  // An ASCII-caseless match wins over a national one.
+  fs::create_directories(dir_ / "CREME");
+  std::string hp;
+  ASSERT_EQ(dos_.Resolve("creme", &hp), 0);
+  EXPECT_EQ(hp, "CREME");
+  EXPECT_EQ(DosUpCase('\x84'), '\x8E');
+  EXPECT_EQ(DosUpCase('\xE1'), '\xE1');
+}
+
 TEST_F(DosTest, EnvironmentAndOwnPath) {
   setenv("ZV_DOS_TEST_VAR", "value", 1);
   EXPECT_EQ(dos_.GetEnv("ZV_DOS_TEST_VAR"), "value");

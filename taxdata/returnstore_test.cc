@@ -341,6 +341,19 @@ TEST_F(VepReturnStoreTest, FileNamedLikeItsWorkFileIsNotOpened) {
   EXPECT_EQ(u_.dir.Read("DATA.WRK"), (Bytes{1, 2, 3}));
 }
 
+TEST_F(VepReturnStoreTest, ADirectoryOfTheNameIsNotOpenedAsANewFile) {
+  // Taken as a new file, it would be filled and then could not be replaced
+  // by its save.
+  std::filesystem::create_directory(Return());
+  EXPECT_FALSE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_EQ(u_.console.io_errors.size(), 1u);
+  EXPECT_EQ(u_.console.io_errors[0].operation, "Reset");
+  EXPECT_EQ(u_.console.io_errors[0].file, Return());
+  EXPECT_EQ(u_.returns.WorkHandle(0), -1);
+  EXPECT_FALSE(u_.returns.TD_Close(Return(), 0));
+  EXPECT_TRUE(std::filesystem::is_directory(Return()));
+}
+
 TEST_F(VepReturnStoreTest, ReturnAndSystemFormsSaveTheirOwnForms) {
   ASSERT_TRUE(u_.returns.TD_Open(u_.File("SysFrm.pr0"), 1));
   ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));

@@ -75,7 +75,9 @@ TEST(SplayExpand, ShortStreamStopsInsideItsBytes) {
     // what comes before them is the text.
     const size_t same = std::min(produced, text.size());
     EXPECT_EQ(std::string(dest.begin(), dest.begin() + static_cast<long>(same)), text.substr(0, same));
-    if (cut < full.size()) EXPECT_LE(produced, text.size()) << cut;
+    if (cut < full.size()) {
+      EXPECT_LE(produced, text.size()) << cut;
+    }
   }
 }
 

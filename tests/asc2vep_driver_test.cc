@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "asc2vep/asc2vep.h"
+#include "asc2vep/calcunits.h"
 #include "asc2vep/mapping.h"
 #include "host/bytes.h"
 #include "host/display.h"
@@ -200,7 +201,7 @@ class Asc2VepTest : public ::testing::Test {
     std::vector<std::string> screens;
     int windows_left = -1;
   };
-  Result Run(const std::string& parameter, int keys) {
+  Result Run(const std::string& parameter, int keys, bool form_units = false) {
     host::Screen screen;
     host::NullDisplay display;
     WatchingKeys watch(screen);
@@ -212,7 +213,8 @@ class Asc2VepTest : public ::testing::Test {
     host::Platform platform{screen, display, watch, host::HostDos(), runtime, args};
     Result r;
     try {
-      asc2vep::RunAsc2Vep(platform);
+      asc2vep::RunAsc2Vep(platform, form_units ? asc2vep::Phase3FormUnits(platform)
+                                               : asc2vep::FormUnitsHook());
     } catch (const host::ProgramExit& e) {
       r.code = e.code;
     }
@@ -294,6 +296,20 @@ TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
   EXPECT_EQ(fs::file_size(dir_ / "TaxOpt.pr0"), 262u);
 }
 
+TEST_F(Asc2VepTest, FormCalculationsLeaveTheTransferredValues) {
+  // New returns: every form copy the calculations create or fill, but the
+  // 117 transferred values stand as written.
+  const AscImage a1 = SampleAsc(1), a2 = SampleAsc(2);
+  WriteAsc("OUT\\11111111.1AS", a1);
+  WriteAsc("OUT\\22222222.2AS", a2);
+  WriteList("11111111.1US\r\n22222222.2US\r\n");
+  Result r = Run(kParam, 1, /*form_units=*/true);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(r.screens.size(), 1u) << "a box or pause line besides the closing box";
+  ExpectMapped(Saved("11111111.1PR"), a1);
+  ExpectMapped(Saved("22222222.2PR"), a2);
+}
+
 TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
   // A VEP return saved earlier with values in mapped and unmapped lines.
   const auto& dict = tools::VepDictionary();
@@ -327,7 +343,7 @@ TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
   const AscImage asc = SampleAsc(3);
   WriteAsc("OUT\\33333333.3AS", asc);
   WriteList("33333333.3US\r\n");
-  Result r = Run(kParam, 1);
+  Result r = Run(kParam, 1, /*form_units=*/true);
   EXPECT_EQ(r.code, 0);
   const SavedFile after = Saved("33333333.3PR");
   ExpectMapped(after, asc);
@@ -450,6 +466,20 @@ TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
   ExpectMapped(Saved("22222222.2PR"), SampleAsc(2));
 }
 
+TEST_F(Asc2VepTest, MissingSystemFormsFileIsCreatedUsable) {
+  fs::remove(dir_ / "SysFrm.pr0");
+  WriteList("");
+  Result r = Run(kParam, 1);
+  EXPECT_EQ(r.code, 0);
+  const std::string sys = ReadBytes(dir_ / "SysFrm.pr0");
+  ASSERT_GE(sys.size(), 258u);
+  EXPECT_EQ(host::PString<127>::Load(reinterpret_cast<const uint8_t*>(sys.data())),
+            std::string_view("Vandremo Software"));
+  Result again = Run(kParam, 1);
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.out, "");
+}
+
 TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {
   fs::remove(dir_ / "TAXINFO.pr0");
   WriteList("");
@@ -457,6 +487,16 @@ TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {
   EXPECT_TRUE(Showed(r, "TAXINFO.PR0"));
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Opening Form Files (TAXFINFO)"), std::string::npos) << r.out;
+}
+
+TEST_F(Asc2VepTest, UnusableSystemFormsFileEndsWithItsLineAndStaysAsItWas) {
+  WriteBytes(dir_ / "SysFrm.pr0", "");
+  WriteList("");
+  Result r = Run(kParam, 1);  // the "not compatible" box
+  EXPECT_TRUE(Showed(r, "is not compatible"));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Open_TD Failed"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(dir_ / "SysFrm.pr0"), "");
 }
 
 TEST_F(Asc2VepTest, MissingListStopsWithFileNotFound) {

@@ -51,6 +51,17 @@ wait_for_line() {
   fail "screen never showed a line like: $re"
 }
 
+# Waits until the cursor's visibility and row match the glob "flag row".
+wait_cursor() {
+  local want="$1" i
+  for ((i = 0; i < 200; i++)); do
+    # shellcheck disable=SC2053
+    [[ "$(tm display -p -t t '#{cursor_flag} #{cursor_y}')" == $want ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # ---- installation: the VEP directory (current directory), ZUB program,
 # ZUB returns and a target with two existing VEP returns ----
 mkdir -p "$work/vep" "$work/zubprog" "$work/zubdata" "$work/target"
@@ -75,9 +86,16 @@ wait_for '$'
 tm send-keys -t t 'echo USER-SCREEN-MARK' Enter
 wait_for 'USER-SCREEN-MARK'
 
-# ---- first run: a whole transfer ----
-tm send-keys -t t "\"$transfer\" > out.txt; echo EXIT:\$?" Enter
+# ---- first run: a whole transfer, standard output on the terminal ----
+tm send-keys -t t "echo RUN-1-START; \"$transfer\"; echo EXIT:\$?" Enter
 wait_for 'ZUB Program files are located :'
+
+# Colours as on the PC: bright white on blue for the title; the editor's
+# cursor is visible in the field's row.
+coloured="$(tm capture-pane -p -e -t t | sed -n 3p)"
+grep -qE $'\e\\[([0-9]+;)*44(;[0-9]+)*m' <<<"$coloured" || fail "title is not on blue"
+grep -qE $'\e\\[([0-9]+;)*97(;[0-9]+)*m' <<<"$coloured" || fail "title is not bright white"
+wait_cursor "1 10" || fail "editor cursor: $(tm display -p -t t '#{cursor_flag} #{cursor_x},#{cursor_y}')"
 
 rows="$(tm capture-pane -p -t t)"
 row0="$(sed -n 1p <<<"$rows" | sed 's/[[:space:]]*$//')"
@@ -104,6 +122,7 @@ tm send-keys -t t Enter
 
 wait_for '12345678.1PR already exists in your'
 screen | grep -qF 'Press A to override all returns' || fail "overwrite question not whole"
+wait_cursor "0 *" || fail "cursor shown over the question"
 tm send-keys -t t n
 wait_for '12345678.2PR already exists in your'
 tm send-keys -t t y
@@ -114,8 +133,10 @@ screen | grep -qx 'EXIT:0' || fail "exit code"
 screen | grep -qF 'USER-SCREEN-MARK' || fail "user screen not restored"
 if screen | grep -qF 'TRANSFER PROGRAM'; then fail "program screen left behind"; fi
 
-[[ "$(cat "$work/vep/out.txt")" == "Loading Pass #2, wait one moment...." ]] ||
-  fail "standard output: $(cat "$work/vep/out.txt")"
+# The line written while the screen was up appears once it is left,
+# between the command and the shell's next line.
+[[ "$(screen | sed -n '/^RUN-1-START$/,/^EXIT:/p' | sed '1d;$d')" == \
+   "Loading Pass #2, wait one moment...." ]] || fail "standard output on the terminal"
 printf '12345678.2US\r\nABCDEFGH.3US\r\n' > "$work/expected.ssn"
 cmp -s "$work/vep/Transfer.ssn" "$work/expected.ssn" ||
   fail "Transfer.ssn: $(od -c "$work/vep/Transfer.ssn" | head -5)"

@@ -134,14 +134,14 @@ for name in "${names[@]}"; do
 
   dump="$(fields "${pr}")" || fail "taxdump cannot read $pr"
   # Texts trimmed, marks unchanged, amounts and the wrapping sums.
-  for spec in "2 1 131" "2 3 79" "2 4 105" "2 10 265"; do
-    set -- $spec
+  for field in "2 1 131" "2 3 79" "2 4 105" "2 10 265"; do
+    set -- $field
     want="$(str "$as" $((basic + $3)) | trim)"
     got="$(value "$dump" "$1" "$2")"
     [ "$got" = "$want" ] || fail "$name: form $1 line $2 is '$got', Asc has '$want'"
   done
-  for spec in "2 22 523" "1 10 733" "1 114 1305"; do
-    set -- $spec
+  for field in "2 22 523" "1 10 733" "1 114 1305"; do
+    set -- $field
     rec=$basic; [ "$1" = 1 ] && rec=0
     want="$(i32 "$as" $((rec + $3)))"
     got="$(value "$dump" "$1" "$2")"

@@ -465,22 +465,28 @@ TEST_F(Zub2AscRunTest, BadParametersAndAMissingOffsetsFileEndWithCodeOne) {
 TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
   AddReturns(3, 1);
   AddNextPhase();
+  // The file is removed, or a directory takes its place.
   struct {
-    const char* missing;
+    const char* name;
+    bool directory;
     const char* line;
   } const cases[] = {
-      {"TaxCrd.us0", "Init_RC Failed)"},
-      {"TAXINFO.us0", "Opening Form Files (TAXFINFO)"},
-      {"TaxIsGp.us0", "Opening (Group, IS and DO Info)"},
-      {"TaxGrp.us0", "Opening (Group, IS and DO Info)"},
-      {"TAXDIDX.us0", "Open_DIO Failed"},
+      {"TaxCrd.us0", false, "Init_RC Failed)"},
+      {"TAXINFO.us0", false, "Opening Form Files (TAXFINFO)"},
+      {"TaxIsGp.us0", false, "Opening (Group, IS and DO Info)"},
+      {"TaxGrp.us0", false, "Opening (Group, IS and DO Info)"},
+      {"TAXDIDX.us0", false, "Open_DIO Failed"},
+      // The system-forms file cannot be opened, or its work file created.
+      {"TaxSys.us0", true, "Open_TD Failed"},
+      {"TaxSys.WRK", true, "Open_TD Failed"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.missing);
+    SCOPED_TRACE(c.name);
     fs::remove_all(root_ / "z2");
     fs::copy(root_ / "zub", root_ / "z2");
-    fs::remove(root_ / "z2" / c.missing);
-    // Enter answers the I/O error box of the missing file.
+    fs::remove(root_ / "z2" / c.name);
+    if (c.directory) fs::create_directory(root_ / "z2" / c.name);
+    // Enter answers the I/O error box of the file.
     const RunResult r = Run("z2,data,new", "\r\r\r\r");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out;
@@ -488,6 +494,23 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
     EXPECT_TRUE(Chained().empty());
     EXPECT_TRUE(fs::is_empty(root_ / "new"));
   }
+}
+
+TEST_F(Zub2AscRunTest, AReturnThatCannotBeOpenedIsSkippedAndTheRunGoesOn) {
+  std::vector<std::string> names = AddReturns(19, 2);
+  // A directory of a return's name: its open fails after the I/O error box.
+  fs::create_directory(root_ / "data" / "DIRECTRY.1US");
+  WriteText(root_ / "Transfer.ssn", names[0] + "\r\nDIRECTRY.1US\r\n" + names[1] + "\r\n");
+  AddNextPhase();
+  const RunResult r = Run("zub,data,new", "\r");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  for (std::string n : names) {
+    n.replace(n.size() - 2, 2, "AS");
+    EXPECT_EQ(fs::file_size(root_ / "new" / n), 4158u) << n;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "new" / "DIRECTRY.1AS"));
+  EXPECT_TRUE(fs::is_directory(root_ / "data" / "DIRECTRY.1US"));
+  EXPECT_EQ(Chained(), "1|zub,data,new|");
 }
 
 TEST_F(Zub2AscRunTest, AnAscFileThatCannotBeWrittenStopsTheRun) {

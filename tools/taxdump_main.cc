@@ -1,5 +1,6 @@
-// taxdump PROGRAMDIR FILE [--json]: lists the header and the non-empty
-// fields of a saved tax data file, read with the dictionary of PROGRAMDIR.
+// taxdump PROGRAMDIR FILE [--json] [--recalc]: lists the header and the
+// non-empty fields of a saved tax data file, read with the dictionary of
+// PROGRAMDIR (with --recalc after one pass of the VEP form calculations).
 #include <exception>
 #include <iostream>
 #include <string>
@@ -7,19 +8,23 @@
 
 #include "host/dos.h"
 #include "tools/dump.h"
+#include "tools/recalc.h"
 #include "tools/scratchdir.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: taxdump PROGRAMDIR FILE [--json]\n"
+    "usage: taxdump PROGRAMDIR FILE [--json] [--recalc]\n"
     "\n"
     "Prints a saved tax data file (a ZUB or VEP return, or a system-forms\n"
     "file): the header, then per form, copy and line the line id, width and\n"
     "value. The edition follows from the form dictionary in PROGRAMDIR\n"
     "(TAXDIDX.us0: ZUB, TAXDIDX.pr0: VEP). The file is read through the tax\n"
     "data units on private copies; it and its folder are left untouched.\n"
-    "  --json   one JSON object: {\"header\": {...}, \"forms\": [...]}\n";
+    "  --json   one JSON object: {\"header\": {...}, \"forms\": [...]}\n"
+    "  --recalc (VEP files) first run every form calculation once over every\n"
+    "           existing copy of every form, lines in ascending order, on a\n"
+    "           private copy, and list the result\n";
 
 }  // namespace
 
@@ -27,6 +32,7 @@ namespace {
 int Main(int argc, char** argv) {
   std::vector<std::string> pos;
   bool json = false;
+  bool recalc = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -35,6 +41,8 @@ int Main(int argc, char** argv) {
     }
     if (a == "--json") {
       json = true;
+    } else if (a == "--recalc") {
+      recalc = true;
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       std::cerr << "taxdump: unknown option " << a << "\n" << kUsage;
       return 2;
@@ -53,7 +61,8 @@ int Main(int argc, char** argv) {
   }
   tools::DumpResult result;
   std::string error;
-  if (!tools::DumpTaxFile(host::HostDos(), pos[0], pos[1], scratch.path(), &result, &error)) {
+  const auto list = recalc ? tools::RecalcTaxFile : tools::DumpTaxFile;
+  if (!list(host::HostDos(), pos[0], pos[1], scratch.path(), &result, &error)) {
     std::cerr << "taxdump: " << error << "\n";
     return 1;
   }

@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# Fault injection over whole headless transfers (Zub2Asc chaining Asc2Vep)
+# of 100 returns, half of which already have a VEP return. Each run gets
+# one fault:
+#   kill   SIGKILL at a chosen write (half of its bytes written first) or
+#          after a chosen delay
+#   full   the disk is full from a chosen write on (ENOSPC)
+#   unread a dictionary, system-forms, return or Asc file cannot be opened
+#   dir    a directory stands where a return or an Asc file belongs
+# After every run: each ZUB return is byte for byte as it was or in its
+# compact form (as a clean run leaves it), each VEP return loads (taxdump)
+# and is byte for byte its old content or the complete transfer, a run
+# that did not finish does not end with exit code 0 and says why, and a
+# clean run afterwards completes the transfer. The figures are printed at
+# the end. The writes are counted and the faults placed by
+# tests/faults_shim.c (compiled here, loaded with LD_PRELOAD).
+#
+# Environment: ZV_BIN, ZV_SRC (set by ctest); ZV_FAULT_RUNS (default 40),
+# ZV_FAULT_SEED (default: random; printed so that a failure can be
+# repeated), ZV_FAULT_KEEP=1 keeps the work folder.
+set -euo pipefail
+bin="${ZV_BIN:?ZV_BIN must name the program folder}"
+src="${ZV_SRC:?ZV_SRC must name the source folder}"
+runs="${ZV_FAULT_RUNS:-40}"
+seed="${ZV_FAULT_SEED:-$((RANDOM * 32768 + RANDOM))}"
+returns=100
+with_old=50
+RANDOM=$((seed % 32768))
+echo "faults: seed $seed, $runs runs over $returns returns"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/faults.XXXXXX")"
+if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
+cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl
+# Enter for every box a fault may bring up.
+printf '\r%.0s' {1..40} >"$work/keys"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
+
+# ---- Installation ----------------------------------------------------------
+mkdir -p "$work/zub" "$work/vep" "$work/orig" "$work/oldsrc" "$work/oldvep"
+fixture zub "$work/zub"
+fixture vep "$work/vep"
+fixture returns "$work/orig" --count "$returns" --seed 3
+mapfile -t names < <(cd "$work/orig" && ls | sort)
+((${#names[@]} == returns)) || fail "expected $returns generated returns"
+
+# The current directory of the phases: the VEP program directory.
+run_transfer() {  # run_transfer SRC TARGET [env assignments...]; sets rc, out
+  local s="$1" t="$2"
+  shift 2
+  printf '%s\r\n' "${names[@]}" >"$work/vep/Transfer.ssn"
+  rm -f "$work/vep/Transfer.OK" "$work/counter"
+  set +e
+  (cd "$work/vep" && env ZV_FAULT_COUNTER="$work/counter" LD_PRELOAD="$work/shim.so" "$@" \
+    "$bin/Zub2Asc" "$work/zub/,$s/,$t/" <"$work/keys" >"$work/out.txt" 2>&1)
+  rc=$?
+  set -e
+  out="$(tr -d '\r' <"$work/out.txt")"
+}
+writes_done() { od -An -tu8 "$work/counter" 2>/dev/null | tr -d ' ' || echo 0; }
+
+# Old VEP returns for the first half of the names: the transfer of other
+# returns, renamed.
+fixture returns "$work/oldsrc" --count "$with_old" --seed 4
+mapfile -t oldnames < <(cd "$work/oldsrc" && ls | sort)
+for i in "${!oldnames[@]}"; do mv "$work/oldsrc/${oldnames[$i]}" "$work/oldsrc/${names[$i]}.tmp"; done
+for i in "${!oldnames[@]}"; do mv "$work/oldsrc/${names[$i]}.tmp" "$work/oldsrc/${names[$i]}"; done
+saved_names=("${names[@]}")
+names=("${names[@]:0:$with_old}")
+run_transfer "$work/oldsrc" "$work/oldvep"
+((rc == 0)) || fail "making the old VEP returns: exit code $rc: $out"
+names=("${saved_names[@]}")
+rm -f "$work/oldvep/"*.?AS
+for f in "$work/oldvep/"*; do
+  "$bin/taxdump" "$work/vep" "$f" >/dev/null 2>&1 || fail "the old VEP return $f does not load"
+done
+vep_of() { local n="$1"; echo "${n%US}PR"; }
+
+fresh_state() {  # the returns as before a transfer
+  rm -rf "$work/src" "$work/tgt"
+  cp -r "$work/orig" "$work/src"
+  cp -r "$work/oldvep" "$work/tgt"
+}
+
+# ---- Reference: a clean run ---------------------------------------------------
+fresh_state
+start_ns=$(date +%s%N)
+run_transfer "$work/src" "$work/tgt"
+clean_ns=$(($(date +%s%N) - start_ns))
+((rc == 0)) || fail "clean transfer: exit code $rc: $out"
+[ -f "$work/vep/Transfer.OK" ] || fail "clean transfer wrote no Transfer.OK"
+total_writes="$(writes_done)"
+((total_writes > 0)) || fail "the write counter saw no writes"
+rm -rf "$work/ref"
+mkdir -p "$work/ref/zub" "$work/ref/vep"
+for n in "${names[@]}"; do
+  cp "$work/src/$n" "$work/ref/zub/$n"
+  v="$(vep_of "$n")"
+  [ -f "$work/tgt/$v" ] || fail "clean transfer made no $v"
+  cp "$work/tgt/$v" "$work/ref/vep/$v"
+done
+# A second clean run over the result changes nothing (a retry is safe).
+run_transfer "$work/src" "$work/tgt"
+((rc == 0)) || fail "repeated clean transfer: exit code $rc: $out"
+for n in "${names[@]}"; do
+  cmp -s "$work/src/$n" "$work/ref/zub/$n" || fail "a repeated transfer changed $n"
+  v="$(vep_of "$n")"
+  cmp -s "$work/tgt/$v" "$work/ref/vep/$v" || fail "a repeated transfer changed $v"
+done
+echo "faults: clean transfer: $total_writes writes, $((clean_ns / 1000000)) ms"
+
+# ---- Checks after a run -------------------------------------------------------
+# Files are compared by their hashes, taken in one pass per folder.
+declare -A h_orig=() h_zub=() h_vep=() h_old=() h_now=()
+hash_into() {  # hash_into ARRAY DIR: ARRAY[name]=md5 of every regular file
+  local -n into="$1"
+  into=()
+  local sum name
+  while read -r sum name; do into["${name##*/}"]="$sum"; done < <(find "$2" -maxdepth 1 -type f -exec md5sum {} +)
+}
+hash_into h_orig "$work/orig"
+hash_into h_zub "$work/ref/zub"
+hash_into h_vep "$work/ref/vep"
+hash_into h_old "$work/oldvep"
+lost=0
+damaged=0
+check_state() {  # check_state LABEL; sets complete=1 when the transfer finished
+  local label="$1" n v h k=0
+  complete=1
+  hash_into h_now "$work/src"
+  for n in "${names[@]}"; do
+    h="${h_now[$n]:-}"
+    if [ -z "$h" ]; then
+      echo "  LOST ($label): ZUB return $n" >&2
+      lost=$((lost + 1))
+      complete=0
+    elif [ "$h" = "${h_zub[$n]}" ]; then :
+    elif [ "$h" = "${h_orig[$n]}" ]; then complete=0
+    else
+      echo "  DAMAGED ($label): ZUB return $n is neither as it was nor compact" >&2
+      damaged=$((damaged + 1))
+      complete=0
+    fi
+  done
+  hash_into h_now "$work/tgt"
+  for n in "${names[@]}"; do
+    v="$(vep_of "$n")"
+    h="${h_now[$v]:-}"
+    if [ -z "$h" ]; then
+      if [ -n "${h_old[$v]:-}" ]; then
+        echo "  LOST ($label): VEP return $v" >&2
+        lost=$((lost + 1))
+      fi
+      complete=0
+      continue
+    fi
+    k=$((k + 1))
+    if [ "$h" = "${h_vep[$v]}" ]; then
+      # Every VEP return there loads: checked on a sample of the complete
+      # ones (taxdump is the slow part) and on every other.
+      ((k % 17 == 1)) || continue
+    elif [ "$h" = "${h_old[$v]:-}" ]; then
+      complete=0
+      continue  # the old returns were loaded once at the start
+    else
+      echo "  DAMAGED ($label): VEP return $v is neither its old content nor the transfer" >&2
+      damaged=$((damaged + 1))
+      complete=0
+    fi
+    "$bin/taxdump" "$work/vep" "$work/tgt/$v" >/dev/null 2>&1 || {
+      echo "  DAMAGED ($label): $v does not load" >&2
+      damaged=$((damaged + 1))
+    }
+  done
+}
+
+# The fixed start-up lines the phases end with, exit code 0, when the tax
+# data units cannot be set up (known and reported; counted separately).
+startup_lines='Can not Initinitalize|Init_RC Failed\)|Opening Form Files \(TAXFINFO\)|Opening \(Group, IS and DO Info\)|Open_DIO Failed|Open_TD Failed'
+
+unreadable_choices=(TAXDIDX.us0 TaxGrp.us0 TaxIsCd.us0 TaxCrd.us0 TaxSys.us0 TAXINFO.pr0 INDEX.pr0 SysFrm.pr0 RETURN ASC)
+faults=0
+unfinished=0
+zero_after_startup=0
+bad_exit=0
+declare -A kinds=()
+for ((r = 1; r <= runs; r++)); do
+  fresh_state
+  kind_list=(kill-write full unread dir kill-time kill-write full unread)
+  kind="${kind_list[$((r % ${#kind_list[@]}))]}"
+  pick=$((RANDOM % returns))
+  env_args=()
+  detail=""
+  case "$kind" in
+    kill-write)
+      at=$((1 + (RANDOM * 32768 + RANDOM) % total_writes))
+      env_args=(ZV_FAULT_KILL_AT=$at); detail="write $at" ;;
+    full)
+      at=$((1 + (RANDOM * 32768 + RANDOM) % total_writes))
+      env_args=(ZV_FAULT_DISK_FULL=$at); detail="from write $at" ;;
+    unread)
+      f="${unreadable_choices[$((RANDOM % ${#unreadable_choices[@]}))]}"
+      case "$f" in
+        RETURN) f="${names[$pick]}" ;;
+        ASC) f="${names[$pick]%US}AS" ;;
+      esac
+      env_args=(ZV_FAULT_UNREADABLE=$f); detail="$f" ;;
+    dir)
+      if ((RANDOM % 2)); then
+        n="${names[$pick]}"; v="$(vep_of "$n")"
+        rm -f "$work/tgt/$v"; mkdir "$work/tgt/$v"; detail="directory $v"
+        # The old return the test itself removed is not a loss.
+        [ -f "$work/oldvep/$v" ] && cp "$work/oldvep/$v" "$work/tgt.$v.keep"
+      else
+        n="${names[$pick]%US}AS"; mkdir "$work/tgt/$n"; detail="directory $n"
+      fi ;;
+    kill-time) ;;
+  esac
+  if [ "$kind" = kill-time ]; then
+    delay_ms=$((RANDOM % (clean_ns / 1000000 + 1)))
+    detail="after $delay_ms ms"
+    printf '%s\r\n' "${names[@]}" >"$work/vep/Transfer.ssn"
+    rm -f "$work/vep/Transfer.OK" "$work/counter"
+    # The subshell becomes the program (the same process through the
+    # hand-over from phase 2 to phase 3), so $! is the program.
+    (cd "$work/vep" && exec "$bin/Zub2Asc" "$work/zub/,$work/src/,$work/tgt/" \
+      <"$work/keys" >"$work/out.txt" 2>&1) &
+    pid=$!
+    sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+    kill -KILL "$pid" 2>/dev/null || true
+    set +e; wait "$pid"; rc=$?; set -e
+    out="$(tr -d '\r' <"$work/out.txt")"
+  else
+    run_transfer "$work/src" "$work/tgt" "${env_args[@]}"
+  fi
+  faults=$((faults + 1))
+  kinds[$kind]=$((${kinds[$kind]:-0} + 1))
+  label="run $r, $kind $detail"
+  # A directory the test put in place of a VEP return is removed before the
+  # check; the old content it displaced is put back for the retry.
+  if [ "$kind" = dir ]; then
+    for d in "$work/tgt/"*; do [ -d "$d" ] && rm -rf "$d"; done
+    for k in "$work/tgt."*.keep; do
+      [ -f "$k" ] || continue
+      v="${k#"$work/tgt."}"; v="${v%.keep}"
+      [ -e "$work/tgt/$v" ] || mv "$k" "$work/tgt/$v"
+      rm -f "$k"
+    done
+  fi
+  check_state "$label"
+  if ((complete == 0)); then
+    unfinished=$((unfinished + 1))
+    if ((rc == 0)); then
+      if grep -Eq "^($startup_lines)\$" <<<"$out"; then
+        zero_after_startup=$((zero_after_startup + 1))
+      else
+        echo "  EXIT 0 ($label) although the transfer did not finish: $out" >&2
+        bad_exit=$((bad_exit + 1))
+      fi
+    elif [[ "$kind" != kill-* ]] && [ -z "$out" ]; then
+      echo "  SILENT ($label): exit code $rc and no message" >&2
+      bad_exit=$((bad_exit + 1))
+    fi
+  fi
+  # A clean run afterwards completes the transfer.
+  run_transfer "$work/src" "$work/tgt"
+  check_state "$label, retry"
+  if ((rc != 0 || complete == 0)); then
+    echo "  RETRY FAILED ($label): exit code $rc, complete $complete: $out" >&2
+    bad_exit=$((bad_exit + 1))
+  fi
+done
+
+summary=""
+for k in "${!kinds[@]}"; do summary+=" $k ${kinds[$k]},"; done
+echo "faults: $runs runs, $faults faults injected (${summary%,} ), $unfinished runs did not finish"
+echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit;" \
+  "exit code 0 after a failed start-up line $zero_after_startup"
+((lost == 0 && damaged == 0 && bad_exit == 0)) || fail "faults broke the transfer (seed $seed)"
+echo "faults: ok"

@@ -1,0 +1,152 @@
+#include "tools/recalc.h"
+
+#include <vector>
+
+#include "asc2vep/calcunits.h"
+#include "asc2vep/msgu.h"
+#include "console/strings.h"
+#include "tools/fixture.h"
+
+namespace tools {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  console::UpperCaseText(u);
+  return u;
+}
+
+std::string BaseName(std::string_view path) {
+  const size_t p = path.find_last_of("/\\:");
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+bool Copy(host::Dos& dos, std::string_view from, std::string_view to, std::string* error) {
+  int in = -1, out = -1;
+  int rc = dos.Open(from, host::OpenMode::kRead, &in);
+  if (rc != 0) {
+    *error = "cannot open " + std::string(from) + " (DOS error " + std::to_string(rc) + ")";
+    return false;
+  }
+  int64_t size = 0;
+  rc = dos.Size(in, &size);
+  std::vector<uint8_t> bytes(rc == 0 && size > 0 ? static_cast<size_t>(size) : 0);
+  size_t got = 0;
+  if (rc == 0 && !bytes.empty()) rc = dos.Read(in, bytes.data(), bytes.size(), &got);
+  dos.Close(in);
+  if (rc == 0 && got != bytes.size()) rc = host::dos_error::kDiskRead;
+  if (rc != 0) {
+    *error = "cannot read " + std::string(from) + " (DOS error " + std::to_string(rc) + ")";
+    return false;
+  }
+  rc = dos.Open(to, host::OpenMode::kCreate, &out);
+  size_t put = 0;
+  if (rc == 0 && !bytes.empty()) rc = dos.Write(out, bytes.data(), bytes.size(), &put);
+  if (rc == 0 && put != bytes.size()) rc = host::dos_error::kDiskWrite;
+  if (out >= 0) {
+    const int rc2 = dos.Close(out);
+    if (rc == 0) rc = rc2;
+  }
+  if (rc != 0) *error = "cannot write " + std::string(to) + " (DOS error " + std::to_string(rc) + ")";
+  return rc == 0;
+}
+
+bool Exists(host::Dos& dos, std::string_view path) {
+  uint8_t attr = 0;
+  return dos.GetAttr(path, &attr) == 0 && (attr & host::dos_attr::kDirectory) == 0;
+}
+
+// The message store of the tool: no message file, as in phase 3; its stop
+// line is kept for the error report.
+class RecordingMessages : public asc2vep::MessageConsole {
+ public:
+  void Pause(std::string_view line) override { lines.emplace_back(line); }
+  uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+void RunFullPass(taxdata::FieldAccess& fields) {
+  taxdata::Dictionary& dict = fields.dictionary();
+  taxdata::ReturnStore& store = fields.store();
+  for (int form = 1; form <= dict.FormCount(); ++form) {
+    const int copies = dict.Form_MaxCopies(form);
+    const int lines = dict.Form_Lines(form);
+    for (int copy = 1; copy <= copies; ++copy) {
+      if (!store.TD_CopyExists(form, copy)) continue;
+      for (int line = 1; line <= lines - 1; ++line) fields.Run_FormCalc(1, form, copy, line);
+    }
+  }
+}
+
+bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view file,
+                   std::string_view scratch_dir, DumpResult* out, std::string* error) {
+  console::Edition edition;
+  if (!DetectEdition(dos, program_dir, file, &edition, error)) return false;
+  if (edition != console::Edition::kVep) {
+    *error = std::string(file) + " is a ZUB file: the ZUB edition has no form calculations";
+    return false;
+  }
+  if (!Exists(dos, file)) {
+    *error = "no such file: " + std::string(file);
+    return false;
+  }
+  TaxDataSession session(edition, dos, std::string(program_dir));
+  const bool system_forms = Upper(BaseName(file)) == Upper(session.SystemFormsName());
+
+  // The recalculated copy keeps the file's name (its extension tells the
+  // edition, its name whether it is the system-forms file); the listing
+  // then reads it as it reads any file.
+  std::string name = BaseName(file);
+  if (Upper(name) == "RETURN.DAT" || Upper(name) == "SYSTEM.DAT") name = "RECALC.DAT";
+  const std::string copy = JoinPath(scratch_dir, name);
+  const std::string sys_copy = JoinPath(scratch_dir, "SYSCALC.DAT");
+  const std::string sys_file = session.ProgramFile(session.SystemFormsName());
+  if (!Copy(dos, file, copy, error)) return false;
+  const bool with_system = !system_forms && Exists(dos, sys_file);
+  if (with_system && !Copy(dos, sys_file, sys_copy, error)) return false;
+
+  if (!session.Open(error)) return false;
+  RecordingMessages console;
+  asc2vep::MsgU messages(console, session.runtime());
+  asc2vep::RegisterFormUnits(session.fields(), messages);
+
+  // Opening a return already runs the system form's calculations; a stop
+  // of the message store there or in the pass is reported as such.
+  auto stopped = [&](int code) {
+    *error = "the form calculations stopped (exit code " + std::to_string(code) + ")";
+    for (const std::string& l : console.lines) *error += ": " + l;
+    return false;
+  };
+  std::string why;
+  if (with_system && !session.OpenFile(sys_copy, 1, &why)) {
+    *error = "cannot open " + sys_file + " (" + why + ")";
+    return false;
+  }
+  const int mode = system_forms ? 1 : 0;
+  if (!session.OpenFile(copy, mode, &why)) {
+    if (!console.lines.empty()) return stopped(session.runtime().exit_code());
+    *error = std::string(file) + " is not a VEP tax data file for this dictionary (" + why + ")";
+    return false;
+  }
+  try {
+    RunFullPass(session.fields());
+  } catch (const host::ProgramExit& e) {
+    return stopped(e.code);
+  }
+  if (!session.CloseFile(copy, mode, &why)) {
+    *error = "cannot save the recalculated copy (" + why + ")";
+    return false;
+  }
+  if (with_system) session.CloseFile(sys_copy, 1, &why);
+
+  if (!DumpTaxFile(dos, program_dir, copy, scratch_dir, out, error)) return false;
+  out->file = std::string(file);
+  for (const std::string& p : session.console().pauses) out->notes.push_back(p);
+  for (const std::string& e : session.console().io_errors) out->notes.push_back(e);
+  return true;
+}
+
+}  // namespace tools
