@@ -29,8 +29,12 @@ bool ByteKeys::ReadBytes(int timeout_ms) {
   pollfd p{fd_, POLLIN, 0};
   int r = ::poll(&p, 1, timeout_ms);
   if (r <= 0) return false;  // timeout, or EINTR (a resize): the caller loops
+  // Without a terminal the keys on standard input are a script that the
+  // next program of the chain goes on reading: take one byte at a time, so
+  // nothing beyond the keys this program uses is swallowed at a hand-over.
   char buf[4096];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
+  size_t want = mode_ == Mode::kHeadless ? 1 : sizeof buf;
+  ssize_t n = ::read(fd_, buf, want);
   if (n > 0) {
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
     last_bytes_ = std::chrono::steady_clock::now();

@@ -1,0 +1,55 @@
+#!/bin/bash
+# The calculation tools as a user calls them: splaycode filters texts in
+# the compressed text format, taxdump --recalc lists a VEP file after one
+# pass of the form calculations and leaves the file alone.
+set -u
+BIN=${ZV_BIN:?ZV_BIN must name the program folder}
+T=$(mktemp -d /tmp/calc_tools.XXXXXX)
+trap 'rm -rf "$T"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+S="$BIN/splaycode"
+
+"$S" --help | grep -q '^usage: splaycode' || fail "splaycode --help"
+"$S" >/dev/null 2>&1 && fail "splaycode without a command succeeded"
+"$S" squeeze </dev/null >/dev/null 2>"$T/err" && fail "unknown command succeeded"
+grep -q usage "$T/err" || fail "unknown command: no usage on stderr"
+
+# Round trips: empty, text with runs, every byte value, a long text.
+: > "$T/t0"
+printf 'Hello    world\n\n\n====================\n' > "$T/t1"
+for i in $(seq 0 255); do printf "\\$(printf %03o "$i")"; done > "$T/t2"
+for i in $(seq 1 400); do echo "line $i of the help text   with blanks"; done > "$T/t3"
+for f in t0 t1 t2 t3; do
+  "$S" encode < "$T/$f" > "$T/$f.z" || fail "encode $f"
+  "$S" decode < "$T/$f.z" > "$T/$f.back" || fail "decode $f"
+  cmp -s "$T/$f" "$T/$f.back" || fail "round trip of $f"
+done
+[ "$(stat -c %s "$T/t3.z")" -lt "$(stat -c %s "$T/t3")" ] || fail "a repetitive text did not shrink"
+
+# The worked example, and a text that ends before its announced length.
+[ "$(printf '\003\000\301\202\102\302' | "$S" decode)" = "ABC" ] || fail "3, 0, 193, 130, 66, 194 is not ABC"
+printf '\050\000\301\202' | "$S" decode > /dev/null 2> "$T/err" && fail "a short text decoded"
+grep -q 'ends after' "$T/err" || fail "short text: no message"
+printf '\001' | "$S" decode > /dev/null 2>&1 && fail "a 1-byte input decoded"
+head -c 70000 /dev/zero | "$S" encode > /dev/null 2>&1 && fail "70000 bytes encoded"
+
+# taxdump --recalc on the system forms of a VEP installation.
+D="$BIN/taxdump"
+mkdir -p "$T/vep" "$T/zub"
+"$BIN/taxfixture" vep "$T/vep" > /dev/null || fail "taxfixture vep"
+sum_before=$(md5sum "$T/vep/"* | md5sum)
+"$D" --help | grep -q -- '--recalc' || fail "taxdump --help names --recalc"
+"$D" --recalc "$T/vep" "$T/vep/SysFrm.pr0" > "$T/out" || fail "taxdump --recalc"
+grep -q '^Form 8' "$T/out" || fail "no form 8 in the listing"
+grep -Eq '^ +39 .* amount +1$' "$T/out" || fail "printer type not 1"
+"$D" --recalc --json "$T/vep" "$T/vep/SysFrm.pr0" | grep -q '^{"header": ' || fail "--recalc --json"
+[ "$(md5sum "$T/vep/"* | md5sum)" = "$sum_before" ] || fail "the installation changed"
+[ "$(ls "$T/vep" | wc -l)" = "$(ls "$T/vep" | grep -v -i -e wrk -e tmp | wc -l)" ] || fail "work files left"
+
+# A ZUB return has no form calculations.
+"$BIN/taxfixture" zub "$T/zub" > /dev/null || fail "taxfixture zub"
+"$BIN/taxfixture" returns "$T/zub" --count 1 > /dev/null || fail "taxfixture returns"
+R=$(ls "$T/zub" | grep -i 'US$' | head -1)
+"$D" --recalc "$T/zub" "$T/zub/$R" > /dev/null 2> "$T/err" && fail "--recalc of a ZUB return succeeded"
+grep -q 'ZUB' "$T/err" || fail "ZUB refusal: no message"
+echo OK

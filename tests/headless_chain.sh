@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A whole transfer without a terminal: the keys come from standard input and
+# every program of the chain reads only the keys it uses, so the key that
+# closes phase 3's last box is still there after two hand-overs.
+set -euo pipefail
+bin="${ZV_BIN:?ZV_BIN names the program folder}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$bin/taxfixture" zub . >/dev/null
+"$bin/taxfixture" vep . >/dev/null
+"$bin/taxfixture" returns . --count 3 --seed 5 >/dev/null
+status=0
+out="$(printf '\r\r\rx' | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
+fail() { echo "FAIL: $*"; echo "$out"; exit 1; }
+[ "$status" = 0 ] || fail "exit code $status"
+grep -q 'Loading Pass #2, wait one moment....' <<<"$out" || fail "no phase 2 line"
+grep -q 'Loading Pass #3, wait one moment....' <<<"$out" || fail "no phase 3 line"
+grep -q 'no keyboard input left' <<<"$out" && fail "a key was lost at a hand-over"
+n=$(ls | grep -c '\.1PR$' || true)
+[ "$n" = 3 ] || fail "expected 3 VEP returns, found $n"
+# Run again: every return now exists, so each asks before overwriting; the
+# script answers only the first question, and the run must say that the
+# input ran out instead of waiting or guessing.
+status=0
+out="$(printf '\r\r\rn' | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
+[ "$status" = 1 ] || fail "exit code $status when the keys ran out"
+grep -q 'no keyboard input left' <<<"$out" || fail "no message when the keys ran out"
+echo "headless chain: ok"
