@@ -81,7 +81,7 @@ for n in "${sizes[@]}"; do
   install "$n"
   fresh "$n"
   t0="$(now)"
-  chained "$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+  chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu.$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
   t1="$(now)"
   made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
   ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
@@ -189,7 +189,7 @@ if command -v tmux >/dev/null; then
   fresh "$n"
   rm -f "$work/term.t"
   if tmux -L "$sock" -f /dev/null new-session -d -s b -x 80 -y 25 \
-      "cd '$d/vep' && s=\$EPOCHREALTIME; '$bin/Zub2Asc' '$(param "$n")'; e=\$EPOCHREALTIME; echo \"\$s \$e\" >'$work/term.t'; sleep 600" \
+      "cd '$d/vep' && s=\$EPOCHREALTIME; /usr/bin/time -f '%U %S' -o '$work/cpu.term' '$bin/Zub2Asc' '$(param "$n")'; e=\$EPOCHREALTIME; echo \"\$s \$e\" >'$work/term.t'; sleep 600" \
       2>/dev/null; then
     tmux -L "$sock" set -g escape-time 0 >/dev/null
     found=0
@@ -203,11 +203,19 @@ if command -v tmux >/dev/null; then
     if ((found)) && [ -s "$work/term.t" ]; then
       read -r s e <"$work/term.t"
       s="${s/,/.}"
-      # Up to the closing box (the wait for the key is no drawing cost).
+      # Wall time up to the closing box (the wait for the key is no
+      # drawing cost; this script looks every 20 ms), and the processor
+      # time the terminal adds (the fairer figure: the syncs make the wall
+      # time of two runs differ by more than the drawing costs).
       term_s="$(calc '%.3f' "$t_seen - $s")"
-      draw_pct="$(calc '%.1f' "100 * ($term_s - $all_s) / $all_s")"
-      draw_line="drawing: in a terminal the transfer took $term_s s against $all_s s without: $draw_pct % more"
-      draw_line+="$(awk -v p="$draw_pct" 'BEGIN { if (p > 2) printf " (target 2 %%: missed by %.1f points; includes the 20 ms polling of this script)", p - 2; else printf " (target 2 %%: met)" }')"
+      wall_pct="$(calc '%.1f' "100 * ($term_s - $all_s) / $all_s")"
+      read -r u1 s1 <"$work/cpu.$n"
+      for ((i = 0; i < 100; i++)); do [ -s "$work/cpu.term" ] && break; sleep 0.02; done
+      read -r u2 s2 <"$work/cpu.term"
+      draw_pct="$(calc '%.1f' "100 * (($u2 + $s2) - ($u1 + $s1)) / $all_s")"
+      draw_line="drawing: in a terminal the transfer used $(calc '%.2f' "$u2 + $s2") s of processor time against $(calc '%.2f' "$u1 + $s1") s without, $draw_pct % of the transfer's $all_s s"
+      draw_line+="$(awk -v p="$draw_pct" 'BEGIN { if (p > 2) printf " (target 2 %%: missed by %.1f points)", p - 2; else printf " (target 2 %%: met)" }')"
+      draw_line+="; wall time $term_s s, $wall_pct % more"
     else
       draw_line="drawing: the terminal run did not finish"
     fi

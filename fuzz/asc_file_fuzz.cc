@@ -1,13 +1,16 @@
 // Asc files as phase 3 reads them: the reader (any length; a short file is
 // the run-time error stop) and the mapping of the record into a new VEP
-// return through the tax data units, which must then save a return that
-// opens again with the values the mapping wrote.
+// return through the tax data units with the form calculation units
+// registered, as phase 3 runs them. The return must then save, open again
+// (its calculations run once more) and hold the same values.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "asc2vep/calcunits.h"
 #include "asc2vep/mapping.h"
+#include "asc2vep/msgu.h"
 #include "console/attributes.h"
 #include "console/video.h"
 #include "fuzz/fuzz_support.h"
@@ -20,6 +23,13 @@
 namespace {
 
 constexpr console::Edition kVep = console::Edition::kVep;
+
+// The message store of phase 3 has no message file; its stop ends the run.
+class NoMessages : public asc2vep::MessageConsole {
+ public:
+  void Pause(std::string_view) override {}
+  uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
+};
 
 class Writer : public asc2vep::ReturnWriter {
  public:
@@ -68,26 +78,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::Attributes attributes(kVep, true);
   asc2vep::TransferBox box(video, attributes);
 
-  taxdata::FieldAccess* fields = nullptr;
+  NoMessages no_messages;
+  host::Runtime message_runtime;
+  message_runtime.CaptureOutput(true);
+  asc2vep::MsgU messages(no_messages, message_runtime);
+  const std::string sys = fuzz::ScratchFile("ASCSYS.DAT");
+  const fuzz::Bytes sys_bytes = fuzz::ProgramFileBytes(kVep, "SysFrm.pr0");
   fuzz::FieldMap written;
   {
     tools::TaxDataSession s(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
     fuzz::Check(s.Open(&error), "the generated dictionary opens");
+    asc2vep::RegisterFormUnits(s.fields(), messages);
+    fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(sys_bytes.data()), sys_bytes.size()));
+    fuzz::Check(s.OpenFile(sys, 1, &error), "the system forms open");
     fuzz::Check(s.OpenFile(ret, 0, &error), "a new return is created");
-    fields = &s.fields();
-    Writer writer(*fields);
+    Writer writer(s.fields());
     asc2vep::Mapping mapping(writer, box);
     try {
       mapping.MapAscRecord(image, "FUZZASC1.1US");
     } catch (const host::ProgramExit&) {
-      return 0;
+      return 0;  // the message store's stop (a printer code of form 8)
     }
     written = fuzz::ReadAllFields(s, 0);
     fuzz::Check(s.CloseFile(ret, 0, &error), "the mapped return is saved");
   }
   tools::TaxDataSession again(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
   fuzz::Check(again.Open(&error), "the generated dictionary opens");
-  fuzz::Check(again.OpenFile(ret, 0, &error), "the saved return opens again");
+  asc2vep::RegisterFormUnits(again.fields(), messages);
+  fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(sys_bytes.data()), sys_bytes.size()));
+  fuzz::Check(again.OpenFile(sys, 1, &error), "the system forms open");
+  try {
+    fuzz::Check(again.OpenFile(ret, 0, &error), "the saved return opens again");
+  } catch (const host::ProgramExit&) {
+    return 0;
+  }
   fuzz::Check(fuzz::ReadAllFields(again, 0) == written, "the saved return holds the mapped values");
   return 0;
 }

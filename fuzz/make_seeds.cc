@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/options.h"
+#include "host/bytes.h"
 #include "fuzz/fuzz_support.h"
 #include "launcher/transferfmt.h"
 #include "taxdata/splay.h"
@@ -137,16 +138,28 @@ int main(int argc, char** argv) {
   Seed("key_decoder", "keys", std::string("\x03" "ab\x1b[A\x1b[1;5C\x1bOP\x1b[15;2~\r\n\x7f\x08\t\x1b\x1bx\x1bOj\xc3\xa4\x1b[3~", 39));
   Seed("key_decoder", "cut", std::string("\x00\x1b[1;3H\x1b[24;8~\x1b", 16));
 
-  // Compressed texts.
+  // Compressed texts, alone and in a message file: the message-number
+  // table, the directory (15-byte records: position at 4, last line at 9,
+  // length at 13) and the file of texts; capacities 16 * 16 and 4 * 81.
   {
     taxdata::SplayCoder coder;
     const std::string texts[] = {" Error \\The return you selected is not compatible\\with this version.",
                                  std::string(300, ' ') + "xxxxxxxx~A~B|>" + std::string(40, '\xcd')};
+    fuzz::Bytes file, directory, numbers(4 * 298, 0);
     int k = 0;
     for (const std::string& t : texts) {
       const auto packed = coder.Compress_Text(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()));
-      Seed("message_text", "text" + std::to_string(k++), packed);
+      Seed("message_text", "text" + std::to_string(k), packed);
+      fuzz::Bytes rec(15, 0);
+      host::EncodeU32(&rec[4], static_cast<uint32_t>(file.size()));
+      rec[9] = 3;
+      host::EncodeU16(&rec[13], static_cast<uint16_t>(packed.size()));
+      directory.insert(directory.end(), rec.begin(), rec.end());
+      file.insert(file.end(), packed.begin(), packed.end());
+      ++k;
     }
+    for (int m = 0; m < 298; ++m) host::EncodeU16(&numbers[4 * m + 2], static_cast<uint16_t>(m % 3));
+    Seed("message_store", "file", std::string("\x10\x04") + fuzz::JoinParts({numbers, directory, file}));
   }
   return 0;
 }

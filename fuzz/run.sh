@@ -7,7 +7,7 @@
 # the build folder's artifacts/<target>/.
 #   fuzz/run.sh [SECONDS] [TARGET...]
 # Environment: ZV_FUZZ_BUILD (build folder, default <root>/build-fuzz),
-# ZV_FUZZ_JOBS (parallel build jobs, default 4).
+# ZV_FUZZ_JOBS (parallel build jobs and targets run at once, default 4).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-30}"
@@ -36,24 +36,43 @@ rm -rf "$seeds"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-failed=()
-for t in "${targets[@]}"; do
-  corpus="$build/corpus/$t"
-  artifacts="$build/artifacts/$t"
+# One target: its log and, on success, its stats line in $build/<t>.result.
+run_target() {
+  local t="$1" corpus="$build/corpus/$1" artifacts="$build/artifacts/$1" log="$build/$1.log"
   mkdir -p "$corpus" "$artifacts"
   # Committed regression inputs (fuzz/corpus/<target>/) join the seeds.
-  seed_dirs=("$seeds/$t")
+  local seed_dirs=("$seeds/$t")
   [ -d "$root/fuzz/corpus/$t" ] && seed_dirs+=("$root/fuzz/corpus/$t")
-  log="$build/$t.log"
+  rm -f "$build/$t.result"
   if "$build/$t" "$corpus" "${seed_dirs[@]}" -max_total_time="$seconds" -timeout=1 \
-       -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$artifacts/" >"$log" 2>&1; then
+       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1; then
+    local runs cov
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
     cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)"
-    printf '%-20s ok   %8s runs  %s\n' "$t" "$runs" "$cov"
+    printf '%-20s ok   %8s runs  %s\n' "$t" "$runs" "$cov" >"$build/$t.result"
+  fi
+}
+
+# Up to $jobs targets at a time (each is one process).
+running=0
+for t in "${targets[@]}"; do
+  [ -x "$build/$t" ] || { echo "fuzz/run.sh: no target $t" >&2; exit 1; }
+  run_target "$t" &
+  running=$((running + 1))
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait || true
+
+failed=()
+for t in "${targets[@]}"; do
+  if [ -s "$build/$t.result" ]; then
+    cat "$build/$t.result"
   else
-    printf '%-20s FAILED (log %s)\n' "$t" "$log"
-    grep -E 'ERROR|invariant|SUMMARY|timeout|Test unit written' "$log" | head -8 | sed 's/^/    /'
+    printf '%-20s FAILED (log %s)\n' "$t" "$build/$t.log"
+    grep -E 'ERROR|invariant|SUMMARY|timeout|Test unit written' "$build/$t.log" | head -8 | sed 's/^/    /'
     failed+=("$t")
   fi
 done

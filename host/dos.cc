@@ -9,12 +9,24 @@
 // national upper-casing of typed text (DosUpCase). Names are code page 437 bytes inside the
 // system and UTF-8 on the host; a component is converted when it is looked
 // up or created.
+//
+// Cost: an exact name costs one stat per component. The caseless fallback
+// and every create of a new name ask the directory's index (all its host
+// names by caseless key, in byte order), which is read once and then kept
+// current: each use compares the directory's device, inode and modification
+// time (nanoseconds) with the stamp the index was read at, and this
+// object's own creates, renames and erases update the index and take the
+// new stamp. A change by another process moves the stamp, so the index is
+// read again; an index read within the clock tick of the directory's last
+// change is read again on its next use, since a change in that same tick
+// would leave the stamp unchanged.
 #include "host/dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +34,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "host/screen.h"
 
@@ -39,13 +53,6 @@ constexpr unsigned char kNationalUpper[0xA7 - 0x81 + 1] = {
 };
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
@@ -111,48 +118,44 @@ std::string Join(const std::string& base, const std::string& name) {
   return base + "/" + name;
 }
 
-// Finds the host entry of one component in directory `dir` (host path,
-// empty = working directory).
-bool FindEntry(const std::string& dir, std::string_view dos_name, std::string* entry) {
-  std::string want = HostComponent(dos_name);
-  if (want != dos_name && Exists(Join(dir, std::string(dos_name)))) {
-    *entry = std::string(dos_name);  // already a host (UTF-8) spelling
-    return true;
-  }
-  if (Exists(Join(dir, want))) {
-    *entry = want;
-    return true;
-  }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  // Without an ASCII-caseless match, a name that differs only in national
-  // letters as the upper-casing of typed text leaves them ("/tmp/zübe"
-  // typed into a prompt arrives as "/TMP/ZÜBE") is the same name.
-  const std::string folded = NationalUpper(dos_name);
-  std::string national;
-  bool found_national = false;
-  while (struct dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (EqualNoCase(name, want) && (!found || name < *entry)) {
-      *entry = std::string(name);
-      found = true;
-    }
-    std::string cp;
-    if (!found && HostToCp437(name, &cp) && NationalUpper(cp) == folded &&
-        (!found_national || name < national)) {
-      national = std::string(name);
-      found_national = true;
-    }
-  }
-  ::closedir(d);
-  if (!found && found_national) {
-    *entry = std::move(national);
-    return true;
-  }
-  return found;
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
+
+// Host directory of a directory key (empty = working directory).
+const char* DirArg(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
+
+// Identity and modification time (with nanoseconds) of a host directory.
+bool ReadStamp(const std::string& dir, uint64_t* dev, uint64_t* ino, int64_t* sec, int64_t* nsec) {
+  struct stat st;
+  if (::stat(DirArg(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *dev = static_cast<uint64_t>(st.st_dev);
+  *ino = static_cast<uint64_t>(st.st_ino);
+  *sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  *nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
+// Inserts `name` into a sorted list once.
+void InsertSorted(std::vector<std::string>* list, const std::string& name) {
+  auto at = std::lower_bound(list->begin(), list->end(), name);
+  if (at == list->end() || *at != name) list->insert(at, name);
+}
+
+// Removes `name` under `key`, dropping the key when its list empties.
+void RemoveName(std::unordered_map<std::string, std::vector<std::string>>* map,
+                const std::string& key, const std::string& name) {
+  auto it = map->find(key);
+  if (it == map->end()) return;
+  std::erase(it->second, name);
+  if (it->second.empty()) map->erase(it);
+}
+
+// The limit of directories indexed at once; past it the indexes start over.
+constexpr size_t kMaxIndexedDirs = 64;
 
 // Splits off the drive: 0 = no drive given; otherwise the upper-case letter.
 char SplitDrive(std::string_view* path) {
@@ -253,7 +256,114 @@ int Dos::MapErrno(int err) {
   }
 }
 
+Dos::DirIndex* Dos::CurrentIndex(const std::string& dir) {
+  // The clock tick before the stamp is read: a stamp not older than it may
+  // be followed by a change in that same tick that leaves it as it is.
+  struct timespec tick {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+  DirStamp now;
+  if (!ReadStamp(dir, &now.dev, &now.ino, &now.mtime_sec, &now.mtime_nsec)) return nullptr;
+  const DirKey key{now.dev, now.ino};
+  auto it = dirs_.find(key);
+  if (it != dirs_.end() && it->second.stamp == now && !it->second.racy) return &it->second;
+  if (it == dirs_.end() && dirs_.size() >= kMaxIndexedDirs) dirs_.clear();
+  DIR* d = ::opendir(DirArg(dir));
+  if (d == nullptr) {
+    dirs_.erase(key);
+    return nullptr;
+  }
+  DirIndex fresh;
+  fresh.stamp = now;
+  fresh.racy = now.mtime_sec > tick.tv_sec ||
+               (now.mtime_sec == tick.tv_sec && now.mtime_nsec >= tick.tv_nsec);
+  std::string cp;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    fresh.names[AsciiLower(name)].emplace_back(name);
+    if (HostToCp437(name, &cp)) fresh.national[NationalUpper(cp)].emplace_back(name);
+  }
+  ::closedir(d);
+  for (auto& [key_name, hosts] : fresh.names) std::sort(hosts.begin(), hosts.end());
+  for (auto& [key_name, hosts] : fresh.national) std::sort(hosts.begin(), hosts.end());
+  DirIndex& slot = dirs_[key];
+  slot = std::move(fresh);
+  return &slot;
+}
+
+Dos::DirIndex* Dos::BeginChange(const std::string& dir) {
+  DirStamp now;
+  if (!ReadStamp(dir, &now.dev, &now.ino, &now.mtime_sec, &now.mtime_nsec)) return nullptr;
+  auto it = dirs_.find(DirKey{now.dev, now.ino});
+  if (it == dirs_.end()) return nullptr;
+  if (it->second.stamp == now && !it->second.racy) return &it->second;
+  dirs_.erase(it);  // changed behind this object's back: read again when needed
+  return nullptr;
+}
+
+void Dos::EndChange(DirIndex* index, const std::string& dir, const std::string& added,
+                    const std::string& removed) {
+  if (index == nullptr) return;
+  const DirKey key{index->stamp.dev, index->stamp.ino};
+  DirStamp now;
+  if (!ReadStamp(dir, &now.dev, &now.ino, &now.mtime_sec, &now.mtime_nsec) ||
+      DirKey{now.dev, now.ino} != key) {
+    dirs_.erase(key);
+    return;
+  }
+  std::string cp;
+  if (!removed.empty()) {
+    RemoveName(&index->names, AsciiLower(removed), removed);
+    if (HostToCp437(removed, &cp)) RemoveName(&index->national, NationalUpper(cp), removed);
+  }
+  if (!added.empty()) {
+    InsertSorted(&index->names[AsciiLower(added)], added);
+    if (HostToCp437(added, &cp)) InsertSorted(&index->national[NationalUpper(cp)], added);
+  }
+  // Trusts the new stamp: the stat just made lets the file system give the
+  // next change a distinct time (fine-grained time stamps).
+  index->stamp = now;
+  index->racy = false;
+}
+
+bool Dos::FindEntry(const std::string& dir, std::string_view dos_name, std::string* entry) {
+  std::string want = HostComponent(dos_name);
+  if (want != dos_name && Exists(Join(dir, std::string(dos_name)))) {
+    *entry = std::string(dos_name);  // already a host (UTF-8) spelling
+    return true;
+  }
+  if (Exists(Join(dir, want))) {
+    *entry = want;
+    return true;
+  }
+  DirIndex* index = CurrentIndex(dir);
+  if (index == nullptr) return false;
+  if (auto it = index->names.find(AsciiLower(want)); it != index->names.end()) {
+    const std::vector<std::string>& hosts = it->second;
+    *entry = std::binary_search(hosts.begin(), hosts.end(), want) ? want : hosts.front();
+    return true;
+  }
+  // Without an ASCII-caseless match, a name that differs only in national
+  // letters as the upper-casing of typed text leaves them ("/tmp/zübe"
+  // typed into a prompt arrives as "/TMP/ZÜBE") is the same name.
+  if (auto it = index->national.find(NationalUpper(dos_name)); it != index->national.end()) {
+    *entry = it->second.front();
+    return true;
+  }
+  return false;
+}
+
 int Dos::Resolve(std::string_view dos_path, std::string* host_path) {
+  std::string dir, name;
+  bool exists = false;
+  return ResolveParts(dos_path, host_path, &dir, &name, &exists);
+}
+
+int Dos::ResolveParts(std::string_view dos_path, std::string* host_path, std::string* dir,
+                      std::string* name, bool* exists) {
+  dir->clear();
+  name->clear();
+  *exists = true;
   std::string_view rest = dos_path;
   char drive = SplitDrive(&rest);
   if (drive != 0 && drive != 'C') return dos_error::kInvalidDrive;
@@ -271,12 +381,27 @@ int Dos::Resolve(std::string_view dos_path, std::string* host_path) {
   for (size_t k = 0; k < parts.size(); ++k) {
     bool last = k + 1 == parts.size();
     std::string_view part = parts[k];
+    if (!last && part != "." && part != ".." && HostComponent(part) == part) {
+      // A directory on the way spelled as the host spells it: one stat.
+      std::string exact = Join(out, std::string(part));
+      struct stat st;
+      if (::stat(exact.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
+        out = std::move(exact);
+        continue;
+      }
+    }
     std::string entry;
     if (part == "." || part == "..") {
       entry = std::string(part);
     } else if (!FindEntry(out, part, &entry)) {
       if (!last) return dos_error::kPathNotFound;
       entry = HostComponent(part);
+      *exists = false;
+    }
+    if (last) {
+      *dir = out;
+      *name = entry;
     }
     out = Join(out, entry);
     if (!last && !IsDir(out)) return dos_error::kPathNotFound;
@@ -293,8 +418,11 @@ bool Dos::IsOpen(int handle) const {
 int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   *handle = -1;
   if (path.empty()) return dos_error::kFileNotFound;
-  std::string hp;
-  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  std::string hp, dir, name;
+  bool exists = false;
+  if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+  const bool creates = mode == OpenMode::kCreate && !exists;
+  DirIndex* index = creates ? BeginChange(dir) : nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
@@ -306,6 +434,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
     fd = ::open(hp.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return MapErrno(errno);
+  if (creates) EndChange(index, dir, name, std::string());
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a directory is no file
     ::close(fd);
@@ -379,13 +508,16 @@ int Dos::Close(int handle) {
 }
 
 int Dos::Erase(std::string_view path) {
-  std::string hp;
+  std::string hp, dir, name;
+  bool exists = false;
   if (path.empty()) return dos_error::kFileNotFound;
-  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
   struct stat st;
   if (::lstat(hp.c_str(), &st) != 0) return MapErrno(errno);
   if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
+  DirIndex* index = BeginChange(dir);
   if (::unlink(hp.c_str()) != 0) return MapErrno(errno);
+  EndChange(index, dir, std::string(), name);
   return dos_error::kOk;
 }
 
@@ -395,28 +527,39 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   std::string_view f = from, t = to;
   char df = SplitDrive(&f), dt = SplitDrive(&t);
   if ((df != 0 && df != 'C') || (dt != 0 && dt != 'C')) return dos_error::kInvalidDrive;
-  std::string hf, ht;
-  if (int rc = Resolve(from, &hf); rc != 0) return rc;
-  if (int rc = Resolve(to, &ht); rc != 0) return rc;
+  std::string hf, ht, fdir, fname, tdir, tname;
+  bool fexists = false, texists = false;
+  if (int rc = ResolveParts(from, &hf, &fdir, &fname, &fexists); rc != 0) return rc;
+  if (int rc = ResolveParts(to, &ht, &tdir, &tname, &texists); rc != 0) return rc;
   if (!Exists(hf)) return dos_error::kFileNotFound;
   if (hf == ht) {
     // Only the letter case changes: take the new spelling.
     size_t cut = ht.find_last_of('/');
     size_t tcut = t.find_last_of("\\/");
     std::string_view last = tcut == std::string_view::npos ? t : t.substr(tcut + 1);
-    ht = (cut == std::string::npos ? std::string() : ht.substr(0, cut + 1)) + HostComponent(last);
+    tname = HostComponent(last);
+    ht = (cut == std::string::npos ? std::string() : ht.substr(0, cut + 1)) + tname;
     if (ht == hf) return dos_error::kOk;
   } else if (Exists(ht)) {
     return dos_error::kAccessDenied;  // DOS never renames over an existing name
   }
+  DirIndex* from_index = BeginChange(fdir);
+  DirIndex* to_index = BeginChange(tdir);
   if (::rename(hf.c_str(), ht.c_str()) != 0) return MapErrno(errno);
+  if (from_index == to_index) {
+    EndChange(from_index, fdir, tname, fname);
+  } else {
+    EndChange(from_index, fdir, std::string(), fname);
+    EndChange(to_index, tdir, tname, std::string());
+  }
   return dos_error::kOk;
 }
 
 int Dos::Replace(std::string_view temp, std::string_view target) {
-  std::string ht, hg;
-  if (int rc = Resolve(temp, &ht); rc != 0) return rc;
-  if (int rc = Resolve(target, &hg); rc != 0) return rc;
+  std::string ht, hg, tdir, tname, gdir, gname;
+  bool texists = false, gexists = false;
+  if (int rc = ResolveParts(temp, &ht, &tdir, &tname, &texists); rc != 0) return rc;
+  if (int rc = ResolveParts(target, &hg, &gdir, &gname, &gexists); rc != 0) return rc;
   int fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return MapErrno(errno);
   if (::fsync(fd) != 0) {
@@ -425,7 +568,17 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
     return MapErrno(e);
   }
   ::close(fd);
+  DirIndex* temp_index = BeginChange(tdir);
+  DirIndex* target_index = BeginChange(gdir);
   if (::rename(ht.c_str(), hg.c_str()) != 0) return MapErrno(errno);
+  if (ht != hg) {
+    if (temp_index == target_index) {
+      EndChange(temp_index, tdir, gname, tname);
+    } else {
+      EndChange(temp_index, tdir, std::string(), tname);
+      EndChange(target_index, gdir, gname, std::string());
+    }
+  }
   // Make the rename itself durable.
   size_t cut = hg.find_last_of('/');
   std::string dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : hg.substr(0, cut));
@@ -458,6 +611,82 @@ bool Dos::IsExecutable(std::string_view path) {
   if (path.empty() || Resolve(path, &hp) != 0) return false;
   struct stat st;
   return ::stat(hp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(hp.c_str(), X_OK) == 0;
+}
+
+int Dos::MakeDirectory(std::string_view path) {
+  std::string hp, dir, name;
+  bool exists = false;
+  if (path.empty()) return dos_error::kPathNotFound;
+  if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+  if (exists) return dos_error::kAccessDenied;  // the name is taken (in any case)
+  DirIndex* index = BeginChange(dir);
+  if (::mkdir(hp.c_str(), 0777) != 0)
+    return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
+  EndChange(index, dir, name, std::string());
+  return dos_error::kOk;
+}
+
+int Dos::MakeDirectories(std::string_view path) {
+  if (path.empty()) return dos_error::kPathNotFound;
+  std::string_view rest = path;
+  char drive = SplitDrive(&rest);
+  if (drive != 0 && drive != 'C') return dos_error::kInvalidDrive;
+  const size_t skip = path.size() - rest.size();  // the drive
+  // Each prefix of the path that ends a component, shortest first.
+  for (size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    if (i == start) break;
+    std::string_view prefix = path.substr(0, skip + i);
+    uint8_t attr = 0;
+    if (GetAttr(prefix, &attr) == 0) {
+      if (!(attr & dos_attr::kDirectory)) return dos_error::kAccessDenied;
+      continue;
+    }
+    int rc = MakeDirectory(prefix);
+    // Another process may have made it a moment ago.
+    if (rc != 0 && !(GetAttr(prefix, &attr) == 0 && (attr & dos_attr::kDirectory))) return rc;
+  }
+  return dos_error::kOk;
+}
+
+int Dos::MakeTempDirectory(std::string_view prefix, std::string* path) {
+  path->clear();
+  std::string_view rest = prefix;
+  char drive = SplitDrive(&rest);
+  if (drive != 0 && drive != 'C') return dos_error::kInvalidDrive;
+  size_t cut = rest.find_last_of("\\/");
+  std::string_view dir_part = prefix.substr(0, prefix.size() - rest.size());
+  std::string_view name_part = rest;
+  if (cut != std::string_view::npos) {
+    dir_part = prefix.substr(0, prefix.size() - rest.size() + cut + 1);
+    name_part = rest.substr(cut + 1);
+  }
+  std::string hdir;
+  if (int rc = Resolve(dir_part, &hdir); rc != 0) return rc;
+  if (!IsDir(hdir)) return dos_error::kPathNotFound;
+  const std::string name = HostComponent(name_part) + "XXXXXX";
+  std::string tmpl = Join(hdir, name);
+  DirIndex* index = BeginChange(hdir);
+  if (::mkdtemp(tmpl.data()) == nullptr)  // mode 0700
+    return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
+  EndChange(index, hdir, tmpl.substr(tmpl.size() - name.size()), std::string());
+  *path = std::move(tmpl);
+  return dos_error::kOk;
+}
+
+int Dos::RemoveTree(std::string_view path) {
+  if (path.empty()) return dos_error::kPathNotFound;
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc == dos_error::kPathNotFound ? 0 : rc;
+  struct stat st;
+  if (::lstat(hp.c_str(), &st) != 0) return errno == ENOENT ? dos_error::kOk : MapErrno(errno);
+  std::error_code ec;
+  std::filesystem::remove_all(hp, ec);  // removes symbolic links, never follows them
+  dirs_.clear();  // indexes of the removed directories and of the parent
+  if (ec) return MapErrno(ec.value());
+  return dos_error::kOk;
 }
 
 int Dos::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec* rec) {

@@ -4,12 +4,20 @@
 // separators, names case-insensitive) and answers with a DOS error code
 // (0 = success). A test can derive from Dos to inject faults or fake the
 // free space.
+//
+// Case-insensitive lookups and creates consult a per-directory index of the
+// host names (kept by the object, validated by the directory's identity and
+// modification time, updated on the object's own changes), so their cost does
+// not grow with the number of files in the directory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -80,6 +88,21 @@ class Dos {
   // True for an existing regular file the host may execute (a program).
   virtual bool IsExecutable(std::string_view path);
 
+  // Creates one directory (its parent must exist): 5 when the name exists
+  // already (in any case), 3 for a missing parent.
+  virtual int MakeDirectory(std::string_view path);
+  // Creates a directory and every missing parent; 0 when it exists already
+  // as a directory, 5 when a component is a file.
+  virtual int MakeDirectories(std::string_view path);
+  // Creates a new, empty directory for the owner only (mode 0700) whose name
+  // is `prefix` followed by six random characters, e.g. "/tmp/work-" ->
+  // "/tmp/work-Ab12Cd". `*path` is its host path, which every call of this
+  // class accepts as it stands.
+  virtual int MakeTempDirectory(std::string_view prefix, std::string* path);
+  // Removes a file or a directory with everything in it; symbolic links are
+  // removed, never followed. 0 also when the path does not exist.
+  virtual int RemoveTree(std::string_view path);
+
   // Directory search with DOS 8.3 wildcards: 0 found, 18 no more, 3 path
   // not found, 15 invalid drive.
   virtual int FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec* rec);
@@ -101,8 +124,48 @@ class Dos {
   static int MapErrno(int err);
 
  private:
+  // Identity and modification time of a host directory.
+  struct DirStamp {
+    uint64_t dev = 0, ino = 0;
+    int64_t mtime_sec = 0, mtime_nsec = 0;
+    bool operator==(const DirStamp&) const = default;
+  };
+  // Host names of one directory: ASCII-lower-cased name -> the host names
+  // equal to it without regard to case, in byte order.
+  struct DirIndex {
+    DirStamp stamp;
+    // Read while the directory's time stamp was the current clock tick: a
+    // change later in that same tick would not move the stamp, so the next
+    // use reads the directory again.
+    bool racy = false;
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    // The same by the national upper case of the code page 437 form (names
+    // with a code page 437 form only).
+    std::unordered_map<std::string, std::vector<std::string>> national;
+  };
+  using DirKey = std::pair<uint64_t, uint64_t>;  // dev, inode
+
   std::vector<int> open_;  // host descriptors handed out as handles
+  std::map<DirKey, DirIndex> dirs_;
   bool IsOpen(int handle) const;
+  // Resolution with the pieces the index needs: the host directory that
+  // holds the last component, that component's host name, and whether it
+  // exists.
+  int ResolveParts(std::string_view dos_path, std::string* host_path, std::string* dir,
+                   std::string* name, bool* exists);
+  // Host entry of one DOS name component in host directory `dir` (empty =
+  // working directory): the exact name, else the first in byte order equal
+  // to it without regard to ASCII case.
+  bool FindEntry(const std::string& dir, std::string_view dos_name, std::string* entry);
+  // The current index of `dir`, read afresh when missing or stale; nullptr
+  // when the directory cannot be read.
+  DirIndex* CurrentIndex(const std::string& dir);
+  // Brackets this object's own change of a directory: BeginChange answers
+  // the index when it is current (else drops it), EndChange records the
+  // added or removed name and the directory's new stamp.
+  DirIndex* BeginChange(const std::string& dir);
+  void EndChange(DirIndex* index, const std::string& dir, const std::string& added,
+                 const std::string& removed);
 };
 
 // DOS 8.3 wildcard match, field by field on the blank-padded name (8) and
@@ -122,7 +185,8 @@ char DosUpCase(char c);
 int64_t DosFreeSpaceCount(uint64_t bytes);
 
 // The real host implementation (a process-wide instance is fine; it keeps
-// only open handles).
+// open handles and the directory indexes, which check themselves against
+// the file system on every use).
 Dos& HostDos();
 
 }  // namespace host

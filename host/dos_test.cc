@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -168,6 +170,131 @@ TEST_F(DosTest, CreateOverOtherCaseReplacesThatFile) {
   EXPECT_EQ(Slurp(dir_ / "TaxOpt.us0"), "new");
   EXPECT_FALSE(fs::exists(dir_ / "TAXOPT.US0") && !fs::equivalent(dir_ / "TAXOPT.US0", dir_ / "TaxOpt.us0"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The caseless lookup keeps an index of each directory; these change the
+// directory behind the object's back and check that it never answers from
+// a stale index.
+TEST_F(DosTest, ExternalCreateInOtherCaseIsFound) {
+  std::string hp;
+  int h = -1;
+  // The index is read by a lookup that misses, and kept by an own create.
+  ASSERT_EQ(dos_.Resolve("DATA.TXT", &hp), 0);
+  EXPECT_EQ(hp, "DATA.TXT");
+  ASSERT_EQ(dos_.Open("Own.txt", OpenMode::kCreate, &h), 0);
+  ASSERT_EQ(dos_.Close(h), 0);
+  Touch(dir_ / "data.txt", "theirs");
+  ASSERT_EQ(dos_.Resolve("DATA.TXT", &hp), 0);
+  EXPECT_EQ(hp, "data.txt");
+  ASSERT_EQ(dos_.Open("DATA.TXT", OpenMode::kRead, &h), 0);
+  ASSERT_EQ(dos_.Close(h), 0);
+  // Removed behind its back: no longer found.
+  fs::remove(dir_ / "data.txt");
+  EXPECT_EQ(dos_.Open("DATA.TXT", OpenMode::kRead, &h), 2);
+}
+
+TEST_F(DosTest, CreateAfterExternalCreateInOtherCaseReplacesIt) {
+  int h = -1;
+  ASSERT_EQ(dos_.Open("first.1us", OpenMode::kCreate, &h), 0);  // index read and kept
+  ASSERT_EQ(dos_.Close(h), 0);
+  Touch(dir_ / "Ret.1us", "theirs");
+  ASSERT_EQ(dos_.Open("RET.1US", OpenMode::kCreate, &h), 0);
+  size_t put = 0;
+  ASSERT_EQ(dos_.Write(h, "ours", 4, &put), 0);
+  ASSERT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "Ret.1us"), "ours");
+  EXPECT_FALSE(fs::exists(dir_ / "RET.1US") && !fs::equivalent(dir_ / "RET.1US", dir_ / "Ret.1us"));
+  EXPECT_EQ(Search("*.1US", 0x20), (std::vector<std::string>{"FIRST.1US", "RET.1US"}));
+}
+
+// Many names, changed by this object and by others in turn; every lookup
+// must agree with a plain scan of the directory.
+TEST_F(DosTest, IndexAgreesWithDirectoryScanOverManyChanges) {
+  auto reference = [&](const std::string& name) {
+    std::string best;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      std::string n = e.path().filename().string();
+      if (n == name) return n;
+      bool same = n.size() == name.size() &&
+                  std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) ==
+                           std::toupper(static_cast<unsigned char>(b));
+                  });
+      if (same && (best.empty() || n < best)) best = n;
+    }
+    return best.empty() ? name : best;
+  };
+  auto spell = [](int id, unsigned variant) {
+    std::string n = "f" + std::to_string(id) + ".abc";
+    for (size_t i = 0; i < n.size(); ++i)
+      if ((variant >> i) & 1) n[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[i])));
+    return n;
+  };
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int step = 0; step < 1500; ++step) {
+    const int id = static_cast<int>(next() % 150);
+    const std::string name = spell(id, next());
+    int h = -1;
+    switch (next() % 6) {
+      case 0:
+      case 1:
+        ASSERT_EQ(dos_.Open(name, OpenMode::kCreate, &h), 0) << name;
+        ASSERT_EQ(dos_.Close(h), 0);
+        break;
+      case 2: Touch(dir_ / name); break;  // another process, in its own spelling
+      case 3: dos_.Erase(name); break;
+      case 4: {
+        std::error_code ec;
+        fs::remove(dir_ / reference(name), ec);
+        break;
+      }
+      case 5: dos_.Rename(name, spell(static_cast<int>(next() % 150), next())); break;
+    }
+    const std::string probe = spell(static_cast<int>(next() % 150), next());
+    std::string hp;
+    ASSERT_EQ(dos_.Resolve(probe, &hp), 0);
+    ASSERT_EQ(hp, reference(probe)) << "step " << step << " probe " << probe;
+  }
+}
+
+TEST_F(DosTest, DirectoriesMadeAndRemoved) {
+  EXPECT_EQ(dos_.MakeDirectory("One"), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "One"));
+  EXPECT_EQ(dos_.MakeDirectory("ONE"), 5);         // taken, in another case
+  EXPECT_EQ(dos_.MakeDirectory("no\\such\\x"), 3);  // a missing parent
+  EXPECT_EQ(dos_.MakeDirectories("one\\Two\\three"), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "One" / "Two" / "three"));
+  EXPECT_EQ(dos_.MakeDirectories("ONE/two"), 0);  // exists already
+  EXPECT_EQ(dos_.MakeDirectories(dir_.string() + "/Abs/Path"), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "Abs" / "Path"));
+  Touch(dir_ / "file.txt");
+  EXPECT_EQ(dos_.MakeDirectories("FILE.TXT\\below"), 5);
+  EXPECT_EQ(dos_.MakeDirectories("D:\\x"), 15);
+
+  std::string tmp;
+  ASSERT_EQ(dos_.MakeTempDirectory(dir_.string() + "/work-", &tmp), 0);
+  EXPECT_EQ(tmp.rfind(dir_.string() + "/work-", 0), 0u);
+  EXPECT_EQ(tmp.size(), dir_.string().size() + 6 + 6);
+  struct stat st;
+  ASSERT_EQ(::stat(tmp.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::string other;
+  ASSERT_EQ(dos_.MakeTempDirectory(dir_.string() + "/work-", &other), 0);
+  EXPECT_NE(other, tmp);
+  EXPECT_EQ(dos_.MakeTempDirectory(dir_.string() + "/nosuch/work-", &other), 3);
+
+  // A tree goes whole; a link inside it goes, what it points to stays.
+  Touch(dir_ / "One" / "Two" / "f.1us");
+  fs::create_symlink(dir_ / "file.txt", dir_ / "One" / "link");
+  EXPECT_EQ(dos_.RemoveTree("ONE"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "One"));
+  EXPECT_TRUE(fs::exists(dir_ / "file.txt"));
+  EXPECT_EQ(dos_.RemoveTree("ONE"), 0);  // nothing left to remove
+  EXPECT_EQ(dos_.RemoveTree("gone\\deeper"), 0);
+  EXPECT_EQ(dos_.MakeDirectory("one"), 0);  // the name is free again
+  EXPECT_TRUE(fs::is_directory(dir_ / "one"));
 }
 
 TEST_F(DosTest, PathErrors) {

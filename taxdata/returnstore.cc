@@ -81,13 +81,9 @@ void ReturnStore::ResetMode(int mode) {
   next_free_[mode] = kFirstRecord;
 }
 
-// The existence test of the file search: a directory of that name counts as
-// existing, so opening it fails (the I/O error box of the open) instead of
-// starting a new, empty file whose save could never replace it.
 bool ReturnStore::FileExists(std::string_view name) {
-  if (name.empty()) return false;
   uint8_t attr = 0;
-  return dos_.GetAttr(name, &attr) == 0;
+  return dos_.GetAttr(name, &attr) == 0 && (attr & host::dos_attr::kDirectory) == 0;
 }
 
 int ReturnStore::TD_ReadField(int form, int copy, int line, uint8_t* dest) {

@@ -341,19 +341,6 @@ TEST_F(VepReturnStoreTest, FileNamedLikeItsWorkFileIsNotOpened) {
   EXPECT_EQ(u_.dir.Read("DATA.WRK"), (Bytes{1, 2, 3}));
 }
 
-TEST_F(VepReturnStoreTest, ADirectoryOfTheNameIsNotOpenedAsANewFile) {
-  // Taken as a new file, it would be filled and then could not be replaced
-  // by its save.
-  std::filesystem::create_directory(Return());
-  EXPECT_FALSE(u_.returns.TD_Open(Return(), 0));
-  ASSERT_EQ(u_.console.io_errors.size(), 1u);
-  EXPECT_EQ(u_.console.io_errors[0].operation, "Reset");
-  EXPECT_EQ(u_.console.io_errors[0].file, Return());
-  EXPECT_EQ(u_.returns.WorkHandle(0), -1);
-  EXPECT_FALSE(u_.returns.TD_Close(Return(), 0));
-  EXPECT_TRUE(std::filesystem::is_directory(Return()));
-}
-
 TEST_F(VepReturnStoreTest, ReturnAndSystemFormsSaveTheirOwnForms) {
   ASSERT_TRUE(u_.returns.TD_Open(u_.File("SysFrm.pr0"), 1));
   ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
@@ -539,6 +526,58 @@ TEST_F(ZubReturnStoreTest, InfoSwitchAnnouncesEveryCreation) {
 TEST_F(ZubReturnStoreTest, SystemFormsByKind) {
   EXPECT_EQ(u_.returns.ModeOf(90), 1);
   EXPECT_EQ(u_.returns.ModeOf(2), 0);
+}
+
+// Phase 2 opens and rewrites every listed return: a damaged one must load
+// without a crash, and its compact form must load again and save to the
+// same bytes.
+TEST(ReturnStoreRandom, DamagedZubReturnsLoadAndCompactToAFixedPoint) {
+  testkit::TaxUnits u(ZubSpec());
+  ASSERT_TRUE(u.Init());
+  ReturnHeader header{};
+  header[3] = 0x77;
+  const Bytes good = SavedFile(header)
+                         .Form(2, 3)
+                         .Copy(1, 3)
+                         .Value(1, LE32(10))
+                         .Value(2, LE32(20), 0, 1)
+                         .Value(3, {5, 'a', 'b', 'c', 'd', 'e'})
+                         .Copy(3, 1)
+                         .Value(3, {1, 'z'})
+                         .Form(5, 1)
+                         .Copy(2, 1)
+                         .Value(2, LE32(7))
+                         .Build();
+  uint32_t x = 4711;
+  auto rnd = [&x] {
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+  };
+  const std::string ret = u.File("12345678.1US");
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    Bytes b;
+    if (round % 3 == 0) {
+      b.assign(header.begin(), header.end());
+      const size_t n = rnd() % 600;
+      for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(rnd()));
+    } else {
+      b = good;
+      const int flips = 1 + static_cast<int>(rnd() % 6);
+      for (int i = 0; i < flips; ++i) b[256 + rnd() % (b.size() - 256)] = static_cast<uint8_t>(rnd());
+      if (round % 3 == 2) b.resize(rnd() % b.size());
+    }
+    u.dir.Write("12345678.1US", b);
+    if (!u.returns.TD_Open(ret, 0)) continue;
+    ASSERT_TRUE(u.returns.TD_Close(ret, 0));
+    const Bytes compact = u.dir.Read("12345678.1US");
+    ASSERT_GE(compact.size(), 258u);
+    ASSERT_TRUE(u.returns.TD_Open(ret, 0));
+    ASSERT_TRUE(u.returns.TD_Close(ret, 0));
+    ASSERT_EQ(u.dir.Read("12345678.1US"), compact);
+    ASSERT_FALSE(u.dir.Exists("12345678.WRK"));
+  }
+  EXPECT_TRUE(u.console.io_errors.empty());
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ run_transfer() {  # run_transfer SRC TARGET [env assignments...]; sets rc, out
   printf '%s\r\n' "${names[@]}" >"$work/vep/Transfer.ssn"
   rm -f "$work/vep/Transfer.OK" "$work/counter"
   set +e
-  (cd "$work/vep" && env ZV_FAULT_COUNTER="$work/counter" LD_PRELOAD="$work/shim.so" "$@" \
-    "$bin/Zub2Asc" "$work/zub/,$s/,$t/" <"$work/keys" >"$work/out.txt" 2>&1)
-  rc=$?
+  # (The braces keep the shell's note of a killed program off the output.)
+  { (cd "$work/vep" && exec env ZV_FAULT_COUNTER="$work/counter" LD_PRELOAD="$work/shim.so" "$@" \
+    "$bin/Zub2Asc" "$work/zub/,$s/,$t/" <"$work/keys" >"$work/out.txt" 2>&1); rc=$?; } 2>/dev/null
   set -e
   out="$(tr -d '\r' <"$work/out.txt")"
 }
@@ -184,7 +184,7 @@ faults=0
 unfinished=0
 zero_after_startup=0
 bad_exit=0
-declare -A kinds=()
+declare -A kinds=() codes=()
 for ((r = 1; r <= runs; r++)); do
   fresh_state
   kind_list=(kill-write full unread dir kill-time kill-write full unread)
@@ -229,13 +229,14 @@ for ((r = 1; r <= runs; r++)); do
     pid=$!
     sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
     kill -KILL "$pid" 2>/dev/null || true
-    set +e; wait "$pid"; rc=$?; set -e
+    set +e; { wait "$pid"; rc=$?; } 2>/dev/null; set -e
     out="$(tr -d '\r' <"$work/out.txt")"
   else
     run_transfer "$work/src" "$work/tgt" "${env_args[@]}"
   fi
   faults=$((faults + 1))
   kinds[$kind]=$((${kinds[$kind]:-0} + 1))
+  codes[$rc]=$((${codes[$rc]:-0} + 1))
   label="run $r, $kind $detail"
   # A directory the test put in place of a VEP return is removed before the
   # check; the old content it displaced is put back for the retry.
@@ -275,6 +276,9 @@ done
 summary=""
 for k in "${!kinds[@]}"; do summary+=" $k ${kinds[$k]},"; done
 echo "faults: $runs runs, $faults faults injected (${summary%,} ), $unfinished runs did not finish"
+exits=""
+for k in $(printf '%s\n' "${!codes[@]}" | sort -n); do exits+=" $k x${codes[$k]},"; done
+echo "faults: exit codes of the faulted runs:${exits%,}"
 echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit;" \
   "exit code 0 after a failed start-up line $zero_after_startup"
 ((lost == 0 && damaged == 0 && bad_exit == 0)) || fail "faults broke the transfer (seed $seed)"

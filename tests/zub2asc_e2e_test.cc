@@ -476,7 +476,8 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
       {"TaxIsGp.us0", false, "Opening (Group, IS and DO Info)"},
       {"TaxGrp.us0", false, "Opening (Group, IS and DO Info)"},
       {"TAXDIDX.us0", false, "Open_DIO Failed"},
-      // The system-forms file cannot be opened, or its work file created.
+      // The system-forms file is a directory, or its work file cannot be
+      // created.
       {"TaxSys.us0", true, "Open_TD Failed"},
       {"TaxSys.WRK", true, "Open_TD Failed"},
   };
@@ -496,14 +497,15 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
   }
 }
 
-TEST_F(Zub2AscRunTest, AReturnThatCannotBeOpenedIsSkippedAndTheRunGoesOn) {
+TEST_F(Zub2AscRunTest, ADirectoryOfAReturnsNameIsSkippedAndTheRunGoesOn) {
   std::vector<std::string> names = AddReturns(19, 2);
-  // A directory of a return's name: its open fails after the I/O error box.
+  // A directory of a return's name holds no return.
   fs::create_directory(root_ / "data" / "DIRECTRY.1US");
   WriteText(root_ / "Transfer.ssn", names[0] + "\r\nDIRECTRY.1US\r\n" + names[1] + "\r\n");
   AddNextPhase();
-  const RunResult r = Run("zub,data,new", "\r");
+  const RunResult r = Run("zub,data,new");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("data\\DIRECTRY.1US NOT found!\n"), std::string::npos) << r.out;
   for (std::string n : names) {
     n.replace(n.size() - 2, 2, "AS");
     EXPECT_EQ(fs::file_size(root_ / "new" / n), 4158u) << n;

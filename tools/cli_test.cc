@@ -69,12 +69,13 @@ TEST_F(CliTest, UsageAndErrors) {
       {"--help", 0, "usage: taxfixture"},
       {"", 2, "usage"},
       {"bogus " + Dir("a"), 2, "unknown kind"},
-      {"zub " + dir_.path() + "/nosuch", 2, "no such directory"},
+      {"zub " + Dir("a") + "/plain.txt/sub", 2, "cannot create directory"},
       {"returns " + Dir("a") + " --count", 2, "--count needs a value"},
       {"returns " + Dir("a") + " --count -3", 2, "whole number"},
       {"returns " + Dir("a") + " --seed 99999999999999999999999", 2, "whole number"},
       {"vep " + Dir("a") + " extra", 2, "unexpected argument"},
   };
+  std::ofstream(Dir("a") + "/plain.txt") << "a file, not a directory";
   for (const Case& c : fixture_cases) {
     const Outcome r = Shell(Tool("taxfixture") + " " + c.args, true);
     EXPECT_EQ(r.code, c.code) << c.args;
@@ -127,6 +128,16 @@ TEST_F(CliTest, GeneratedReturnsRoundTripThroughTaxdump) {
   n = 0;
   for (const auto& e : fs::directory_iterator(a)) n += e.path().extension() == ".1US" ? 1 : 100;
   EXPECT_EQ(n, 6);
+}
+
+TEST_F(CliTest, MissingDirectoryIsMadeWithItsParents) {
+  for (const std::string kind : {"zub", "vep", "returns"}) {
+    const std::string dir = dir_.path() + "/new-" + kind + "/deeper/still";
+    ASSERT_FALSE(fs::exists(dir));
+    ASSERT_EQ(Shell(Tool("taxfixture") + " " + kind + " " + dir).code, 0) << kind;
+    EXPECT_TRUE(fs::is_directory(dir)) << kind;
+    EXPECT_FALSE(fs::is_empty(dir)) << kind;
+  }
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 // A private scratch directory for the tools: created empty with access for
 // the owner only under $TMPDIR (or /tmp), removed with everything in it
-// when the object goes. The tools' one direct use of the host file system,
-// beside host/ which offers no directory creation.
+// when the object goes.
 #pragma once
 #include <string>
+
+#include "host/dos.h"
 
 namespace tools {
 
 class ScratchDir {
  public:
-  ScratchDir();
+  ScratchDir();  // on host::HostDos()
+  explicit ScratchDir(host::Dos& dos);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -19,6 +21,7 @@ class ScratchDir {
   const std::string& path() const { return path_; }
 
  private:
+  host::Dos& dos_;
   std::string path_;
 };
 

@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "       taxfixture vep DIR\n"
     "       taxfixture returns DIR [--count N] [--seed S]\n"
     "\n"
-    "Writes test installations into the existing directory DIR:\n"
+    "Writes test installations into the directory DIR (made, with its\n"
+    "parents, when it does not exist):\n"
     "  zub      the ZUB program directory (form dictionary, group and\n"
     "           recalculation files, TaxOfs.us0, the system forms TaxSys.us0)\n"
     "  vep      the VEP program directory (form dictionary, COORD.pr0,\n"
@@ -44,6 +45,13 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// Makes DIR and its missing parents; the failure as the exit code.
+int MakeDir(const std::string& dir) {
+  const int rc = host::HostDos().MakeDirectories(dir);
+  if (rc == 0) return 0;
+  return Fail("cannot create directory " + dir + " (DOS error " + std::to_string(rc) + ")");
+}
+
 }  // namespace
 
 namespace {
@@ -65,6 +73,7 @@ int Main(int argc, char** argv) {
   if (what == "zub" || what == "vep") {
     if (args.size() != 2) return Fail("unexpected argument: " + args[2]);
     files = what == "zub" ? tools::ZubProgramFiles() : tools::VepProgramFiles();
+    if (int rc = MakeDir(dir); rc != 0) return rc;
   } else if (what == "returns") {
     uint64_t count = 1, seed = 1;
     for (size_t i = 2; i < args.size(); ++i) {
@@ -80,6 +89,7 @@ int Main(int argc, char** argv) {
                                                         : "unexpected argument: " + opt);
       }
     }
+    if (int rc = MakeDir(dir); rc != 0) return rc;
     // One return at a time: a large set never sits in memory whole.
     for (uint64_t i = 0; i < count; ++i) {
       tools::GeneratedReturn g = tools::ZubReturn(seed, static_cast<int>(i));

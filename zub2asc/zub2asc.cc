@@ -104,6 +104,14 @@ class FieldGetters : public ZubGetters {
 
 constexpr console::Edition kEdition = console::Edition::kZub;
 
+// A directory of a tax data file's name passes the existence test of the
+// file search, but holds no tax data: taken as a new, empty file it would
+// give an Asc file of zeros and a save that cannot replace it.
+bool IsDirectory(host::Dos& dos, std::string_view path) {
+  uint8_t attr = 0;
+  return dos.GetAttr(path, &attr) == host::dos_error::kOk && (attr & host::dos_attr::kDirectory) != 0;
+}
+
 }  // namespace
 
 // Declared in start-up order: each unit is built after the ones it uses, and
@@ -222,7 +230,8 @@ void Zub2Asc::OpenDictionary() {
                                    paths_[kTaxGrp], 0, 0, 0, 0))
     FailLine("Opening (Group, IS and DO Info)", 0);
   if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", 0);
-  if (!u.fields->Open_TD(paths_[kTaxSys], 1)) FailLine("Open_TD Failed", 0);
+  if (IsDirectory(platform_.dos, paths_[kTaxSys]) || !u.fields->Open_TD(paths_[kTaxSys], 1))
+    FailLine("Open_TD Failed", 0);
 }
 
 void Zub2Asc::TransferList() {
@@ -244,7 +253,7 @@ void Zub2Asc::TransferList() {
 void Zub2Asc::TransferReturn(std::string path, std::string_view target) {
   Units& u = *units_;
   path = launcher::ZubNameByLastTwo(path);
-  if (!u.search.FileExists(path)) {
+  if (!u.search.FileExists(path) || IsDirectory(platform_.dos, path)) {
     platform_.runtime.WriteLine(path + " NOT found!");
     return;
   }
