@@ -6,6 +6,7 @@
 // dictionary that loads must then carry a generated return through open,
 // reads, writes and save without a fault.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,12 +49,18 @@ void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::str
   if (!s.OpenFile(ret, 0, &error)) return;
   taxdata::FieldAccess& f = s.fields();
   taxdata::Dictionary& d = s.dictionary();
+  // A budget of field operations keeps one input under a second: copy 0
+  // sums every copy the dictionary allows and a new copy of a form that is
+  // recalculated whole marks every line (a search of the recalculation
+  // keys each), both slow by nature on line and copy counts of 65535.
+  int budget = 3000;
   try {
     for (int form = 1; form <= d.FormCount(); ++form) {
-      const int lines = d.Form_Lines(form);
-      // Copy 1 only: copy 0 sums every copy the dictionary allows (up to
-      // 65535), which is slow by nature, not by fault.
-      for (int line = 1; line <= lines && line <= 400; ++line) {
+      const int lines = std::min<int>(d.Form_Lines(form), 400);
+      const int cost = lines + (d.Form_RecalcWhole(form) ? d.Form_Lines(form) : 0);
+      if (cost > budget) continue;
+      budget -= cost;
+      for (int line = 1; line <= lines; ++line) {
         (void)f.Get_Long(form, 1, line);
         (void)f.Get_Text(form, 1, line);
         if (s.store().ModeOf(form) == 0) f.Put_Long(form, 1, line, line);

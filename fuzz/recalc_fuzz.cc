@@ -54,15 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The session reaches the index only through the field access.
   taxdata::Recalc& rc = s.fields().recalc();
   taxdata::Dictionary& d = s.dictionary();
+  // Every operation may search all keys (up to 9841): a budget of them
+  // keeps one input under a second, spread over the forms.
+  int budget = 1500;
   try {
-    for (int form = 0; form <= d.FormCount() + 1; ++form) {
+    for (int form = 0; form <= d.FormCount() + 1 && budget > 0; ++form) {
       const int lines = d.Form_Lines(form);
-      for (int line = 0; line <= lines + 1 && line <= 400; ++line) {
+      for (int line = 0; line <= lines + 1 && line <= 400; line += 1 + line / 8) {
         (void)rc.RC_FieldIndex(form, line);
         rc.RC_MarkField(form, line);
         rc.RC_MarkDependents(form, line);
+        budget -= 3;
       }
-      rc.RC_MarkForm(form);
+      if (form % 16 == 0) {
+        rc.RC_MarkForm(form);
+        budget -= lines;
+      }
     }
     rc.RC_MarkAll();
     const int bits = vep ? taxdata::Recalc::kVepDirtyBytes * 8 : rc.FieldCount();

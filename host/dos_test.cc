@@ -1,6 +1,7 @@
 #include "host/dos.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,14 @@ class DosTest : public ::testing::Test {
     fs::current_path(old_cwd_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
+  }
+  // Sets the directory's modification time an hour back, as if it had not
+  // changed for a while.
+  void AgeDirectory() const {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - 3600;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
   }
   static void Touch(const fs::path& p, const std::string& content = "x") {
     std::ofstream(p, std::ios::binary) << content;
@@ -181,8 +190,15 @@ TEST_F(DosTest, ExternalCreateInOtherCaseIsFound) {
   // The index is read by a lookup that misses, and kept by an own create.
   ASSERT_EQ(dos_.Resolve("DATA.TXT", &hp), 0);
   EXPECT_EQ(hp, "DATA.TXT");
-  ASSERT_EQ(dos_.Open("Own.txt", OpenMode::kCreate, &h), 0);
-  ASSERT_EQ(dos_.Close(h), 0);
+  for (const char* own : {"Own1.txt", "Own2.txt"}) {
+    ASSERT_EQ(dos_.Open(own, OpenMode::kCreate, &h), 0);
+    ASSERT_EQ(dos_.Close(h), 0);
+  }
+  // An index of a directory last changed long ago is trusted until the
+  // directory changes.
+  AgeDirectory();
+  ASSERT_EQ(dos_.Resolve("DATA.TXT", &hp), 0);
+  EXPECT_EQ(hp, "DATA.TXT");
   Touch(dir_ / "data.txt", "theirs");
   ASSERT_EQ(dos_.Resolve("DATA.TXT", &hp), 0);
   EXPECT_EQ(hp, "data.txt");
@@ -195,7 +211,12 @@ TEST_F(DosTest, ExternalCreateInOtherCaseIsFound) {
 
 TEST_F(DosTest, CreateAfterExternalCreateInOtherCaseReplacesIt) {
   int h = -1;
-  ASSERT_EQ(dos_.Open("first.1us", OpenMode::kCreate, &h), 0);  // index read and kept
+  for (const char* own : {"first.1us", "second.1us"}) {  // index read and kept
+    ASSERT_EQ(dos_.Open(own, OpenMode::kCreate, &h), 0);
+    ASSERT_EQ(dos_.Close(h), 0);
+  }
+  AgeDirectory();
+  ASSERT_EQ(dos_.Open("third.1us", OpenMode::kCreate, &h), 0);
   ASSERT_EQ(dos_.Close(h), 0);
   Touch(dir_ / "Ret.1us", "theirs");
   ASSERT_EQ(dos_.Open("RET.1US", OpenMode::kCreate, &h), 0);
@@ -204,7 +225,8 @@ TEST_F(DosTest, CreateAfterExternalCreateInOtherCaseReplacesIt) {
   ASSERT_EQ(dos_.Close(h), 0);
   EXPECT_EQ(Slurp(dir_ / "Ret.1us"), "ours");
   EXPECT_FALSE(fs::exists(dir_ / "RET.1US") && !fs::equivalent(dir_ / "RET.1US", dir_ / "Ret.1us"));
-  EXPECT_EQ(Search("*.1US", 0x20), (std::vector<std::string>{"FIRST.1US", "RET.1US"}));
+  EXPECT_EQ(Search("*.1US", 0x20),
+            (std::vector<std::string>{"FIRST.1US", "RET.1US", "SECOND.1US", "THIRD.1US"}));
 }
 
 // Many names, changed by this object and by others in turn; every lookup

@@ -252,7 +252,9 @@ TEST_F(CalcTransferTest, RepeatedPassesSettleOnTheRules) {
     EXPECT_EQ(L(67), f.Get_Mark(1, 1, 66) == 'X' ? 0 : asc2vep::StandardDeduction(status, L(64)));
     EXPECT_EQ(L(81), std::max(std::max(L(58) - L(78), 0) - L(80), 0));
     EXPECT_EQ(L(82), taxdata::Tax_FromSchedule(taxdata::Tax_TableAmount(L(81)), status, L(115)));
-    if (L(81) > 0) EXPECT_GT(L(82), 0);
+    if (L(81) > 0) {
+      EXPECT_GT(L(82), 0);
+    }
     EXPECT_EQ(L(111), std::max(L(110) - L(112), 0));
     EXPECT_EQ(L(113), std::max(L(100) + L(114) - L(109), 0));
     EXPECT_TRUE(L(111) == 0 || L(113) == 0);

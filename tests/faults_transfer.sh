@@ -26,13 +26,17 @@ seed="${ZV_FAULT_SEED:-$((RANDOM * 32768 + RANDOM))}"
 returns=100
 with_old=50
 RANDOM=$((seed % 32768))
-echo "faults: seed $seed, $runs runs over $returns returns"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/faults.XXXXXX")"
 if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl
+# Programs built with the address sanitizer accept a library loaded before
+# its run time; such a build is slower, so it gets fewer runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+if [ -z "${ZV_FAULT_RUNS:-}" ] && ldd "$bin/Zub2Asc" 2>/dev/null | grep -q libasan; then runs=16; fi
 # Enter for every box a fault may bring up.
 printf '\r%.0s' {1..40} >"$work/keys"
+echo "faults: seed $seed, $runs runs over $returns returns"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }

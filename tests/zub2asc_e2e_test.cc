@@ -497,6 +497,37 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
   }
 }
 
+// The system-forms file is not checked: a missing one is a new, empty file,
+// and an empty or damaged one loads what it can; the run goes on.
+TEST_F(Zub2AscRunTest, AnyReadableSystemFormsFileOpens) {
+  const std::vector<std::string> names = AddReturns(23, 1);
+  std::string asc = names[0];
+  asc.replace(asc.size() - 2, 2, "AS");
+  std::string noise(3000, '\0');
+  uint32_t x = 99;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+  struct {
+    const char* name;
+    bool present;
+    std::string bytes;
+  } const cases[] = {{"missing", false, ""}, {"empty", true, ""}, {"garbage", true, noise}};
+  AddNextPhase();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "z2");
+    fs::copy(root_ / "zub", root_ / "z2");
+    fs::remove(root_ / "z2" / "TaxSys.us0");
+    if (c.present) WriteText(root_ / "z2" / "TaxSys.us0", c.bytes);
+    fs::remove(root_ / "new" / asc);
+    fs::remove(root_ / "chained.txt");
+    const RunResult r = Run("z2,data,new");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Open_TD Failed"), std::string::npos) << r.out;
+    EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u);
+    EXPECT_FALSE(Chained().empty());
+  }
+}
+
 TEST_F(Zub2AscRunTest, ADirectoryOfAReturnsNameIsSkippedAndTheRunGoesOn) {
   std::vector<std::string> names = AddReturns(19, 2);
   // A directory of a return's name holds no return.
