@@ -498,19 +498,32 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
 }
 
 // The system-forms file is not checked: a missing one is a new, empty file,
-// and an empty or damaged one loads what it can; the run goes on.
-TEST_F(Zub2AscRunTest, AnyReadableSystemFormsFileOpens) {
+// an empty or damaged one loads what it can. Only a read that no file can
+// satisfy (a form block chained beyond the 4 MiB a file can hold) fails.
+TEST_F(Zub2AscRunTest, TheSystemFormsFileOpensUnlessItCannotBeRead) {
   const std::vector<std::string> names = AddReturns(23, 1);
   std::string asc = names[0];
   asc.replace(asc.size() - 2, 2, "AS");
-  std::string noise(3000, '\0');
-  uint32_t x = 99;
-  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+  // Header bytes of noise, N = 2, a block of an unknown form id, then `next`.
+  auto damaged = [](uint32_t next) {
+    std::string b(256, '\0');
+    uint32_t x = 99;
+    for (char& c : b) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    b += std::string("\x02\x00\xEF\xBE\x01\x00", 6);
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(next >> (8 * i));
+    return b;
+  };
   struct {
     const char* name;
     bool present;
     std::string bytes;
-  } const cases[] = {{"missing", false, ""}, {"empty", true, ""}, {"garbage", true, noise}};
+    bool opens;
+  } const cases[] = {
+      {"missing", false, "", true},
+      {"empty", true, "", true},
+      {"unknown form, next 0", true, damaged(0), true},
+      {"unknown form, next beyond any file", true, damaged(0x7FFFFFF0), false},
+  };
   AddNextPhase();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -522,9 +535,9 @@ TEST_F(Zub2AscRunTest, AnyReadableSystemFormsFileOpens) {
     fs::remove(root_ / "chained.txt");
     const RunResult r = Run("z2,data,new");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("Open_TD Failed"), std::string::npos) << r.out;
-    EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u);
-    EXPECT_FALSE(Chained().empty());
+    EXPECT_EQ(r.out.find("Open_TD Failed\n") != std::string::npos, !c.opens) << r.out;
+    EXPECT_EQ(fs::exists(root_ / "new" / asc), c.opens);
+    EXPECT_EQ(Chained().empty(), !c.opens);
   }
 }
 
