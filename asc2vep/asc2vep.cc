@@ -118,7 +118,7 @@ class Program {
         box_(video_, attributes_, &platform.display),
         writer_(fields_),
         mapping_(writer_, box_) {
-    if (form_units) form_units(fields_);
+    if (form_units) form_units(fields_, pause_, boxes_);
   }
 
   void Run();

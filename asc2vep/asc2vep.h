@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/msgbox.h"
+#include "console/pause.h"
 #include "host/platform.h"
 #include "taxdata/fieldaccess.h"
 
@@ -52,8 +54,11 @@ inline constexpr std::string_view kMarkerFile = "Transfer.OK";
 inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished !!";
 
 // Called once the tax data units stand, before the first file is opened,
-// to register the form calculation units with the field access.
-using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields)>;
+// to register the form calculation units with the field access. The units
+// report through the program's own pause device and message boxes, so that
+// their boxes join the program's one window stack.
+using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields, console::PauseDevice& pause,
+                                         console::MessageBoxes& boxes)>;
 
 class Program;
 

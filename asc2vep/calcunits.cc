@@ -5,12 +5,9 @@
 #include "asc2vep/form1calc.h"
 #include "asc2vep/form2calc.h"
 #include "asc2vep/form8calc.h"
-#include "console/attributes.h"
-#include "console/keyboard.h"
 #include "console/msgbox.h"
 #include "console/pause.h"
 #include "console/utility.h"
-#include "console/video.h"
 #include "taxdata/taxcalc.h"
 
 namespace asc2vep {
@@ -124,54 +121,24 @@ void RegisterFormUnits(taxdata::FieldAccess& fields, MsgU& messages) {
 
 namespace {
 
-// The console of the phase-3 message store. Its only use is the stop of a
-// store without a message file: a "Pause" box over the screen, a key, and
-// the end of the program. The console units it draws with are built on
-// first use, over the platform's screen and keys.
-class Phase3Messages : public MessageConsole {
- public:
-  explicit Phase3Messages(host::Platform& p) : p_(p) {}
-  void Pause(std::string_view line) override { Units().pause.WriteLine(line); }
-  uint8_t PlaceBox(const console::LineSupplier& lines, int n, uint8_t prompt_kind,
-                   uint8_t colour_kind) override {
-    return Units().boxes.PlaceBox(lines, n, prompt_kind, colour_kind);
-  }
-
- private:
-  struct ConsoleUnits {
-    explicit ConsoleUnits(host::Platform& p)
-        : video(p.screen, p.runtime),
-          keyboard(p.keys),
-          attributes(console::Edition::kVep, p.screen.colour),
-          pause(video, keyboard),
-          boxes(video, keyboard, attributes, console::Edition::kVep) {}
-    console::Video video;
-    console::Keyboard keyboard;
-    console::Attributes attributes;
-    console::PauseDevice pause;
-    console::MessageBoxes boxes;
-  };
-  ConsoleUnits& Units() {
-    if (!units_) units_ = std::make_unique<ConsoleUnits>(p_);
-    return *units_;
-  }
-  host::Platform& p_;
-  std::unique_ptr<ConsoleUnits> units_;
-};
-
-struct Phase3Units {
-  explicit Phase3Units(host::Platform& p) : console(p), messages(console, p.runtime) {}
-  Phase3Messages console;
+// The phase-3 message store. It has no message file, so its only use is
+// the stop: the "Pause" box of the program's pause device, a key, and the
+// end of the program.
+struct Phase3Messages {
+  Phase3Messages(console::PauseDevice& pause, console::MessageBoxes& boxes, host::Runtime& runtime)
+      : console(pause, boxes), messages(console, runtime) {}
+  ConsoleMessages console;
   MsgU messages;
 };
 
 }  // namespace
 
 FormUnitsHook Phase3FormUnits(host::Platform& platform) {
-  auto units = std::make_shared<Phase3Units>(platform);
-  return [units](taxdata::FieldAccess& fields) {
+  host::Runtime* runtime = &platform.runtime;
+  return [runtime](taxdata::FieldAccess& fields, console::PauseDevice& pause, console::MessageBoxes& boxes) {
+    auto units = std::make_shared<Phase3Messages>(pause, boxes, *runtime);
     RegisterFormUnits(fields, units->messages);
-    // The registrations keep the message store alive with the field access.
+    // The registration keeps the message store alive with the field access.
     fields.RegisterFormCalc(8, [&fields, units](int m, int c, int l) {
       CalcForm8(fields, units->messages, m, c, l);
     });

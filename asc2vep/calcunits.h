@@ -69,8 +69,9 @@ int MarginalRate(int32_t amount, int32_t status);
 void RegisterFormUnits(taxdata::FieldAccess& fields, MsgU& messages);
 
 // The phase-3 program's form units: RunAsc2Vep(platform,
-// Phase3FormUnits(platform)). Its message store has no message file; its
-// stop shows the pause box on the platform's screen and ends the program.
+// Phase3FormUnits(platform)). Their message store has no message file; its
+// stop shows its line in the program's own pause box (given to the hook)
+// and ends the program through the platform's run time.
 FormUnitsHook Phase3FormUnits(host::Platform& platform);
 
 }  // namespace asc2vep

@@ -51,13 +51,15 @@ void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::str
   taxdata::Dictionary& d = s.dictionary();
   // A budget of field operations keeps one input under a second: copy 0
   // sums every copy the dictionary allows and a new copy of a form that is
-  // recalculated whole marks every line (a search of the recalculation
-  // keys each), both slow by nature on line and copy counts of 65535.
-  int budget = 3000;
+  // recalculated whole marks every line, or every calculated one (a search
+  // of the recalculation keys each), both slow by nature on line and copy
+  // counts of 65535.
+  int budget = 1000;
   try {
     for (int form = 1; form <= d.FormCount(); ++form) {
       const int lines = std::min<int>(d.Form_Lines(form), 400);
-      const int cost = lines + (d.Form_RecalcWhole(form) ? d.Form_Lines(form) : 0);
+      // A new copy marks the whole form, or each of its calculated lines.
+      const int cost = lines + d.Form_Lines(form);
       if (cost > budget) continue;
       budget -= cost;
       for (int line = 1; line <= lines; ++line) {

@@ -174,11 +174,20 @@ bool ReturnStore::TD_NewCopy(int form, int copy, bool for_write) {
 bool ReturnStore::TD_FieldEmpty(int form, int copy, int line) {
   const ItemDesc* it = dict_.Item(form, line);
   if (it == nullptr) return true;
-  if (it->group >= 1 && it->group <= 32767) return true;  // the value lives in the base field
+  // A member's value lives in its base field. A member whose group has no
+  // base field is read and written as an ordinary field (after the pause
+  // line), so its value is in its own slot and is saved like any other.
+  if (it->group >= 1 && it->group <= 32767 && HasBaseField(it->group)) return true;
   uint8_t buf[256];
   const int width = TD_ReadField(form, copy, line, buf);
   if (width == 0) return true;
   return std::all_of(buf, buf + width, [](uint8_t b) { return b == 0; });
+}
+
+bool ReturnStore::HasBaseField(uint16_t group) const {
+  const std::vector<uint16_t>& numbers = dict_.GroupNumbers();
+  return std::find(numbers.begin(), numbers.end(), static_cast<uint16_t>(group | 0x8000)) !=
+         numbers.end();
 }
 
 bool ReturnStore::TD_CopyEmpty(int form, int copy) {

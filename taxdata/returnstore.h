@@ -101,6 +101,8 @@ class ReturnStore {
   bool ValidCopy(int form, int copy) const;
   void ResetMode(int mode);
   bool FileExists(std::string_view name);
+  // Whether the group table holds the base entry of `group` (no pause line).
+  bool HasBaseField(uint16_t group) const;
   bool LoadCopyBlocks(int h, int form, int copies);
 
   console::Edition edition_;

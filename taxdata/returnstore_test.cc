@@ -327,6 +327,24 @@ TEST_F(VepReturnStoreTest, MembersAreEmptyAndNotSaved) {
   EXPECT_EQ(Saved().size(), 258u);
 }
 
+TEST(ReturnStoreMembers, AMemberWithoutABaseFieldKeepsItsValue) {
+  // Line 3 of form 4 is a member of group 9, which has no base field: its
+  // value is stored in its own slot and must survive the save.
+  DictSpec s = VepSpec();
+  s.form(4).items[2].group = 9;
+  testkit::TaxUnits u(s);
+  ASSERT_TRUE(u.Init());
+  const std::string ret = u.File("R.1PR");
+  ASSERT_TRUE(u.fields.Open_TD(ret, 0));
+  ReturnStore::Stamp_Header(u.returns.Header(), false);
+  u.fields.Put_Long(4, 1, 3, 42);
+  EXPECT_EQ(u.console.pauses.front(), "Base field search failed with group # 9");
+  EXPECT_FALSE(u.returns.TD_FieldEmpty(4, 1, 3));
+  ASSERT_TRUE(u.fields.Close_TD(ret, 0));
+  ASSERT_TRUE(u.fields.Open_TD(ret, 0));
+  EXPECT_EQ(u.fields.Get_Long(4, 1, 3), 42);
+}
+
 TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
   const Bytes saved = SavedFile(testkit::StampedHeader()).Form(5, 1).Copy(1, 1).Value(10, LE32(4)).Build();
   u_.dir.Write("12345678.1PR", saved);

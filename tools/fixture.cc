@@ -170,37 +170,41 @@ const Label k1040Labels[] = {
     {125, "Unemployment compensation"},
     {126, "Taxable social security benefits"},
     {129, "Other income"},
-    {131, "IRA deduction, taxpayer"},
-    {137, "Self-employment tax deduction"},
-    {139, "Self-employed health insurance"},
-    {140, "Keogh retirement plan"},
-    {141, "Penalty on early withdrawal"},
-    {142, "Alimony paid"},
-    {143, "Other adjustments"},
-    {144, "Total adjustments"},
-    {146, "Adjusted gross income"},
-    {148, "Tax from special computations"},
+    // From here on each line is named for the role the transfer gives it
+    // in the VEP return: 131 and 137 count in its total income, 139 to 148
+    // are its adjustments, 180 to 191 its credits, 197 to 208 its other
+    // taxes, 210 to 220 its payments and 227 an amount added to the tax.
+    {131, "Other income, statement 1"},
+    {137, "Other income, statement 2"},
+    {139, "IRA deduction, taxpayer"},
+    {140, "IRA deduction, spouse"},
+    {141, "Self-employment tax deduction"},
+    {142, "Self-employed health insurance"},
+    {143, "Keogh retirement plan"},
+    {144, "Penalty on early withdrawal"},
+    {146, "Alimony paid"},
+    {148, "Other adjustments"},
     {177, "Other taxes"},
     {180, "Credit for child care"},
     {181, "Credit for the elderly"},
     {182, "Foreign tax credit"},
-    {188, "Self-employment tax"},
-    {189, "Alternative minimum tax"},
-    {191, "Recapture taxes"},
-    {197, "Social security tax on tips"},
-    {203, "Federal income tax withheld"},
-    {204, "Estimated tax payments"},
-    {205, "Earned income credit"},
-    {206, "Amount paid with extension"},
-    {208, "Excess social security withheld"},
+    {188, "General business credit"},
+    {189, "Credit for prior-year minimum tax"},
+    {191, "Other credits"},
+    {197, "Self-employment tax"},
+    {203, "Alternative minimum tax"},
+    {204, "Recapture taxes"},
+    {205, "Social security tax on tips"},
+    {206, "Tax on an IRA"},
+    {208, "Advance earned income credit payments"},
     {210, "Credit for federal tax on fuels"},
     {212, "Regulated investment company credit"},
-    {216, "Amount overpaid"},
-    {217, "Amount to be refunded"},
-    {218, "Amount applied to next year"},
-    {219, "Amount you owe"},
-    {220, "Estimated tax penalty"},
-    {227, "Total payments"},
+    {216, "Federal income tax withheld"},
+    {217, "Estimated tax payments"},
+    {218, "Earned income credit"},
+    {219, "Amount paid with extension"},
+    {220, "Excess social security withheld"},
+    {227, "Estimated tax penalty"},
     {312, "Computed total income (calculated)"},
     {313, "Computed taxable income (calculated)"},
     {314, "Computed tax (calculated)"},
@@ -221,15 +225,15 @@ const Label kScheduleALabels[] = {
     {14, "Home mortgage interest to financial institutions"},
     {16, "Mortgage lender"},
     {18, "Deductible points"},
-    {19, "Investment interest"},
-    {20, "Total interest"},
+    {19, "Mortgage interest not on Form 1098"},
+    {20, "Investment interest"},
     {21, "Gifts by cash or check"},
     {22, "Total gifts to charity"},
     {27, "Casualty and theft losses"},
     {28, "Moving expenses"},
     {29, "Unreimbursed employee expenses"},
     {47, "Other miscellaneous deductions"},
-    {53, "Total miscellaneous deductions"},
+    {53, "Miscellaneous deductions not subject to the 2% limit"},
     {69, "Itemizing although below the standard deduction"},
 };
 
@@ -538,7 +542,8 @@ FixtureDictionary BuildVep() {
        {24, VK::kAmount, 4, "Capital gain or loss (base of form 6 line 3)"},
        {48, VK::kAmount, 4, "Total income"},
        {57, VK::kAmount, 4, "Total adjustments"},
-       {58, VK::kAmount, 4, "Adjusted gross income"},
+       {58, VK::kAmount, 4, "Adjusted gross income (base of line 59)"},
+       {59, VK::kAmount, 4, "Adjusted gross income carried forward (linked to line 58)"},
        {60, VK::kMark, 1, "Taxpayer 65 or older"},
        {61, VK::kMark, 1, "Taxpayer blind"},
        {62, VK::kMark, 1, "Spouse 65 or older"},
@@ -651,7 +656,9 @@ FixtureDictionary BuildVep() {
     d.forms.push_back(std::move(f));
   }
 
-  // Groups: form 6 reads four lines of form 1 through links.
+  // Groups: form 6 reads four lines of form 1 through links, and form 1
+  // carries the adjusted gross income of line 58 forward to line 59, where
+  // the taxable income starts.
   struct G {
     uint16_t group;
     FixtureCoord base, member;
@@ -661,6 +668,7 @@ FixtureDictionary BuildVep() {
       {2, {81, 1}, {8, 6}},
       {3, {24, 1}, {3, 6}},
       {4, {82, 1}, {4, 6}},
+      {5, {58, 1}, {59, 1}},
   };
   d.group_numbers.assign(29, 0);
   d.group_coords.assign(29, FixtureCoord{});
@@ -1406,15 +1414,15 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   if (r.Chance(10)) b.SetAmount(F, 1, 119, r.Range(-2000, 9000));
   if (r.Chance(5)) b.SetAmount(F, 1, 125, r.Range(500, 6000));
   const int32_t total_income = s.wages + interest + dividends + pension;
+  // The IRA deduction is the one adjustment; the adjusted gross income
+  // itself lives only in the computed totals (the VEP return computes its
+  // own from the income and the adjustments).
   const int32_t ira = r.Chance(15) ? r.Range(1, 8) * 250 : 0;
-  b.SetAmount(F, 1, 131, ira);
-  b.SetAmount(F, 1, 144, ira);
-  b.SetAmount(F, 1, 146, total_income - ira);
+  b.SetAmount(F, 1, 139, ira);
   int32_t withheld = 0;
   for (const W2& w : w2s) withheld += w.withheld;
-  b.SetAmount(F, 1, 203, withheld);
-  b.SetAmount(F, 1, 204, 4 * estimates);
-  b.SetAmount(F, 1, 227, withheld + 4 * estimates);
+  b.SetAmount(F, 1, 216, withheld);
+  b.SetAmount(F, 1, 217, 4 * estimates);
   b.SetAmount(F, 1, 312, total_income);
   b.SetAmount(F, 1, 313, std::max(0, total_income - ira - 5000));
 
@@ -1439,7 +1447,7 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
       b.SetAmount(A, c, 14, mortgage);
       if (mortgage > 0) b.SetText(A, c, 16, r.Pick(kBanks));
       b.SetAmount(A, c, 18, r.Chance(10) ? r.Range(100, 2000) : 0);
-      b.SetAmount(A, c, 20, mortgage);
+      b.SetAmount(A, c, 20, r.Chance(10) ? r.Range(100, 2000) : 0);
       b.SetAmount(A, c, 21, gifts);
       b.SetAmount(A, c, 22, gifts);
       if (r.Chance(5)) b.SetAmount(A, c, 27, r.Range(100, 5000));

@@ -3,12 +3,17 @@
 #include "zub2asc/zub2asc.h"
 
 int main(int argc, char** argv) {
-  // The program's units stay alive until the process ends: their exit
-  // actions run after the body, and they refer to the platform, which
-  // RunProgram takes down before it returns, so they are never destroyed.
-  static zub2asc::Zub2Asc* program = nullptr;
   return host::RunProgram(argc, argv, [](host::Platform& platform) {
-    program = new zub2asc::Zub2Asc(platform);
-    program->Run();
+    zub2asc::Zub2Asc program(platform);
+    // The exit actions (the options save, the hand-over to phase 3) refer
+    // to the program's units: run them while the units still stand, on
+    // every end.
+    try {
+      program.Run();
+    } catch (const host::ProgramExit&) {
+      platform.runtime.RunExitActions();
+      throw;
+    }
+    platform.runtime.RunExitActions();
   });
 }
