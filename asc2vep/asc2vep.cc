@@ -58,6 +58,11 @@ bool HasDirectoryPart(std::string_view list_line) {
   return list_line.find_first_of(":\\/") != std::string_view::npos;
 }
 
+std::string UnsavedFilesMessage(int count) {
+  return "Transfer incomplete: " + std::to_string(count) +
+         (count == 1 ? " file was" : " files were") + " not saved";
+}
+
 std::string SkippedLineMessage(std::string_view list_line) {
   return "Skipped " + console::TrimSpaces(list_line) + ": not a bare file name";
 }
@@ -156,6 +161,8 @@ class Program {
   // The header as it stood after the last open that succeeded: the buffer
   // is shared with the system-forms file, which is saved with it at the end.
   taxdata::ReturnHeader good_header_{};
+  // Files whose save failed in this run (returns and the system forms).
+  int unsaved_ = 0;
 };
 
 void Program::ShowTitle() {
@@ -197,7 +204,9 @@ void Program::TransferReturn(const std::string& list_line, const std::string& ta
   if (fields_.Open_TD(return_path, 0)) {
     mapping_.MapAscRecord(asc_, list_line);
     WriteTransferOK();
-    fields_.Close_TD(return_path, 0);
+    // A return that could not be saved (its I/O error box has been shown)
+    // keeps what it held before; the run must not end as a success.
+    if (!fields_.Close_TD(return_path, 0)) ++unsaved_;
     good_header_ = store_.Header();
   } else {
     // A rejected return (not compatible, old format) leaves its header in
@@ -244,10 +253,14 @@ void Program::Run() {
   }
   list.Close();
 
-  fields_.Close_TD(kSystemFormsFile, 1);
+  if (!fields_.Close_TD(kSystemFormsFile, 1)) ++unsaved_;
   boxes_.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
   video_.CloseWindow();
   video_.CloseWindow();
+  if (unsaved_ > 0) {
+    p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
+    p_.runtime.Halt(1);
+  }
 }
 
 void RunAsc2Vep(host::Platform& platform, const FormUnitsHook& form_units) {

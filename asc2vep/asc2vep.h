@@ -45,6 +45,10 @@ bool HasDirectoryPart(std::string_view list_line);
 
 // The line written to standard output for a skipped list line.
 std::string SkippedLineMessage(std::string_view list_line);
+// The line written to standard output at the end of a run in which `count`
+// files (returns or the system forms) could not be saved; the run then
+// ends with exit code 1 instead of 0.
+std::string UnsavedFilesMessage(int count);
 
 // ---- The program ---------------------------------------------------------
 

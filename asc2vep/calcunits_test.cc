@@ -2,7 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "asc2vep/calc_testing.h"
+#include "console/attributes.h"
+#include "console/keyboard.h"
+#include "console/msgbox.h"
+#include "console/pause.h"
+#include "console/video.h"
+#include "host/display.h"
+#include "host/keys.h"
+#include "host/platform.h"
+#include "host/screen.h"
 #include "taxdata/taxcalc.h"
 
 namespace asc2vep {
@@ -158,6 +172,64 @@ TEST_F(SmallForms, ReenteringCalculationsEnd) {
   Calc(4, 1, 6);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(F().Get_Long(4, 1, 6), 2);
+}
+
+// The phase-3 units stop in the program's own pause box: the box joins the
+// window stack of the console units the program hands over (here one with
+// two windows open, as the program's background and title), on that
+// console's screen, and nothing is drawn on any other screen.
+TEST(Phase3FormUnitsTest, TheStopShowsItsPauseBoxInTheProgramsWindowStack) {
+  taxdata::testkit::TaxUnits u(testing::VepForms());
+  ASSERT_TRUE(u.Init());
+
+  host::Screen program_screen;
+  console::Video video(program_screen, u.runtime);
+  struct SeenAtKey : host::ScriptedKeys {
+    std::function<void()> on_read;
+    host::Key ReadKey() override {
+      on_read();
+      return host::ScriptedKeys::ReadKey();
+    }
+  } keys;
+  console::Keyboard keyboard(keys);
+  console::PauseDevice pause(video, keyboard);
+  console::Attributes attributes(console::Edition::kVep, program_screen.colour);
+  console::MessageBoxes boxes(video, keyboard, attributes, console::Edition::kVep);
+  video.OpenWindow(0, 0, 80, 25, 0x1F, console::kStylePlain);
+  video.OpenWindow(1, 1, 77, 3, 0x1F, console::kStyleFrameShadow);
+
+  host::Screen other_screen;
+  host::NullDisplay display;
+  host::ScriptedKeys other_keys;
+  host::Platform platform{other_screen, display, other_keys, u.dos, u.runtime, {}};
+  const std::vector<uint8_t> blank_screen(other_screen.data(), other_screen.data() + 2 * host::Screen::kCells);
+
+  int windows_at_key = 0;
+  std::string shown;
+  keys.on_read = [&] {
+    windows_at_key = video.WindowCount();
+    for (int y = 0; y < host::Screen::kRows; ++y) shown += program_screen.RowText(y) + "\n";
+  };
+  keys.Push(0x1C0D);
+  Phase3FormUnits(platform)(u.fields, pause, boxes);
+  ASSERT_TRUE(u.fields.Open_TD(u.File("SYSFRM.PR0"), 1));
+  // A custom printer code that is not hexadecimal: message 277, which a
+  // store without a message file cannot show.
+  u.fields.Put_Mark(8, 1, 8, 'X');
+  u.fields.Put_Long(8, 1, 39, 6);
+  u.fields.Put_Text(8, 1, 10, "1b 2d-00");
+  int code = 0;
+  try {
+    for (int line = 1; line < 40; ++line) u.fields.Run_FormCalc(1, 8, 1, line);
+  } catch (const host::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(windows_at_key, 3);
+  EXPECT_NE(shown.find("Pause"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(std::string(MsgU::kCompressedTooBig)), std::string::npos) << shown;
+  EXPECT_EQ(video.WindowCount(), 2);  // the box was closed before the end
+  EXPECT_TRUE(std::equal(blank_screen.begin(), blank_screen.end(), other_screen.data()));
 }
 
 }  // namespace

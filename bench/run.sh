@@ -11,7 +11,8 @@
 #   - system calls per return (strace -f);
 #   - peak memory of each program (/usr/bin/time);
 #   - cost per return at each size (default 100 and 1,000; add 10,000 with
-#     ZV_BENCH_SIZES="100 1000 10000" when there is time);
+#     ZV_BENCH_SIZES="100 1000 10000" when there is time: it takes minutes);
+# Timings are the best of ZV_BENCH_TRIES runs (default 3).
 #   - what drawing on a terminal adds (the chained run once more in tmux).
 # Each figure is set against its target; a missed target says by how much.
 # The table also goes to bench/RESULTS.md with the machine's core count.
@@ -75,18 +76,28 @@ chained() {
   (cd "$work/$n/vep" && printf '\r' | "$@" "$bin/Zub2Asc" "$(param "$n")" >/dev/null 2>&1)
 }
 
+# Timings are the best of $tries runs (the machine may be shared; the syncs
+# make single runs vary).
+tries="${ZV_BENCH_TRIES:-3}"
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
 # ---- Cost per return by size --------------------------------------------------------
 declare -A per_return=()
 for n in "${sizes[@]}"; do
   install "$n"
-  fresh "$n"
-  t0="$(now)"
-  chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu.$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
-  t1="$(now)"
-  made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
-  ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
-  per_return[$n]="$(calc '%.3f' "1000 * ($t1 - $t0) / $n")"
-  [ "$n" = "$main" ] && { all_s="$(calc '%.3f' "$t1 - $t0")"; }
+  best=""
+  for ((try = 0; try < tries; try++)); do
+    fresh "$n"
+    t0="$(now)"
+    chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu.$n.now" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+    t1="$(now)"
+    made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
+    ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
+    took="$(calc '%.3f' "$t1 - $t0")"
+    if [ "$(min "$took" "$best")" = "$took" ]; then best="$took"; mv "$work/cpu.$n.now" "$work/cpu.$n"; fi
+  done
+  per_return[$n]="$(calc '%.3f' "1000 * $best / $n")"
+  [ "$n" = "$main" ] && all_s="$best"
 done
 
 d="$work/$main"
@@ -108,21 +119,23 @@ cp -r "$d/tgt" "$d/made"
 # Phase 2 from a folder of its own, where it finds no Asc2Vep to hand over to.
 mkdir -p "$work/solo"
 cp "$bin/Zub2Asc" "$work/solo/"
-fresh "$n"
-t0="$(now)"
-(cd "$d/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
-  </dev/null >/dev/null 2>&1) || true
-t1="$(now)"
-(cd "$d/vep" && printf '\r' | /usr/bin/time -f '%M' -o "$work/mem3" "$bin/Asc2Vep" "$(param "$n")" >/dev/null 2>&1) ||
-  { echo "bench: Asc2Vep failed" >&2; exit 1; }
-t2="$(now)"
-p2_s="$(calc '%.3f' "$t1 - $t0")"
-p3_s="$(calc '%.3f' "$t2 - $t1")"
-mem2="$(tail -1 "$work/mem2")"
-mem3="$(tail -1 "$work/mem3")"
+p2_s="" p3_s="" mem2=0 mem3=0
+for ((try = 0; try < tries; try++)); do
+  fresh "$n"
+  t0="$(now)"
+  (cd "$d/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
+    </dev/null >/dev/null 2>&1) || true
+  t1="$(now)"
+  (cd "$d/vep" && printf '\r' | /usr/bin/time -f '%M' -o "$work/mem3" "$bin/Asc2Vep" "$(param "$n")" >/dev/null 2>&1) ||
+    { echo "bench: Asc2Vep failed" >&2; exit 1; }
+  t2="$(now)"
+  p2_s="$(min "$(calc '%.3f' "$t1 - $t0")" "$p2_s")"
+  p3_s="$(min "$(calc '%.3f' "$t2 - $t1")" "$p3_s")"
+  mem2="$(awk -v a="$(tail -1 "$work/mem2")" -v b="$mem2" 'BEGIN { print (a > b ? a : b) }')"
+  mem3="$(awk -v a="$(tail -1 "$work/mem3")" -v b="$mem3" 'BEGIN { print (a > b ? a : b) }')"
+done
 
 # ---- The plain copy of the same bytes ---------------------------------------------------
-fresh "$n"
 plan2="$work/plan2" plan3="$work/plan3"
 {
   for f in "$d/zub/"*; do echo "r $f"; done
@@ -136,7 +149,7 @@ plan2="$work/plan2" plan3="$work/plan3"
   done
 } >"$plan2"
 {
-  for f in "$d/vep/"*; do echo "r $f"; done
+  for f in "$d/vep/"*; do [ "${f##*/}" = Transfer.OK ] || echo "r $f"; done
   for x in "${names[@]}"; do
     b="${x%.*}"
     echo "r $d/tgt/${x%US}AS"
@@ -146,15 +159,18 @@ plan2="$work/plan2" plan3="$work/plan3"
     echo "w $d/vep/Transfer.OK $ok_size"
   done
 } >"$plan3"
-sync
-t0="$(now)"
-"$work/plaincopy" <"$plan2"
-t1="$(now)"
-"$work/plaincopy" <"$plan3"
-t2="$(now)"
-c2_s="$(calc '%.3f' "$t1 - $t0")"
-c3_s="$(calc '%.3f' "$t2 - $t1")"
-call_s="$(calc '%.3f' "$t2 - $t0")"
+c2_s="" c3_s="" call_s=""
+for ((try = 0; try < tries; try++)); do
+  fresh "$n"
+  t0="$(now)"
+  "$work/plaincopy" <"$plan2"
+  t1="$(now)"
+  "$work/plaincopy" <"$plan3"
+  t2="$(now)"
+  c2_s="$(min "$(calc '%.3f' "$t1 - $t0")" "$c2_s")"
+  c3_s="$(min "$(calc '%.3f' "$t2 - $t1")" "$c3_s")"
+  call_s="$(min "$(calc '%.3f' "$t2 - $t0")" "$call_s")"
+done
 
 # ---- Bytes and system calls (strace of the chained run) ------------------------------------
 fresh "$n"

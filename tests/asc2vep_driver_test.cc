@@ -210,7 +210,7 @@ class Asc2VepTest : public ::testing::Test {
     runtime.CaptureOutput(true);
     std::vector<std::string> args;
     if (!parameter.empty()) args.push_back(parameter);
-    host::Platform platform{screen, display, watch, host::HostDos(), runtime, args};
+    host::Platform platform{screen, display, watch, dos_ ? *dos_ : host::HostDos(), runtime, args};
     Result r;
     try {
       asc2vep::RunAsc2Vep(platform, form_units ? asc2vep::Phase3FormUnits(platform)
@@ -233,6 +233,29 @@ class Asc2VepTest : public ::testing::Test {
 
   const std::string kParam = "C:\\ZUB\\,C:\\ZUB\\DATA\\,OUT\\";
   fs::path old_cwd_, dir_;
+  host::Dos* dos_ = nullptr;  // the host's when not set
+};
+
+// A disk that is full for the temporary files of the returns whose names
+// hold `full_for`: every write to them reports a short write (error 101).
+class FullForDos : public host::Dos {
+ public:
+  explicit FullForDos(std::string full_for) : full_for_(std::move(full_for)) {}
+  int Open(std::string_view path, host::OpenMode mode, int* handle) override {
+    const int rc = host::Dos::Open(path, mode, handle);
+    if (rc == 0) full_[*handle] = path.find(full_for_) != std::string_view::npos &&
+                                  path.size() >= 4 && path.substr(path.size() - 4) == ".TMP";
+    return rc;
+  }
+  int Write(int handle, const void* buf, size_t n, size_t* put) override {
+    if (!full_[handle]) return host::Dos::Write(handle, buf, n, put);
+    *put = 0;
+    return host::dos_error::kDiskWrite;
+  }
+
+ private:
+  std::string full_for_;
+  std::map<int, bool> full_;
 };
 
 void ExpectMapped(const SavedFile& f, const AscImage& asc) {
@@ -464,6 +487,29 @@ TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.out, "");
   ExpectMapped(Saved("22222222.2PR"), SampleAsc(2));
+}
+
+// A return that cannot be saved keeps its old content; the others are
+// transferred, and the run ends with a line and exit code 1 instead of
+// reporting a finished transfer as a success.
+TEST_F(Asc2VepTest, AReturnThatCannotBeSavedMakesTheRunFail) {
+  WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
+  WriteAsc("OUT\\22222222.2AS", SampleAsc(2));
+  WriteBytes(dir_ / "OUT" / "22222222.2PR", "");  // not compatible: skipped, no save
+  WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
+  WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
+  FullForDos full("11111111");
+  dos_ = &full;
+  // Keys: the I/O error box of the failed write, the rejected return's box,
+  // the closing box.
+  Result r = Run(kParam, 3);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Transfer incomplete: 1 file was not saved\n");
+  EXPECT_TRUE(Showed(r, "Transfer Finished !!"));
+  EXPECT_FALSE(Exists("OUT/11111111.1PR"));
+  EXPECT_EQ(ReadBytes(dir_ / "OUT" / "22222222.2PR"), "");
+  ExpectMapped(Saved("33333333.3PR"), SampleAsc(3));
+  EXPECT_EQ(asc2vep::UnsavedFilesMessage(2), "Transfer incomplete: 2 files were not saved");
 }
 
 TEST_F(Asc2VepTest, MissingSystemFormsFileIsCreatedUsable) {

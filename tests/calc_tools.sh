@@ -46,6 +46,28 @@ grep -Eq '^ +39 .* amount +1$' "$T/out" || fail "printer type not 1"
 [ "$(md5sum "$T/vep/"* | md5sum)" = "$sum_before" ] || fail "the installation changed"
 [ "$(ls "$T/vep" | wc -l)" = "$(ls "$T/vep" | grep -v -i -e wrk -e tmp | wc -l)" ] || fail "work files left"
 
+# A whole transfer of five returns (one per filing status), then
+# taxdump --recalc of each VEP return: every one has a taxable income
+# (line 81) and a tax (line 82), and the return file is left alone.
+mkdir -p "$T/run"
+( cd "$T/run" &&
+  "$BIN/taxfixture" zub . > /dev/null && "$BIN/taxfixture" vep . > /dev/null &&
+  "$BIN/taxfixture" returns . --count 5 --seed 7 > /dev/null &&
+  printf '\r\r\rx' | PATH="$BIN:$PATH" "$BIN/transfer" > /dev/null 2>&1 ) || fail "the transfer"
+n=0
+for R in "$T/run/"*.1PR; do
+  before=$(md5sum < "$R")
+  "$D" --recalc "$T/run" "$R" > "$T/out" 2> "$T/err" || fail "taxdump --recalc $R"
+  [ -s "$T/err" ] && fail "notes for $R: $(cat "$T/err")"
+  for line in 81 82; do
+    awk -v l="$line" '/^Form 1 /{f=1; next} /^Form /{f=0} f && $1 == l && $NF > 0 {ok=1} END {exit !ok}' "$T/out" ||
+      fail "line $line of form 1 is not positive in $R"
+  done
+  [ "$(md5sum < "$R")" = "$before" ] || fail "$R changed"
+  n=$((n + 1))
+done
+[ "$n" = 5 ] || fail "expected 5 VEP returns, found $n"
+
 # A ZUB return has no form calculations.
 "$BIN/taxfixture" zub "$T/zub" > /dev/null || fail "taxfixture zub"
 "$BIN/taxfixture" returns "$T/zub" --count 1 > /dev/null || fail "taxfixture returns"

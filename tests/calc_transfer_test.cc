@@ -2,10 +2,13 @@
 // filing status) go through phase 2 and phase 3 with the form units
 // registered; the transferred VEP returns then hold the lines that the
 // initial calculations and the system-form pass compute, and a full
-// recalculation of each return gives form 1 values that follow the rules.
+// recalculation of each return gives form 1 values that follow the rules,
+// a tax for each filing status among them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,14 +17,12 @@
 
 #include "asc2vep/asc2vep.h"
 #include "asc2vep/calcunits.h"
-#include "asc2vep/form1calc.h"
 #include "host/display.h"
 #include "host/dos.h"
 #include "host/keys.h"
 #include "host/platform.h"
 #include "host/runtime.h"
 #include "host/screen.h"
-#include "taxdata/taxcalc.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
 #include "tools/recalc.h"
@@ -65,7 +66,6 @@ class CalcTransferTest : public ::testing::Test {
     ASSERT_EQ(tools::WriteFiles(dos_, (root_ / "vep").string(), tools::VepProgramFiles(), &error), 0) << error;
     std::string list;
     for (int i = 0; i < kReturns; ++i) {
-      tools::ReturnSummary s;
       const tools::GeneratedReturn r = tools::ZubReturn(kSeed, i);
       std::ofstream(root_ / "data" / r.name, std::ios::binary)
           .write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
@@ -189,47 +189,115 @@ TEST_F(CalcTransferTest, InitialCalculationsAndSystemFormPass) {
   EXPECT_EQ(sys.Text(8, 30), "\x1B\x28\x73\x31\x36");
 }
 
-// One pass over a transferred return computes each line from the lines
-// before it in this pass and the stored values of the lines after it.
-TEST_F(CalcTransferTest, RecalcPassFollowsTheRules) {
-  std::vector<int> seen(6, 0);
+// The 1990 rate schedules and deductions, written out again from the rule
+// tables so that the expected tax does not come from the units under test.
+struct Schedule {
+  double b1, b2, b3;        // tops of the 15 %, 28 % and 33 % rows
+  double at_b1, at_b2, at_b3;  // the tax at each top
+};
+const Schedule kSchedules[] = {
+    {18550, 44900, 93130, 2782.50, 10160.50, 26076.40},   // 1 single
+    {30950, 74850, 155320, 4642.50, 16934.50, 43489.60},  // 2 joint (and 5 widow(er))
+    {15475, 37425, 117895, 2321.25, 8467.25, 35022.35},   // 3 separate
+    {24850, 64200, 128810, 3727.50, 14745.50, 36066.80},  // 4 head of household
+};
+const int kStandardBase[] = {0, 3250, 5450, 2725, 4750, 5450};
+const int kPerBox[] = {0, 800, 650, 650, 800, 650};
+
+// The amount at which the tax table prices a taxable income.
+double TablePrice(int64_t a) {
+  if (a >= 50000) return static_cast<double>(a);
+  if (a < 5) return 2;
+  if (a < 15) return 10;
+  if (a < 25) return 20;
+  const int64_t row = a < 3000 ? 25 : 50;
+  return static_cast<double>(a - a % row) + row / 2.0;
+}
+
+int64_t ExpectedTax(int64_t taxable, int status, int64_t exemptions) {
+  if (status < 1 || status > 5) return 0;
+  const Schedule& s = kSchedules[status == 5 ? 1 : status - 1];
+  const double x = TablePrice(taxable);
+  if (x <= 0) return 0;
+  double t = 0;
+  if (x <= s.b1) {
+    t = x * 0.15;
+  } else if (x <= s.b2) {
+    t = (x - s.b1) * 0.28 + s.at_b1;
+  } else if (x <= s.b3) {
+    t = (x - s.b2) * 0.33 + s.at_b2;
+  } else {
+    const double over = x - s.b3;
+    const double surcharge = std::min(std::floor(over * 0.05 + 0.5), 560.0 * static_cast<double>(exemptions));
+    t = over * 0.28 + s.at_b3 + surcharge;
+  }
+  // Whole dollars: cents above 49.5 round up.
+  const int64_t whole = static_cast<int64_t>(t);
+  return t - static_cast<double>(whole) > 0.495 ? whole + 1 : whole;
+}
+
+// `taxdump --recalc` of each transferred return: the form 1 values follow
+// the rules, with a real taxable income and a tax for every filing status,
+// and a refund or an amount owed from the payments.
+TEST_F(CalcTransferTest, RecalculationShowsTheTaxOfEveryFilingStatus) {
+  std::vector<int> taxed(6, 0);
+  int refunds = 0, owed = 0;
   for (int i = 0; i < kReturns; ++i) {
     SCOPED_TRACE(names_[i]);
     const Listing before(Dump(VepReturn(i), false));
     const Listing v(Dump(VepReturn(i), true));
+    auto L = [&](int line) { return v.Amount(1, line); };
+    auto sum = [&](int first, int last) {
+      int64_t t = 0;
+      for (int l = first; l <= last; ++l) t += L(l);
+      return t;
+    };
     const int status = statuses_[i];
-    seen[status]++;
-    EXPECT_EQ(v.Amount(1, 117), status);
-    EXPECT_FALSE(v.Has(1, 134));  // the last line is outside the pass
-    EXPECT_EQ(v.Amount(1, 9), v.Amount(1, 8) + v.Amount(1, 7) + v.Amount(1, 6));
-    EXPECT_EQ(v.Amount(1, 78), std::max(v.Amount(1, 77), v.Amount(1, 67)));
-    EXPECT_EQ(v.Amount(1, 81), std::max<int64_t>(std::max<int64_t>(v.Amount(1, 59) - v.Amount(1, 78), 0) -
-                                                     v.Amount(1, 80), 0));
-    const int32_t tax = taxdata::Tax_FromSchedule(
-        taxdata::Tax_TableAmount(static_cast<int32_t>(v.Amount(1, 81))),
-        static_cast<int32_t>(before.Amount(1, 117)), static_cast<int32_t>(before.Amount(1, 115)));
-    EXPECT_EQ(v.Amount(1, 82), tax);
-    EXPECT_EQ(v.Amount(1, 110),
-              std::max<int64_t>(v.Amount(1, 109) - v.Amount(1, 100) - v.Amount(1, 114), 0));
-    EXPECT_EQ(v.Amount(1, 113),
-              std::max<int64_t>(v.Amount(1, 100) + v.Amount(1, 114) - v.Amount(1, 109), 0));
-    // Form 2 comes after form 1 in the pass: its name line is computed
-    // after form 1 copied it, so form 1 holds the stored (empty) one.
-    EXPECT_EQ(v.Text(1, 118), before.Text(2, 52));
+    EXPECT_EQ(L(117), status);
+    EXPECT_FALSE(v.Has(1, 134));  // the last line is outside every pass
+    EXPECT_EQ(L(9), L(8) + L(7) + L(6));
+    EXPECT_EQ(L(80), L(9) * 2050);
+    EXPECT_EQ(L(58), L(48) - L(57));
+    EXPECT_GT(L(58), 0);
+    const int64_t standard = v.Text(1, 66) == "X" ? 0 : kStandardBase[status] + L(64) * kPerBox[status];
+    EXPECT_EQ(L(67), standard);
+    EXPECT_EQ(L(78), std::max(L(77), L(67)));
+    // Line 59 carries line 58 forward.
+    EXPECT_EQ(L(79), std::max<int64_t>(L(58) - L(78), 0));
+    EXPECT_EQ(L(81), std::max<int64_t>(L(79) - L(80), 0));
+    EXPECT_EQ(L(115), status == 3 && L(7) == 0 ? L(9) + 1 : L(9));
+    EXPECT_GT(L(81), 0);
+    EXPECT_EQ(L(82), ExpectedTax(L(81), status, L(115)));
+    if (L(82) > 0) taxed[status]++;
+    EXPECT_EQ(L(84), L(83) + L(82));
+    EXPECT_EQ(L(92), std::max<int64_t>(L(84) - L(91), 0));
+    EXPECT_EQ(L(100), sum(92, 99));
+    EXPECT_EQ(L(102), v.Amount(2, 32) + v.Amount(2, 30));
+    EXPECT_EQ(L(109), sum(101, 108));
+    EXPECT_EQ(L(110), std::max<int64_t>(L(109) - L(100) - L(114), 0));
+    EXPECT_EQ(L(111), std::max<int64_t>(L(110) - L(112), 0));
+    EXPECT_EQ(L(113), std::max<int64_t>(L(100) + L(114) - L(109), 0));
+    EXPECT_TRUE(L(111) == 0 || L(113) == 0);
+    refunds += L(111) > 0;
+    owed += L(113) > 0;
     EXPECT_FALSE(v.Text(2, 52).empty());
+    EXPECT_EQ(v.Text(1, 118), v.Text(2, 52));
     // The file itself is left as it was.
     EXPECT_EQ(Listing(Dump(VepReturn(i), false)).lines.size(), before.lines.size());
   }
-  for (int s = 1; s <= 5; ++s) EXPECT_EQ(seen[s], 1) << "status " << s;
+  for (int s = 1; s <= 5; ++s) EXPECT_EQ(taxed[s], 1) << "status " << s;
+  // The withholding reaches the payments: some returns get money back.
+  EXPECT_GT(refunds, 0);
+  EXPECT_GT(owed, 0);
 }
 
-// Passes repeated until nothing changes: every form 1 rule holds between
-// the final values, for each filing status. Line 59 (the amount carried
-// from line 58 on the form) is given the adjusted gross income here so
-// that the tax has an income to work on.
-TEST_F(CalcTransferTest, RepeatedPassesSettleOnTheRules) {
+// The same recalculation through the units themselves: it settles, the
+// link gives line 59 the adjusted gross income of line 58, and the values
+// are those that `taxdump --recalc` lists.
+TEST_F(CalcTransferTest, TheUnitsSettleWhereTheListingDoes) {
   for (int i = 0; i < kReturns; ++i) {
     SCOPED_TRACE(names_[i]);
+    const Listing listed(Dump(VepReturn(i), true));
     tools::TaxDataSession session(console::Edition::kVep, dos_, (root_ / "vep").string());
     std::string error;
     ASSERT_TRUE(session.Open(&error)) << error;
@@ -239,25 +307,19 @@ TEST_F(CalcTransferTest, RepeatedPassesSettleOnTheRules) {
     } quiet;
     asc2vep::MsgU messages(quiet, session.runtime());
     asc2vep::RegisterFormUnits(session.fields(), messages);
+    tools::ScratchDir scratch;
+    const std::string copy = (fs::path(scratch.path()) / names_[i]).string();
+    fs::copy_file(VepReturn(i), copy);
     ASSERT_TRUE(session.OpenFile((root_ / "vep" / "SysFrm.pr0").string(), 1, &error)) << error;
-    ASSERT_TRUE(session.OpenFile(VepReturn(i), 0, &error)) << error;
+    ASSERT_TRUE(session.OpenFile(copy, 0, &error)) << error;
     taxdata::FieldAccess& f = session.fields();
-    auto L = [&](int line) { return f.Get_Long(1, 1, line); };
-    for (int pass = 0; pass < 4; ++pass) {
-      tools::RunFullPass(f);
-      f.Put_Long(1, 1, 59, L(58));
-    }
-    const int status = statuses_[i];
-    EXPECT_EQ(L(117), status);
-    EXPECT_EQ(L(67), f.Get_Mark(1, 1, 66) == 'X' ? 0 : asc2vep::StandardDeduction(status, L(64)));
-    EXPECT_EQ(L(81), std::max(std::max(L(58) - L(78), 0) - L(80), 0));
-    EXPECT_EQ(L(82), taxdata::Tax_FromSchedule(taxdata::Tax_TableAmount(L(81)), status, L(115)));
-    if (L(81) > 0) {
-      EXPECT_GT(L(82), 0);
-    }
-    EXPECT_EQ(L(111), std::max(L(110) - L(112), 0));
-    EXPECT_EQ(L(113), std::max(L(100) + L(114) - L(109), 0));
-    EXPECT_TRUE(L(111) == 0 || L(113) == 0);
+    bool settled = false;
+    tools::RecalcUntilSettled(f, tools::kMaxRecalcPasses, &settled);
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(f.Get_Long(1, 1, 59), f.Get_Long(1, 1, 58));
+    EXPECT_GT(f.Get_Long(1, 1, 59), 0);
+    for (int line : {58, 67, 78, 79, 81, 82, 100, 109, 111, 113, 115, 117})
+      EXPECT_EQ(f.Get_Long(1, 1, line), listed.Amount(1, line)) << "line " << line;
     // Form 6 has no initial calculations and no mapped values: no copy of
     // it exists, so the passes leave it alone.
     EXPECT_FALSE(session.store().TD_CopyExists(6, 1));

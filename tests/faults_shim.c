@@ -7,6 +7,8 @@
  *   ZV_FAULT_DISK_FULL=N      from the Nth counted write on, every write to
  *                             a regular file fails with ENOSPC (a disk that
  *                             stays full)
+ *   ZV_FAULT_FAIL_AT=N        the Nth counted write alone fails with EIO (a
+ *                             passing I/O error)
  *   ZV_FAULT_KILL_AT=N        the Nth counted write puts half of its bytes,
  *                             then the process is killed with SIGKILL
  *   ZV_FAULT_UNREADABLE=NAME  opening a file whose name (last path part)
@@ -30,7 +32,7 @@
 #include <unistd.h>
 
 static volatile uint64_t* counter;
-static long disk_full_at, kill_at;
+static long disk_full_at, fail_at, kill_at;
 static const char* unreadable;
 static int ready;
 
@@ -49,6 +51,7 @@ static void setup(void) {
   const char* s;
   if ((s = getenv("ZV_FAULT_DISK_FULL")) && *s) disk_full_at = atol(s);
   if ((s = getenv("ZV_FAULT_KILL_AT")) && *s) kill_at = atol(s);
+  if ((s = getenv("ZV_FAULT_FAIL_AT")) && *s) fail_at = atol(s);
   if ((s = getenv("ZV_FAULT_UNREADABLE")) && *s) unreadable = s;
   const char* path = getenv("ZV_FAULT_COUNTER");
   if (path && *path) {
@@ -78,6 +81,10 @@ ssize_t write(int fd, const void* buf, size_t n) {
   if (kill_at > 0 && k == (uint64_t)kill_at) {
     if (n > 1) real_write(fd, buf, n / 2);
     kill(getpid(), SIGKILL);
+  }
+  if (fail_at > 0 && k == (uint64_t)fail_at) {
+    errno = EIO;
+    return -1;
   }
   if (disk_full_at > 0 && k >= (uint64_t)disk_full_at) {
     errno = ENOSPC;

@@ -5,13 +5,15 @@
 #   kill   SIGKILL at a chosen write (half of its bytes written first) or
 #          after a chosen delay
 #   full   the disk is full from a chosen write on (ENOSPC)
+#   fail   one chosen write fails (EIO), the others go through
 #   unread a dictionary, system-forms, return or Asc file cannot be opened
 #   dir    a directory stands where a return or an Asc file belongs
 # After every run: each ZUB return is byte for byte as it was or in its
 # compact form (as a clean run leaves it), each VEP return loads (taxdump)
 # and is byte for byte its old content or the complete transfer, a run
-# that did not finish does not end with exit code 0 and says why, and a
-# clean run afterwards completes the transfer. The figures are printed at
+# that did not finish (not every VEP return complete) does not end with
+# exit code 0 and says why, and a clean run afterwards completes the
+# transfer and compacts every ZUB return. The figures are printed at
 # the end. The writes are counted and the faults placed by
 # tests/faults_shim.c (compiled here, loaded with LD_PRELOAD).
 #
@@ -31,9 +33,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/faults.XXXXXX")"
 if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl
 # Programs built with the address sanitizer accept a library loaded before
-# its run time; such a build is slower, so it gets fewer runs.
+# its run time.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-if [ -z "${ZV_FAULT_RUNS:-}" ] && ldd "$bin/Zub2Asc" 2>/dev/null | grep -q libasan; then runs=16; fi
 # Enter for every box a fault may bring up.
 printf '\r%.0s' {1..40} >"$work/keys"
 echo "faults: seed $seed, $runs runs over $returns returns"
@@ -129,9 +130,11 @@ hash_into h_vep "$work/ref/vep"
 hash_into h_old "$work/oldvep"
 lost=0
 damaged=0
-check_state() {  # check_state LABEL; sets complete=1 when the transfer finished
+check_state() {  # check_state LABEL; sets complete=1 when every VEP return is
+  #                 complete, compacted=1 when every ZUB return is compact
   local label="$1" n v h k=0
   complete=1
+  compacted=1
   hash_into h_now "$work/src"
   for n in "${names[@]}"; do
     h="${h_now[$n]:-}"
@@ -140,7 +143,9 @@ check_state() {  # check_state LABEL; sets complete=1 when the transfer finished
       lost=$((lost + 1))
       complete=0
     elif [ "$h" = "${h_zub[$n]}" ]; then :
-    elif [ "$h" = "${h_orig[$n]}" ]; then complete=0
+    elif [ "$h" = "${h_orig[$n]}" ]; then
+      # Not yet compacted: no loss, and no part of the transfer proper.
+      compacted=0
     else
       echo "  DAMAGED ($label): ZUB return $n is neither as it was nor compact" >&2
       damaged=$((damaged + 1))
@@ -191,7 +196,7 @@ bad_exit=0
 declare -A kinds=() codes=()
 for ((r = 1; r <= runs; r++)); do
   fresh_state
-  kind_list=(kill-write full unread dir kill-time kill-write full unread)
+  kind_list=(kill-write full unread dir kill-time fail kill-write full unread fail)
   kind="${kind_list[$((r % ${#kind_list[@]}))]}"
   pick=$((RANDOM % returns))
   env_args=()
@@ -203,6 +208,9 @@ for ((r = 1; r <= runs; r++)); do
     full)
       at=$((1 + (RANDOM * 32768 + RANDOM) % total_writes))
       env_args=(ZV_FAULT_DISK_FULL=$at); detail="from write $at" ;;
+    fail)
+      at=$((1 + (RANDOM * 32768 + RANDOM) % total_writes))
+      env_args=(ZV_FAULT_FAIL_AT=$at); detail="write $at" ;;
     unread)
       f="${unreadable_choices[$((RANDOM % ${#unreadable_choices[@]}))]}"
       case "$f" in
@@ -271,8 +279,8 @@ for ((r = 1; r <= runs; r++)); do
   # A clean run afterwards completes the transfer.
   run_transfer "$work/src" "$work/tgt"
   check_state "$label, retry"
-  if ((rc != 0 || complete == 0)); then
-    echo "  RETRY FAILED ($label): exit code $rc, complete $complete: $out" >&2
+  if ((rc != 0 || complete == 0 || compacted == 0)); then
+    echo "  RETRY FAILED ($label): exit code $rc, complete $complete, compacted $compacted: $out" >&2
     bad_exit=$((bad_exit + 1))
   fi
 done

@@ -3,6 +3,7 @@
 // and every line phase 3 writes has the kind and width its value needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "asc2vep/calcunits.h"
@@ -121,7 +122,7 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
   f.Put_Mark(1, 1, 4, ' ');
   f.Put_Mark(1, 1, 5, ' ');
   f.Put_Long(1, 1, 8, 2);        // two dependents
-  f.Put_Long(1, 1, 59, 100000);  // adjusted gross income, entered in VEP
+  f.Put_Long(1, 1, 10, 150000);  // wages enough for a taxable income
   const FixtureDictionary& d = VepDictionary();
   for (int pass = 0; pass < 2; ++pass)
     for (int form = 1; form <= 7; ++form)
@@ -135,10 +136,49 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
   EXPECT_EQ(f.Get_Long(1, 1, 9), f.Get_Long(1, 1, 8) + f.Get_Long(1, 1, 7) + f.Get_Long(1, 1, 6));
   EXPECT_EQ(f.Get_Text(1, 1, 118), f.Get_Text(2, 1, 52));
   EXPECT_FALSE(f.Get_Text(2, 1, 55).empty());
+  // Line 59 carries the adjusted gross income of line 58 forward.
+  EXPECT_GT(f.Get_Long(1, 1, 58), 0);
+  EXPECT_EQ(f.Get_Long(1, 1, 59), f.Get_Long(1, 1, 58));
+  EXPECT_EQ(f.Get_Long(1, 1, 79), std::max(f.Get_Long(1, 1, 58) - f.Get_Long(1, 1, 78), 0));
   EXPECT_GT(f.Get_Long(1, 1, 81), 0);
+  EXPECT_GT(f.Get_Long(1, 1, 82), 0);
   EXPECT_EQ(f.Get_Long(6, 1, 8), f.Get_Long(1, 1, 81));
   EXPECT_FALSE(f.Get_Real(6, 1, 13).IsZero());  // the marginal rate
   ASSERT_TRUE(s.CloseFile(path, 0, &error)) << error;
+}
+
+// The recalculation index of the installation, read by the tax data
+// units: a change of the adjusted gross income of line 58 marks the line
+// whose rule reads it through the link on line 59, and so does a write to
+// the linked line itself.
+TEST(FitTest, AdjustedGrossIncomeMarksTheLineThatReadsItsLink) {
+  for (bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "written to line 59" : "dependents of line 58");
+    ScratchDir root;
+    ASSERT_TRUE(root.ok());
+    const std::string vep = root.path() + "/vep";
+    std::filesystem::create_directory(vep);
+    std::string error;
+    ASSERT_EQ(WriteFiles(host::HostDos(), vep, VepProgramFiles(), &error), 0) << error;
+    TaxDataSession s(console::Edition::kVep, host::HostDos(), vep);
+    ASSERT_TRUE(s.Open(&error)) << error;
+    const std::string path = root.path() + "/12345678.1PR";
+    ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;
+    taxdata::Recalc& rc = s.fields().recalc();
+    const int f79 = rc.RC_FieldIndex(1, 79), f58 = rc.RC_FieldIndex(1, 58);
+    ASSERT_NE(f79, 0);
+    ASSERT_FALSE(rc.IsMarked(f79));
+    if (through_link) {
+      s.fields().Put_Long(1, 1, 59, 52000);
+      EXPECT_TRUE(rc.IsMarked(f58));  // a member marks its base field
+      EXPECT_EQ(s.fields().Get_Long(1, 1, 58), 52000);
+      EXPECT_EQ(s.fields().Get_Long(1, 1, 59), 52000);
+    } else {
+      rc.RC_MarkDependents(1, 58);
+    }
+    EXPECT_TRUE(rc.IsMarked(f79));
+    EXPECT_TRUE(s.console().pauses.empty()) << s.console().pauses.front();
+  }
 }
 
 }  // namespace

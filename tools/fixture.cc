@@ -199,7 +199,7 @@ const Label k1040Labels[] = {
     {208, "Advance earned income credit payments"},
     {210, "Credit for federal tax on fuels"},
     {212, "Regulated investment company credit"},
-    {216, "Federal income tax withheld"},
+    {216, "Other payments"},
     {217, "Estimated tax payments"},
     {218, "Earned income credit"},
     {219, "Amount paid with extension"},
@@ -270,16 +270,18 @@ const Label kBasicLabels[] = {
     {46, "Taxpayer deceased"},
     {47, "Spouse itemizes separately (no standard deduction)"},
     {48, "Spouse deceased"},
-    {49, "W-2 #1 wages"},
-    {50, "W-2 #1 federal tax withheld"},
-    {51, "W-2 #2 wages"},
-    {52, "W-2 #2 federal tax withheld"},
-    {53, "W-2 #3 wages"},
-    {54, "W-2 #3 federal tax withheld"},
-    {55, "W-2 #4 wages"},
-    {56, "W-2 #4 federal tax withheld"},
-    {59, "Interest income, taxpayer"},
-    {60, "Interest income, spouse"},
+    // The withholding of each W-2 comes first: the VEP return totals these
+    // lines (its form 2 lines 22, 24, 26, 28) as a payment.
+    {49, "W-2 #1 federal tax withheld"},
+    {50, "W-2 #1 wages"},
+    {51, "W-2 #2 federal tax withheld"},
+    {52, "W-2 #2 wages"},
+    {53, "W-2 #3 federal tax withheld"},
+    {54, "W-2 #3 wages"},
+    {55, "W-2 #4 federal tax withheld"},
+    {56, "W-2 #4 wages"},
+    {59, "Backup withholding on interest and dividends"},
+    {60, "Interest income"},
     {61, "Dividend income, taxpayer"},
     {62, "Dividend income, spouse"},
     {63, "Pension income"},
@@ -557,7 +559,7 @@ FixtureDictionary BuildVep() {
        {80, VK::kAmount, 4, "Exemption amount"},
        {81, VK::kAmount, 4, "Taxable income (base of form 6 line 8)"},
        {82, VK::kAmount, 4, "Tax (base of form 6 line 4)"},
-       {102, VK::kAmount, 4, "Wages and withholding from form 2"},
+       {102, VK::kAmount, 4, "Withholding from form 2"},
        {109, VK::kAmount, 4, "Total payments"},
        {111, VK::kAmount, 4, "Refund"},
        {113, VK::kAmount, 4, "Amount you owe"},
@@ -591,8 +593,8 @@ FixtureDictionary BuildVep() {
        {19, VK::kMark, 1, "Campaign fund: spouse"},
        {20, VK::kMark, 1, "Taxpayer deceased"},
        {21, VK::kMark, 1, "Spouse deceased"},
-       {30, VK::kAmount, 4, "Total W-2 wages"},
-       {31, VK::kAmount, 4, "Total W-2 withholding"},
+       {30, VK::kAmount, 4, "Total W-2 withholding (a payment on form 1 line 102)"},
+       {31, VK::kAmount, 4, "Total W-2 wages"},
        {46, VK::kAmount, 4, "Net other income"},
        {52, VK::kText, 61, "Taxpayer name composed"},
        {53, VK::kText, 61, "Spouse name composed"},
@@ -1343,8 +1345,8 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
     b.SetAmount(zub_form::kW2, c, 8, w.wages / 40);
     if (w.spouse) b.SetMark(zub_form::kW2, c, 9, 'X');
     if (i < 4) {
-      b.SetAmount(BA, 1, 49 + 2 * static_cast<int>(i), w.wages);
-      b.SetAmount(BA, 1, 50 + 2 * static_cast<int>(i), w.withheld);
+      b.SetAmount(BA, 1, 49 + 2 * static_cast<int>(i), w.withheld);
+      b.SetAmount(BA, 1, 50 + 2 * static_cast<int>(i), w.wages);
     }
     s.wages += w.wages;
   }
@@ -1352,7 +1354,7 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   // Interest and dividends.
   const int32_t interest = r.Chance(70) ? r.Range(5, 4000) : 0;
   const int32_t dividends = r.Chance(35) ? r.Range(20, 6000) : 0;
-  b.SetAmount(BA, 1, 59, interest);
+  b.SetAmount(BA, 1, 60, interest);
   b.SetAmount(BA, 1, 61, dividends);
   if (interest > 0) {
     b.SetText(zub_form::kScheduleB, 1, 1, r.Pick(kBanks));
@@ -1419,9 +1421,7 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   // own from the income and the adjustments).
   const int32_t ira = r.Chance(15) ? r.Range(1, 8) * 250 : 0;
   b.SetAmount(F, 1, 139, ira);
-  int32_t withheld = 0;
-  for (const W2& w : w2s) withheld += w.withheld;
-  b.SetAmount(F, 1, 216, withheld);
+  // The W-2 withholding reaches the VEP return through BASIC (above).
   b.SetAmount(F, 1, 217, 4 * estimates);
   b.SetAmount(F, 1, 312, total_income);
   b.SetAmount(F, 1, 313, std::max(0, total_income - ira - 5000));

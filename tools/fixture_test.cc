@@ -223,6 +223,8 @@ TEST(FixtureFilesTest, DependencyIndexStatesTheFormRules) {
       {7, 5, 7, 2, true},      // propagation of line 2
       {8, 30, 8, 14, true},    // raw bytes from the code text
       {8, 39, 8, 1, true},
+      {1, 79, 1, 58, true},    // line 59 is linked to the adjusted gross income
+      {1, 58, 1, 48, true},
       {1, 8, 1, 9, false},     // not the other way round
       {1, 82, 1, 82, false},   // no field depends on itself
   };
@@ -231,6 +233,11 @@ TEST(FixtureFilesTest, DependencyIndexStatesTheFormRules) {
         << c.form << "/" << c.line << " on " << c.on_form << "/" << c.on_line;
   // Members have no list of their own: their dependents hang on the base.
   EXPECT_TRUE(d.deps[d.Field(6, 8) - 1].empty());
+  EXPECT_TRUE(d.deps[d.Field(1, 59) - 1].empty());
+  int bf = 0, bl = 0;
+  ASSERT_TRUE(dict.BaseField(1, 59, &bf, &bl));
+  EXPECT_EQ(bf, 1);
+  EXPECT_EQ(bl, 58);
   for (const auto& v : d.deps) EXPECT_LE(v.size(), 100u);
 }
 

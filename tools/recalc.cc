@@ -1,5 +1,7 @@
 #include "tools/recalc.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "asc2vep/calcunits.h"
@@ -81,6 +83,48 @@ void RunFullPass(taxdata::FieldAccess& fields) {
   }
 }
 
+namespace {
+
+// Every stored value of the open file, copy by copy, with the copies that
+// exist: two equal snapshots mean that a pass changed nothing.
+std::vector<uint8_t> Snapshot(taxdata::FieldAccess& fields) {
+  taxdata::Dictionary& dict = fields.dictionary();
+  taxdata::ReturnStore& store = fields.store();
+  std::vector<uint8_t> out;
+  uint8_t buf[256];
+  for (int form = 1; form <= dict.FormCount(); ++form)
+    for (int copy = 1; copy <= dict.Form_MaxCopies(form); ++copy) {
+      const bool exists = store.TD_CopyExists(form, copy);
+      out.push_back(exists ? 1 : 0);
+      if (!exists) continue;
+      for (int line = 1; line <= dict.Form_Lines(form); ++line) {
+        std::fill(std::begin(buf), std::end(buf), uint8_t{0});
+        const int width = store.TD_ReadField(form, copy, line, buf);
+        out.insert(out.end(), buf, buf + std::max(4, width));
+      }
+    }
+  return out;
+}
+
+}  // namespace
+
+int RecalcUntilSettled(taxdata::FieldAccess& fields, int max_passes, bool* settled) {
+  *settled = false;
+  std::vector<uint8_t> before = Snapshot(fields);
+  int passes = 0;
+  while (passes < max_passes) {
+    RunFullPass(fields);
+    ++passes;
+    std::vector<uint8_t> after = Snapshot(fields);
+    if (after == before) {
+      *settled = true;
+      break;
+    }
+    before = std::move(after);
+  }
+  return passes;
+}
+
 bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view file,
                    std::string_view scratch_dir, DumpResult* out, std::string* error) {
   console::Edition edition;
@@ -131,8 +175,9 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
     *error = std::string(file) + " is not a VEP tax data file for this dictionary (" + why + ")";
     return false;
   }
+  bool settled = false;
   try {
-    RunFullPass(session.fields());
+    RecalcUntilSettled(session.fields(), kMaxRecalcPasses, &settled);
   } catch (const host::ProgramExit& e) {
     return stopped(e.code);
   }
@@ -146,6 +191,9 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
   out->file = std::string(file);
   for (const std::string& p : session.console().pauses) out->notes.push_back(p);
   for (const std::string& e : session.console().io_errors) out->notes.push_back(e);
+  if (!settled)
+    out->notes.push_back("the values still changed after " + std::to_string(kMaxRecalcPasses) +
+                         " passes; the listing shows the last one");
   return true;
 }
 

@@ -1,10 +1,13 @@
 // The recalculation view of `taxdump --recalc`: a VEP tax data file is
 // opened the way phase 3 opens it (with the system-forms file of the
-// program directory), every form calculation unit runs once over every
-// existing copy of every form, lines 1 to the form's line count - 1 in
-// ascending order, and the result is listed as taxdump lists a file. All
-// of it happens on private copies in a scratch directory: the file, its
-// folder and the program directory stay untouched.
+// program directory), the form calculation units run over every existing
+// copy of every form, lines 1 to the form's line count - 1 in ascending
+// order, pass after pass until a pass changes nothing, and the result is
+// listed as taxdump lists a file. Repeating matters because some rules
+// read lines that come later in a pass (form 1 computes its deduction and
+// its tax before the filing status of line 117). All of it happens on
+// private copies in a scratch directory: the file, its folder and the
+// program directory stay untouched.
 #pragma once
 #include <string>
 #include <string_view>
@@ -19,9 +22,16 @@ namespace tools {
 // forms in order, their existing copies in order, lines 1 .. Form_Lines - 1.
 void RunFullPass(taxdata::FieldAccess& fields);
 
-// As DumpTaxFile, after one full pass over a private copy. A ZUB file has
-// no form calculations and is refused. A calculation that ends the program
-// (the message store's stop) is an error naming what it reported.
+// Full passes until one leaves every stored value as it found it, at most
+// `max_passes`. Returns the passes run; *settled tells whether the last one
+// changed nothing.
+inline constexpr int kMaxRecalcPasses = 16;
+int RecalcUntilSettled(taxdata::FieldAccess& fields, int max_passes, bool* settled);
+
+// As DumpTaxFile, after recalculating a private copy until it settles (a
+// note says so when it has not settled after kMaxRecalcPasses). A ZUB file
+// has no form calculations and is refused. A calculation that ends the
+// program (the message store's stop) is an error naming what it reported.
 bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view file,
                    std::string_view scratch_dir, DumpResult* out, std::string* error);
 

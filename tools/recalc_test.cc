@@ -7,7 +7,10 @@
 #include <iterator>
 #include <map>
 
+#include "asc2vep/calcunits.h"
+#include "asc2vep/msgu.h"
 #include "host/dos.h"
+#include "tools/dump.h"
 #include "tools/fixture.h"
 #include "tools/scratchdir.h"
 
@@ -64,7 +67,15 @@ class RecalcTest : public ::testing::Test {
   DumpResult result_;
 };
 
-TEST_F(RecalcTest, OnePassOnAPrivateCopy) {
+// Married filing jointly, wages 40000, withholding 9000, no boxes ticked.
+// Worked by hand from the form 1 rules and the 1990 rate schedule:
+//   exemptions 1 + 1 = 2, exemption amount 2 x 2050 = 4100;
+//   standard deduction 5450 (status 2, no boxes), nothing itemized;
+//   line 79: 40000 carried from line 58 to 59, less 5450 = 34550;
+//   taxable income 34550 - 4100 = 30450, priced at its table row 30475;
+//   tax 15 % of 30475 = 4571.25 -> 4571 (status 2, first bracket to 30950);
+//   payments 9000 against a total tax of 4571: overpaid and refunded 4429.
+TEST_F(RecalcTest, RecalculatesAPrivateCopyUntilTheRulesHold) {
   const auto before = ReadBytes(file_);
   const auto sys_before = ReadBytes(program_ / "SysFrm.pr0");
   bool ok = false;
@@ -73,21 +84,60 @@ TEST_F(RecalcTest, OnePassOnAPrivateCopy) {
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(result_.file, file_);
   EXPECT_FALSE(result_.system_forms);
-  EXPECT_EQ((v[{1, 1, 117}].amount), 2);
-  EXPECT_EQ((v[{1, 1, 7}].amount), 1);
-  EXPECT_EQ((v[{1, 1, 9}].amount), 2);
-  EXPECT_EQ((v[{1, 1, 48}].amount), 40000);
-  EXPECT_EQ((v[{1, 1, 80}].amount), 4100);
+  EXPECT_TRUE(result_.notes.empty()) << result_.notes.front();
+  const std::pair<int, int32_t> form1[] = {
+      {117, 2},     {7, 1},       {9, 2},      {48, 40000}, {58, 40000}, {67, 5450},
+      {78, 5450},   {79, 34550},  {80, 4100},  {81, 30450}, {115, 2},    {82, 4571},
+      {84, 4571},   {92, 4571},   {100, 4571}, {109, 9000}, {110, 4429}, {111, 4429},
+  };
+  for (auto [line, amount] : form1) EXPECT_EQ((v[{1, 1, line}].amount), amount) << "line " << line;
+  EXPECT_EQ(v.count({1, 1, 113}), 0u);  // nothing owed
+  // Line 59 is a link: its value lives in line 58 and is not listed twice.
+  EXPECT_EQ(v.count({1, 1, 59}), 0u);
   EXPECT_EQ((v[{2, 1, 52}].text), "ELBA KOLT");
-  EXPECT_EQ(v.count({2, 1, 57}), 0u);  // the last line is outside the pass
-  // Lines read before they are computed in the pass keep their old value:
-  // the deduction used filing status 0.
-  EXPECT_EQ(v.count({1, 1, 67}), 0u);
+  EXPECT_EQ((v[{1, 1, 118}].text), "ELBA KOLT");  // form 2 is computed after form 1
+  EXPECT_EQ(v.count({2, 1, 57}), 0u);  // the last line is outside every pass
   // Neither the file nor the program directory changed; no work files.
   EXPECT_EQ(ReadBytes(file_), before);
   EXPECT_EQ(ReadBytes(program_ / "SysFrm.pr0"), sys_before);
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(file_).parent_path()), fs::directory_iterator()), 1);
   EXPECT_NE(FormatJson(result_).find("\"form\": 1"), std::string::npos);
+}
+
+// One pass leaves the lines that read later lines behind (the deduction
+// and the tax are computed before the filing status); the passes go on
+// until one changes nothing, and stop at the limit otherwise.
+TEST_F(RecalcTest, PassesRepeatUntilNothingChanges) {
+  TaxDataSession session(console::Edition::kVep, dos_, program_.string());
+  std::string error;
+  ASSERT_TRUE(session.Open(&error)) << error;
+  struct Quiet : asc2vep::MessageConsole {
+    void Pause(std::string_view) override {}
+    uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
+  } quiet;
+  asc2vep::MsgU messages(quiet, session.runtime());
+  asc2vep::RegisterFormUnits(session.fields(), messages);
+  ScratchDir scratch;
+  const std::string copy = JoinPath(scratch.path(), "12345678.1PR");
+  WriteBytes(copy, ReadBytes(file_));
+  ASSERT_TRUE(session.OpenFile(copy, 0, &error)) << error;
+  taxdata::FieldAccess& f = session.fields();
+
+  bool settled = true;
+  EXPECT_EQ(RecalcUntilSettled(f, 1, &settled), 1);
+  EXPECT_FALSE(settled);
+  EXPECT_EQ(f.Get_Long(1, 1, 117), 2);
+  EXPECT_EQ(f.Get_Long(1, 1, 67), 0);  // computed while the status was still 0
+  const int passes = RecalcUntilSettled(f, kMaxRecalcPasses, &settled);
+  EXPECT_TRUE(settled);
+  EXPECT_GE(passes, 2);
+  EXPECT_LT(passes, kMaxRecalcPasses);
+  EXPECT_EQ(f.Get_Long(1, 1, 67), 5450);
+  EXPECT_EQ(f.Get_Long(1, 1, 82), 4571);
+  // Settled values stay: one more pass changes nothing.
+  EXPECT_EQ(RecalcUntilSettled(f, kMaxRecalcPasses, &settled), 1);
+  EXPECT_TRUE(settled);
+  ASSERT_TRUE(session.CloseFile(copy, 0, &error)) << error;
 }
 
 TEST_F(RecalcTest, SystemFormsFile) {

@@ -1,6 +1,6 @@
 // taxdump PROGRAMDIR FILE [--json] [--recalc]: lists the header and the
 // non-empty fields of a saved tax data file, read with the dictionary of
-// PROGRAMDIR (with --recalc after one pass of the VEP form calculations).
+// PROGRAMDIR (with --recalc after the VEP form calculations have settled).
 #include <exception>
 #include <iostream>
 #include <string>
@@ -22,9 +22,10 @@ constexpr const char* kUsage =
     "(TAXDIDX.us0: ZUB, TAXDIDX.pr0: VEP). The file is read through the tax\n"
     "data units on private copies; it and its folder are left untouched.\n"
     "  --json   one JSON object: {\"header\": {...}, \"forms\": [...]}\n"
-    "  --recalc (VEP files) first run every form calculation once over every\n"
-    "           existing copy of every form, lines in ascending order, on a\n"
-    "           private copy, and list the result\n";
+    "  --recalc (VEP files) first run the form calculations over every\n"
+    "           existing copy of every form, lines in ascending order, pass\n"
+    "           after pass until the values settle (at most 16 passes), on\n"
+    "           a private copy, and list the result\n";
 
 }  // namespace
 
