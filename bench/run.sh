@@ -81,28 +81,19 @@ chained() {
 tries="${ZV_BENCH_TRIES:-3}"
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
-# ---- Cost per return by size --------------------------------------------------------
-declare -A per_return=()
+# One chained run of each size makes sure the transfer works and leaves
+# the sizes of what a run writes.
 for n in "${sizes[@]}"; do
   install "$n"
-  best=""
-  for ((try = 0; try < tries; try++)); do
-    fresh "$n"
-    t0="$(now)"
-    chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu.$n.now" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
-    t1="$(now)"
-    made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
-    ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
-    took="$(calc '%.3f' "$t1 - $t0")"
-    if [ "$(min "$took" "$best")" = "$took" ]; then best="$took"; mv "$work/cpu.$n.now" "$work/cpu.$n"; fi
-  done
-  per_return[$n]="$(calc '%.3f' "1000 * $best / $n")"
-  [ "$n" = "$main" ] && all_s="$best"
+  fresh "$n"
+  chained "$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+  made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
+  ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
 done
 
 d="$work/$main"
 n="$main"
-# Sizes of what one run must read and write (from the run just made).
+# Sizes of what one run must read and write.
 mapfile -t names < <(cd "$d/orig" && ls | sort)
 in_zub="$(cd "$d/orig" && sum_sizes "${names[@]}")"
 out_zub="$(cd "$d/src" && sum_sizes "${names[@]}")"
@@ -115,27 +106,10 @@ list_size="$(size_of "$d/vep/Transfer.ssn")"
 cp -r "$d/src" "$d/compact"
 cp -r "$d/tgt" "$d/made"
 
-# ---- Phases alone: time and peak memory ----------------------------------------------
-# Phase 2 from a folder of its own, where it finds no Asc2Vep to hand over to.
-mkdir -p "$work/solo"
-cp "$bin/Zub2Asc" "$work/solo/"
-p2_s="" p3_s="" mem2=0 mem3=0
-for ((try = 0; try < tries; try++)); do
-  fresh "$n"
-  t0="$(now)"
-  (cd "$d/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
-    </dev/null >/dev/null 2>&1) || true
-  t1="$(now)"
-  (cd "$d/vep" && printf '\r' | /usr/bin/time -f '%M' -o "$work/mem3" "$bin/Asc2Vep" "$(param "$n")" >/dev/null 2>&1) ||
-    { echo "bench: Asc2Vep failed" >&2; exit 1; }
-  t2="$(now)"
-  p2_s="$(min "$(calc '%.3f' "$t1 - $t0")" "$p2_s")"
-  p3_s="$(min "$(calc '%.3f' "$t2 - $t1")" "$p3_s")"
-  mem2="$(awk -v a="$(tail -1 "$work/mem2")" -v b="$mem2" 'BEGIN { print (a > b ? a : b) }')"
-  mem3="$(awk -v a="$(tail -1 "$work/mem3")" -v b="$mem3" 'BEGIN { print (a > b ? a : b) }')"
-done
-
-# ---- The plain copy of the same bytes ---------------------------------------------------
+# The plain copy of the same bytes: phase 2 reads its program files and
+# every return, replaces each return by its compact form (temporary file,
+# sync, rename) and writes its Asc file; phase 3 reads its program files
+# and every Asc file, writes each VEP return the same way and the marker.
 plan2="$work/plan2" plan3="$work/plan3"
 {
   for f in "$d/zub/"*; do echo "r $f"; done
@@ -159,8 +133,39 @@ plan2="$work/plan2" plan3="$work/plan3"
     echo "w $d/vep/Transfer.OK $ok_size"
   done
 } >"$plan3"
-c2_s="" c3_s="" call_s=""
+
+# Phase 2 alone runs from a folder of its own, where it finds no Asc2Vep to
+# hand over to.
+mkdir -p "$work/solo"
+cp "$bin/Zub2Asc" "$work/solo/"
+
+# Each try runs everything once, one after the other, so that the program
+# and its yardstick meet the same state of the disk.
+declare -A best=()
+p2_s="" p3_s="" mem2=0 mem3=0 c2_s="" c3_s="" call_s=""
 for ((try = 0; try < tries; try++)); do
+  for s in "${sizes[@]}"; do
+    fresh "$s"
+    t0="$(now)"
+    chained "$s" /usr/bin/time -f '%U %S' -o "$work/cpu.$s.now" || { echo "bench: the transfer of $s returns failed" >&2; exit 1; }
+    t1="$(now)"
+    took="$(calc '%.3f' "$t1 - $t0")"
+    if [ "$(min "$took" "${best[$s]:-}")" = "$took" ]; then best[$s]="$took"; mv "$work/cpu.$s.now" "$work/cpu.$s"; fi
+  done
+
+  fresh "$n"
+  t0="$(now)"
+  (cd "$d/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
+    </dev/null >/dev/null 2>&1) || true
+  t1="$(now)"
+  (cd "$d/vep" && printf '\r' | /usr/bin/time -f '%M' -o "$work/mem3" "$bin/Asc2Vep" "$(param "$n")" >/dev/null 2>&1) ||
+    { echo "bench: Asc2Vep failed" >&2; exit 1; }
+  t2="$(now)"
+  p2_s="$(min "$(calc '%.3f' "$t1 - $t0")" "$p2_s")"
+  p3_s="$(min "$(calc '%.3f' "$t2 - $t1")" "$p3_s")"
+  mem2="$(awk -v a="$(tail -1 "$work/mem2")" -v b="$mem2" 'BEGIN { print (a > b ? a : b) }')"
+  mem3="$(awk -v a="$(tail -1 "$work/mem3")" -v b="$mem3" 'BEGIN { print (a > b ? a : b) }')"
+
   fresh "$n"
   t0="$(now)"
   "$work/plaincopy" <"$plan2"
@@ -171,6 +176,9 @@ for ((try = 0; try < tries; try++)); do
   c3_s="$(min "$(calc '%.3f' "$t2 - $t1")" "$c3_s")"
   call_s="$(min "$(calc '%.3f' "$t2 - $t0")" "$call_s")"
 done
+declare -A per_return=()
+for s in "${sizes[@]}"; do per_return[$s]="$(calc '%.3f' "1000 * ${best[$s]} / $s")"; done
+all_s="${best[$main]}"
 
 # ---- Bytes and system calls (strace of the chained run) ------------------------------------
 fresh "$n"
@@ -183,13 +191,31 @@ awk -v out="$work/io" '
     ph = ex >= 2 ? 3 : 2
     calls[ph]++
     name = $2; sub(/\(.*/, "", name)
+    if (name == "openat" && match($0, / = [0-9]+$/)) {
+      fd = substr($0, RSTART + 3) + 0
+      path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
+      ext = toupper(path); sub(/.*\//, "", ext)
+      if (ext ~ /\./) sub(/.*\./, "", ext); else ext = "(none)"
+      if (ext ~ /^[0-9]AS$/) ext = "Asc"; else if (ext ~ /^[0-9]US$/) ext = "ZUB return"
+      else if (ext ~ /^[0-9]PR$/) ext = "VEP return"
+      else if (ext == "US0" || ext == "PR0") ext = "program files"
+      else if (ext == "SSN" || ext == "OK") ext = "list and marker"
+      else if (ext == "$$$") ext = "options"
+      else if (ext != "WRK" && ext != "TMP") ext = "other"
+      kind[fd] = ext
+      next
+    }
     if (name != "read" && name != "write" && name != "pread64" && name != "pwrite64") next
     fd = $2; sub(/^[a-z_0-9]+\(/, "", fd); sub(/,.*/, "", fd)
     if (fd + 0 <= 2 || !match($0, / = [0-9]+$/)) next
     got = substr($0, RSTART + 3) + 0
-    if (name ~ /read/) rd[ph] += got; else wr[ph] += got
+    if (name ~ /read/) { rd[ph] += got; rk[kind[fd + 0]] += got } else { wr[ph] += got; wk[kind[fd + 0]] += got }
   }
-  END { printf "%d %d %d %d %d %d\n", calls[2], calls[3], rd[2], wr[2], rd[3], wr[3] > out }
+  END {
+    printf "%d %d %d %d %d %d\n", calls[2], calls[3], rd[2], wr[2], rd[3], wr[3] > out
+    for (k in rk) printf "read\t%s\t%d\n", (k == "" ? "other" : k), rk[k] > (out ".kinds")
+    for (k in wk) printf "written\t%s\t%d\n", (k == "" ? "other" : k), wk[k] > (out ".kinds")
+  }
 ' "$work/trace"
 read -r sc2 sc3 rd2 wr2 rd3 wr3 <"$work/io"
 # The least bytes each phase must move: phase 2 reads the ZUB program files
@@ -280,8 +306,15 @@ header="Transfer benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(
 echo "$header"
 echo
 echo "$table"
+# Where the bytes go, per return and kind of file.
+kinds_line="$(sort -t "$(printf '\t')" -k1,1 -k3,3nr "$work/io.kinds" | awk -F '\t' -v n="$n" '
+  $3 / n >= 1 { if ($1 != dir) { out = out (dir == "" ? "" : "; ") $1 " "; dir = $1; sep = "" }
+                out = out sep $2 " " int($3 / n); sep = ", " }
+  END { print out }')"
+kinds_line="bytes per return by file: $kinds_line (WRK: the work copy each return is edited in; TMP: the compact file that replaces the return)"
 echo
 echo "$draw_line"
+echo "$kinds_line"
 if [ "$results" != "-" ]; then
   {
     echo "# Transfer benchmark results"
@@ -293,5 +326,7 @@ if [ "$results" != "-" ]; then
     echo "$table"
     echo
     echo "$draw_line."
+    echo
+    echo "$kinds_line."
   } >"$results"
 fi

@@ -225,8 +225,8 @@ inline void WriteDictionary(const DictSpec& s, const TempDir& dir) {
 
 // All tax data units of one edition over one temporary directory.
 struct TaxUnits {
-  explicit TaxUnits(const DictSpec& spec, host::Dos* dos_override = nullptr)
-      : edition(spec.edition),
+  explicit TaxUnits(const DictSpec& layout, host::Dos* dos_override = nullptr)
+      : edition(layout.edition),
         dos(dos_override ? *dos_override : own_dos),
         store(edition, dos, runtime, console),
         dict(edition, store, console),
@@ -234,7 +234,7 @@ struct TaxUnits {
         returns(edition, store, dict, recalc, dos, runtime, console),
         fields(edition, dict, returns, recalc, dos) {
     runtime.CaptureOutput(true);
-    WriteDictionary(spec, dir);
+    WriteDictionary(layout, dir);
   }
 
   // The start-up sequence of the converters; false at the first failure.
