@@ -175,7 +175,8 @@ void Program::InitFailed(std::string_view line) {
   p_.runtime.WriteLine(line);
   video_.CloseWindow();
   video_.CloseWindow();
-  p_.runtime.Halt(0);
+  // Exit code 1: nothing was transferred, the run must not pass for done.
+  p_.runtime.Halt(1);
 }
 
 void Program::WriteTransferOK() {

@@ -531,7 +531,7 @@ TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {
   WriteList("");
   Result r = Run(kParam, 1);  // the I/O error box of the failed open
   EXPECT_TRUE(Showed(r, "TAXINFO.PR0"));
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Opening Form Files (TAXFINFO)"), std::string::npos) << r.out;
 }
 
@@ -540,7 +540,7 @@ TEST_F(Asc2VepTest, UnusableSystemFormsFileEndsWithItsLineAndStaysAsItWas) {
   WriteList("");
   Result r = Run(kParam, 1);  // the "not compatible" box
   EXPECT_TRUE(Showed(r, "is not compatible"));
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Open_TD Failed"), std::string::npos) << r.out;
   EXPECT_EQ(ReadBytes(dir_ / "SysFrm.pr0"), "");
 }

@@ -184,14 +184,10 @@ check_state() {  # check_state LABEL; sets complete=1 when every VEP return is
   done
 }
 
-# The fixed start-up lines the phases end with, exit code 0, when the tax
-# data units cannot be set up (known and reported; counted separately).
-startup_lines='Can not Initinitalize|Init_RC Failed\)|Opening Form Files \(TAXFINFO\)|Opening \(Group, IS and DO Info\)|Open_DIO Failed|Open_TD Failed'
 
 unreadable_choices=(TAXDIDX.us0 TaxGrp.us0 TaxIsCd.us0 TaxCrd.us0 TaxSys.us0 TAXINFO.pr0 INDEX.pr0 SysFrm.pr0 RETURN ASC)
 faults=0
 unfinished=0
-zero_after_startup=0
 bad_exit=0
 declare -A kinds=() codes=()
 for ((r = 1; r <= runs; r++)); do
@@ -265,12 +261,8 @@ for ((r = 1; r <= runs; r++)); do
   if ((complete == 0)); then
     unfinished=$((unfinished + 1))
     if ((rc == 0)); then
-      if grep -Eq "^($startup_lines)\$" <<<"$out"; then
-        zero_after_startup=$((zero_after_startup + 1))
-      else
-        echo "  EXIT 0 ($label) although the transfer did not finish: $out" >&2
-        bad_exit=$((bad_exit + 1))
-      fi
+      echo "  EXIT 0 ($label) although the transfer did not finish: $out" >&2
+      bad_exit=$((bad_exit + 1))
     elif [[ "$kind" != kill-* ]] && [ -z "$out" ]; then
       echo "  SILENT ($label): exit code $rc and no message" >&2
       bad_exit=$((bad_exit + 1))
@@ -291,7 +283,6 @@ echo "faults: $runs runs, $faults faults injected (${summary%,} ), $unfinished r
 exits=""
 for k in $(printf '%s\n' "${!codes[@]}" | sort -n); do exits+=" $k x${codes[$k]},"; done
 echo "faults: exit codes of the faulted runs:${exits%,}"
-echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit;" \
-  "exit code 0 after a failed start-up line $zero_after_startup"
+echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit"
 ((lost == 0 && damaged == 0 && bad_exit == 0)) || fail "faults broke the transfer (seed $seed)"
 echo "faults: ok"

@@ -462,7 +462,7 @@ TEST_F(Zub2AscRunTest, BadParametersAndAMissingOffsetsFileEndWithCodeOne) {
   }
 }
 
-TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
+TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeOne) {
   AddReturns(3, 1);
   AddNextPhase();
   // The file is removed, or a directory takes its place.
@@ -489,7 +489,7 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeZero) {
     if (c.directory) fs::create_directory(root_ / "z2" / c.name);
     // Enter answers the I/O error box of the file.
     const RunResult r = Run("z2,data,new", "\r\r\r\r");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Loading Pass #3"), std::string::npos) << r.out;
     EXPECT_TRUE(Chained().empty());
@@ -534,7 +534,7 @@ TEST_F(Zub2AscRunTest, TheSystemFormsFileOpensUnlessItCannotBeRead) {
     fs::remove(root_ / "new" / asc);
     fs::remove(root_ / "chained.txt");
     const RunResult r = Run("z2,data,new");
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.code, c.opens ? 0 : 1) << r.out << r.err;
     EXPECT_EQ(r.out.find("Open_TD Failed\n") != std::string::npos, !c.opens) << r.out;
     EXPECT_EQ(fs::exists(root_ / "new" / asc), c.opens);
     EXPECT_EQ(Chained().empty(), !c.opens);

@@ -191,6 +191,10 @@ void Zub2Asc::ParseParameter() {
   if (!ParseTransferParameter(parameter_, &dirs_)) FailLine("Error directory names!", 1);
 }
 
+// A failed start-up of the tax data units ends the run with exit code 1:
+// no return was transferred, and a caller must not take the run for done.
+constexpr int kStartupFailed = 1;
+
 void Zub2Asc::FailLine(std::string_view line, int code) {
   platform_.runtime.WriteLine(line);
   platform_.runtime.Halt(code);
@@ -223,15 +227,15 @@ void Zub2Asc::OpenDictionary() {
   u.returns->SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
   u.fields.emplace(kEdition, u.dictionary, *u.returns, *u.recalc, platform_.dos);
 
-  if (!u.blocks.BS_Init(20)) FailLine("Can not Initinitalize", 0);
-  if (!u.recalc->Init_RC(0)) FailLine("Init_RC Failed)", 0);
-  if (!u.dictionary.Open_TaxInfo(paths_[kTaxInfo], 0)) FailLine("Opening Form Files (TAXFINFO)", 0);
+  if (!u.blocks.BS_Init(20)) FailLine("Can not Initinitalize", kStartupFailed);
+  if (!u.recalc->Init_RC(0)) FailLine("Init_RC Failed)", kStartupFailed);
+  if (!u.dictionary.Open_TaxInfo(paths_[kTaxInfo], 0)) FailLine("Opening Form Files (TAXFINFO)", kStartupFailed);
   if (!u.dictionary.Open_GroupInfo(paths_[kTaxIsGp], paths_[kTaxIsCd], paths_[kTaxInt],
                                    paths_[kTaxGrp], 0, 0, 0, 0))
-    FailLine("Opening (Group, IS and DO Info)", 0);
-  if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", 0);
+    FailLine("Opening (Group, IS and DO Info)", kStartupFailed);
+  if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", kStartupFailed);
   if (IsDirectory(platform_.dos, paths_[kTaxSys]) || !u.fields->Open_TD(paths_[kTaxSys], 1))
-    FailLine("Open_TD Failed", 0);
+    FailLine("Open_TD Failed", kStartupFailed);
 }
 
 void Zub2Asc::TransferList() {
