@@ -5,6 +5,7 @@
 // that opens the system-forms file and a new return with the units
 // registered.
 #pragma once
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -103,8 +104,8 @@ inline void AttachMessage(MsgU& messages, taxdata::testkit::TaxUnits& u, uint16_
   }
   taxdata::SplayCoder coder;
   const std::vector<uint8_t> packed = coder.Compress_Text(plain);
-  std::vector<uint8_t> file(10, 0xAA);
-  file.insert(file.end(), packed.begin(), packed.end());
+  std::vector<uint8_t> file(10 + packed.size(), 0xAA);
+  std::copy(packed.begin(), packed.end(), file.begin() + 10);
   u.dir.Write("MSG.PR0", file);
   const int h = u.store.BS_Open(u.File("MSG.PR0"));
   ASSERT_GE(h, 0);

@@ -95,7 +95,7 @@ struct SavedFile {
         uint16_t copy = 0, items = 0;
         EXPECT_TRUE(r.GetU16(&copy) && r.GetU16(&items));
         for (int i = 0; i < items; ++i) {
-          uint8_t desc[6];
+          uint8_t desc[6] = {};
           EXPECT_TRUE(r.GetBytes(desc, 6));
           const uint16_t line_id = host::DecodeU16(desc);
           std::vector<uint8_t> value(desc[2]);
