@@ -54,17 +54,9 @@ std::string ReturnPathOf(std::string_view target, std::string_view list_line) {
   return host::CutTo(std::string(target) + console::TrimSpaces(launcher::VepNameOf(list_line)), 255);
 }
 
-bool HasDirectoryPart(std::string_view list_line) {
-  return list_line.find_first_of(":\\/") != std::string_view::npos;
-}
-
 std::string UnsavedFilesMessage(int count) {
   return "Transfer incomplete: " + std::to_string(count) +
          (count == 1 ? " file was" : " files were") + " not saved";
-}
-
-std::string SkippedLineMessage(std::string_view list_line) {
-  return "Skipped " + console::TrimSpaces(list_line) + ": not a bare file name";
 }
 
 // ---- The program ---------------------------------------------------------

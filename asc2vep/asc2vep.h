@@ -17,6 +17,7 @@
 #include "console/msgbox.h"
 #include "console/pause.h"
 #include "host/platform.h"
+#include "launcher/transferfmt.h"
 #include "taxdata/fieldaccess.h"
 
 namespace asc2vep {
@@ -38,13 +39,10 @@ Phase3Directories ParseTransferParameter(std::string_view parameter);
 std::string AscPathOf(std::string_view target, std::string_view list_line);
 std::string ReturnPathOf(std::string_view target, std::string_view list_line);
 
-// True when a list line names more than a bare file name (a drive or a
-// directory part): such a line could make phase 3 read or write outside
-// the target directory and is skipped.
-bool HasDirectoryPart(std::string_view list_line);
-
-// The line written to standard output for a skipped list line.
-std::string SkippedLineMessage(std::string_view list_line);
+// A list line with a drive or directory part is skipped with a line on
+// standard output (the rule is shared with phase 2).
+using launcher::HasDirectoryPart;
+using launcher::SkippedLineMessage;
 // The line written to standard output at the end of a run in which `count`
 // files (returns or the system forms) could not be saved; the run then
 // ends with exit code 1 instead of 0.

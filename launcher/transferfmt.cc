@@ -1,6 +1,7 @@
 #include "launcher/transferfmt.h"
 
 #include "console/fileops.h"
+#include "console/utility.h"
 #include "host/dos.h"
 #include "host/runtime.h"
 
@@ -75,6 +76,14 @@ std::string VepPathOf(std::string_view target, std::string_view vep_name) {
 bool IsConvertibleListLine(std::string_view line) {
   const std::size_t n = line.size();
   return n >= 12 && line[n - 4] == '.' && line[n - 2] == 'U' && line[n - 1] == 'S';
+}
+
+bool HasDirectoryPart(std::string_view list_line) {
+  return list_line.find_first_of(":\\/") != std::string_view::npos;
+}
+
+std::string SkippedLineMessage(std::string_view list_line) {
+  return "Skipped " + console::TrimSpaces(list_line) + ": not a bare file name";
 }
 
 std::string FormatListLine(std::string_view name) {

@@ -70,6 +70,15 @@ std::string VepPathOf(std::string_view target, std::string_view vep_name);
 // a full eight-character base.
 bool IsConvertibleListLine(std::string_view line);
 
+// True when a list line names more than a bare file name (a drive or a
+// directory part). Phase 1 writes only bare names; phases 2 and 3 skip such
+// a line, so that no return is read, rewritten or written outside the
+// source and target directories.
+bool HasDirectoryPart(std::string_view list_line);
+
+// The line written to standard output for a skipped list line.
+std::string SkippedLineMessage(std::string_view list_line);
+
 // ---- Transfer list ---------------------------------------------------------
 
 // The bytes of one list line: name + CR LF.

@@ -362,7 +362,7 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
   // The same return also under a short and a lower-case name.
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "12345.3US");
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "12345678.3us");
-  // A line that is a path is taken too, below the source directory.
+  // A line with a directory part is skipped, and its return is untouched.
   fs::create_directories(root_ / "data" / "sub");
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "sub" / "SUBDIR01.5US");
   // Only the last two characters of a name change: USER0001.3AS.
@@ -370,19 +370,22 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
   WriteText(root_ / "Transfer.ssn", "12345.3US\r\n" + names[0] +
                                         "\r\n12345678.3us\r\nMISSING1.3US\r\n" + names[1] +
                                         "\r\nsub\\SUBDIR01.5US\r\nUSER0001.3US\r\n");
+  const std::vector<uint8_t> sub_before = ReadBytes(root_ / "data" / "sub" / "SUBDIR01.5US");
   AddNextPhase();
   const RunResult r = Run("zub,data\\,new\\");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("data\\MISSING1.3US NOT found!"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Skipped sub\\SUBDIR01.5US: not a bare file name\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(root_ / "data" / "sub" / "SUBDIR01.5US"), sub_before);
   for (const std::string& n : names) {
     std::string asc = n;
     asc.replace(asc.size() - 2, 2, "AS");
     EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u) << asc;
   }
-  EXPECT_EQ(fs::file_size(root_ / "new" / "SUBDIR01.5AS"), 4158u);
+  EXPECT_FALSE(fs::exists(root_ / "new" / "SUBDIR01.5AS"));
   EXPECT_EQ(fs::file_size(root_ / "new" / "USER0001.3AS"), 4158u);
   EXPECT_FALSE(fs::exists(root_ / "new" / "12345.3AS"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 3);
   EXPECT_FALSE(Chained().empty());
 }
 

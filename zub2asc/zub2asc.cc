@@ -250,7 +250,14 @@ void Zub2Asc::TransferList() {
   list.Reset();
   while (!list.Eof()) {
     const std::string line = list.ReadLine();
-    if (launcher::IsConvertibleListLine(line)) TransferReturn(dirs_.source + line, dirs_.target);
+    if (!launcher::IsConvertibleListLine(line)) continue;
+    // Only bare names: a line with a drive or directory part would read
+    // and rewrite a return outside the source directory.
+    if (launcher::HasDirectoryPart(line)) {
+      platform_.runtime.WriteLine(launcher::SkippedLineMessage(line));
+      continue;
+    }
+    TransferReturn(dirs_.source + line, dirs_.target);
   }
 }
 
