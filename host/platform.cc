@@ -1,5 +1,6 @@
 #include "host/platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -78,7 +79,23 @@ void Guarded(Runtime& runtime, F f) {
 
 }  // namespace
 
+// A program started with standard input, output or error closed (a cron
+// job, a CI runner) would otherwise get its first data file as descriptor
+// 0, 1 or 2 and read keys from it or print into it: such a descriptor is
+// opened on /dev/null first.
+static void OpenMissingStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int n = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (n >= 0 && n != fd) {
+      ::dup2(n, fd);
+      ::close(n);
+    }
+  }
+}
+
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body) {
+  OpenMissingStandardFiles();
   InstallSignalHandlers();
   Runtime runtime;
   Screen screen;
