@@ -346,6 +346,24 @@ bool BlockStore::BS_Close(int h) {
   return true;
 }
 
+bool BlockStore::BS_Discard(int h) {
+  if (!Valid(h)) return false;
+  for (int i = 0; i < n_; ++i) {
+    Slot& s = slots_[i];
+    if (s.key == kEmptyKey || s.key / kMaxBlocks != h) continue;
+    s.key = kEmptyKey;
+    s.dirty = false;
+  }
+  int rc = dos_.Close(files_[h].dos_handle);
+  const std::string name = files_[h].name;
+  files_[h] = File{};
+  if (rc != 0) {
+    console_.ReportIoError("Close", name, rc);
+    return false;
+  }
+  return true;
+}
+
 bool BlockStore::BS_LoadTable(std::string_view name, int32_t pos, void* dest, uint16_t count) {
   const bool was_open = BS_Find(name) >= 0;
   const int h = BS_Open(name);

@@ -46,6 +46,10 @@ class BlockStore {
   // Writes the file's dirty buffers and closes it. A buffer that cannot be
   // written makes it return false and keeps the file open.
   bool BS_Close(int h);
+  // Closes the file without writing its dirty buffers: for a work file
+  // whose content has just been saved elsewhere and that is erased next,
+  // so its blocks are not written only to be thrown away.
+  bool BS_Discard(int h);
   int BS_Find(std::string_view name) const;
   void BS_Seek(int h, int32_t pos);
   int32_t BS_Pos(int h) const;  // -1 for a free handle

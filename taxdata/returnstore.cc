@@ -397,7 +397,9 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
   if (t < 0) return false;
   store_.BS_SetExactSize(t);
   const bool saved = TD_Save(w, t, mode);
-  const bool work_closed = store_.BS_Close(w);
+  // Once saved, the work file is only erased: its unwritten blocks are
+  // dropped instead of written. After a failed save it is written out.
+  const bool work_closed = saved ? store_.BS_Discard(w) : store_.BS_Close(w);
   const bool temp_closed = store_.BS_Close(t);
   if (work_closed) {
     work_[mode] = -1;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "taxdata/testkit.h"
 
 namespace taxdata {
@@ -343,6 +346,55 @@ TEST(ReturnStoreMembers, AMemberWithoutABaseFieldKeepsItsValue) {
   ASSERT_TRUE(u.fields.Close_TD(ret, 0));
   ASSERT_TRUE(u.fields.Open_TD(ret, 0));
   EXPECT_EQ(u.fields.Get_Long(4, 1, 3), 42);
+}
+
+// Counts the bytes written through each handle's file name.
+class WriteCountingDos : public host::Dos {
+ public:
+  int Open(std::string_view path, host::OpenMode mode, int* handle) override {
+    const int rc = host::Dos::Open(path, mode, handle);
+    if (rc == 0) names_[*handle] = std::string(path);
+    return rc;
+  }
+  int Write(int handle, const void* buf, size_t n, size_t* put) override {
+    const int rc = host::Dos::Write(handle, buf, n, put);
+    written_[names_[handle]] += *put;
+    return rc;
+  }
+  size_t WrittenEndingIn(std::string_view ext) const {
+    size_t total = 0;
+    for (const auto& [name, n] : written_)
+      if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+        total += n;
+    return total;
+  }
+
+ private:
+  std::map<int, std::string> names_;
+  std::map<std::string, size_t> written_;
+};
+
+// A saved return's work file is erased at once, so the buffers it still
+// holds are not written out first; the saved file is complete all the same,
+// and after a failed save the work file is written out as before.
+TEST(ReturnStoreWork, ASavedReturnsWorkFileIsNotWrittenOut) {
+  WriteCountingDos dos;
+  testkit::TaxUnits u(VepSpec(), &dos);
+  ASSERT_TRUE(u.Init());
+  const std::string name = u.File("12345678.1PR");
+  ASSERT_TRUE(u.returns.TD_Open(name, 0));
+  ReturnStore::Stamp_Header(u.returns.Header(), false);
+  Bytes v = LE32(4711);
+  v.resize(256, 0);
+  ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, v.data()));
+  ASSERT_TRUE(u.returns.TD_Close(name, 0));
+  EXPECT_EQ(dos.WrittenEndingIn(".WRK"), 0u);
+  EXPECT_GT(dos.WrittenEndingIn(".TMP"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(u.File("12345678.WRK")));
+  ASSERT_TRUE(u.returns.TD_Open(name, 0));
+  uint8_t buf[256] = {};
+  ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
+  EXPECT_EQ(host::DecodeI32(buf), 4711);
 }
 
 TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
