@@ -321,36 +321,22 @@ bool BlockStore::BS_WriteLong(int h, uint32_t value) {
   return BS_Write(h, b, 4);
 }
 
-bool BlockStore::BS_Close(int h) {
+bool BlockStore::BS_Close(int h) { return CloseFile(h, /*write_back=*/true); }
+
+bool BlockStore::BS_Discard(int h) { return CloseFile(h, /*write_back=*/false); }
+
+bool BlockStore::CloseFile(int h, bool write_back) {
   if (!Valid(h)) return false;
   const int32_t saved_pos = files_[h].pos;
   files_[h].pos = -1;
   for (int i = 0; i < n_; ++i) {
     Slot& s = slots_[i];
     if (s.key == kEmptyKey || s.key / kMaxBlocks != h) continue;
-    if (s.dirty && !Flush(i, Dir::kWrite)) {
+    if (write_back && s.dirty && !Flush(i, Dir::kWrite)) {
       // The file stays open with its unwritten buffers; nothing is lost.
       files_[h].pos = saved_pos;
       return false;
     }
-    s.key = kEmptyKey;
-    s.dirty = false;
-  }
-  int rc = dos_.Close(files_[h].dos_handle);
-  const std::string name = files_[h].name;
-  files_[h] = File{};
-  if (rc != 0) {
-    console_.ReportIoError("Close", name, rc);
-    return false;
-  }
-  return true;
-}
-
-bool BlockStore::BS_Discard(int h) {
-  if (!Valid(h)) return false;
-  for (int i = 0; i < n_; ++i) {
-    Slot& s = slots_[i];
-    if (s.key == kEmptyKey || s.key / kMaxBlocks != h) continue;
     s.key = kEmptyKey;
     s.dirty = false;
   }

@@ -90,6 +90,7 @@ class BlockStore {
   enum class Dir { kRead, kWrite };
 
   int OpenFile(std::string_view name, bool create);
+  bool CloseFile(int h, bool write_back);
   int GetBuffer(uint16_t key);
   bool Flush(int slot, Dir dir);
   bool FileSize(int h, int64_t* size);
