@@ -22,18 +22,6 @@ constexpr std::string_view kZubNames[] = {"TAXINFO.us0", "TAXDIDX.us0", "TaxIsGp
 constexpr std::string_view kVepNames[] = {"TAXINFO.pr0", "TAXDIDX.pr0", "Is_GpNum.pr0",
                                           "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0"};
 
-// A program directory of its own, with the generated files the input does
-// not replace.
-std::string FuzzProgramDir(console::Edition edition) {
-  const bool vep = edition == console::Edition::kVep;
-  const std::string dir = fuzz::ScratchPath() + (vep ? "/dict-vep/" : "/dict-zub/");
-  ::mkdir(dir.c_str(), 0700);
-  std::string error;
-  const tools::FileSet files = vep ? tools::VepProgramFiles() : tools::ZubProgramFiles();
-  if (tools::WriteFiles(host::HostDos(), dir, files, &error) != 0) fuzz::Fail("cannot write a program directory");
-  return dir;
-}
-
 void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::string& dir) {
   std::string error;
   const bool vep = edition == console::Edition::kVep;
@@ -80,8 +68,8 @@ void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::str
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const console::Edition edition = data[0] == 'V' ? console::Edition::kVep : console::Edition::kZub;
-  static const std::string zub_dir = FuzzProgramDir(console::Edition::kZub);
-  static const std::string vep_dir = FuzzProgramDir(console::Edition::kVep);
+  static const std::string zub_dir = fuzz::ProgramDir(console::Edition::kZub, "dict-");
+  static const std::string vep_dir = fuzz::ProgramDir(console::Edition::kVep, "dict-");
   const bool vep = edition == console::Edition::kVep;
   const std::string& dir = vep ? vep_dir : zub_dir;
   const auto parts = fuzz::SplitParts(data + 1, size - 1, 6);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,17 +111,17 @@ inline std::string ScratchFile(std::string_view name) {
 
 // A sub-directory of the scratch directory holding the generated program
 // directory of the edition (written on first use). Returns its host path
-// with a trailing "/".
-inline std::string ProgramDir(console::Edition edition) {
+// with a trailing "/". A target that overwrites files of it names its own
+// copy with `prefix`.
+inline std::string ProgramDir(console::Edition edition, std::string_view prefix = "") {
   const bool vep = edition == console::Edition::kVep;
-  const std::string dir = ScratchPath() + (vep ? "/vep/" : "/zub/");
-  static bool written[2] = {false, false};
-  if (!written[vep]) {
+  const std::string dir = ScratchPath() + "/" + std::string(prefix) + (vep ? "vep/" : "zub/");
+  static std::set<std::string> written;
+  if (written.insert(dir).second) {
     ::mkdir(dir.c_str(), 0700);
     std::string error;
     const tools::FileSet files = vep ? tools::VepProgramFiles() : tools::ZubProgramFiles();
     if (tools::WriteFiles(host::HostDos(), dir, files, &error) != 0) Fail("cannot write a program directory");
-    written[vep] = true;
   }
   return dir;
 }

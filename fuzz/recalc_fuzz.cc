@@ -21,24 +21,13 @@ namespace {
 
 constexpr std::string_view kZubNames[] = {"TaxOfs.us0", "TaxCrd.us0", "TaxIndx.us0", "TaxList.us0"};
 constexpr std::string_view kVepNames[] = {"COORD.pr0", "INDEX.pr0", "LIST.pr0"};
-
-std::string FuzzProgramDir(console::Edition edition) {
-  const bool vep = edition == console::Edition::kVep;
-  const std::string dir = fuzz::ScratchPath() + (vep ? "/rc-vep/" : "/rc-zub/");
-  ::mkdir(dir.c_str(), 0700);
-  std::string error;
-  const tools::FileSet files = vep ? tools::VepProgramFiles() : tools::ZubProgramFiles();
-  if (tools::WriteFiles(host::HostDos(), dir, files, &error) != 0) fuzz::Fail("cannot write a program directory");
-  return dir;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const console::Edition edition = data[0] == 'V' ? console::Edition::kVep : console::Edition::kZub;
-  static const std::string zub_dir = FuzzProgramDir(console::Edition::kZub);
-  static const std::string vep_dir = FuzzProgramDir(console::Edition::kVep);
+  static const std::string zub_dir = fuzz::ProgramDir(console::Edition::kZub, "rc-");
+  static const std::string vep_dir = fuzz::ProgramDir(console::Edition::kVep, "rc-");
   const bool vep = edition == console::Edition::kVep;
   const std::string& dir = vep ? vep_dir : zub_dir;
   const size_t files = vep ? 3 : 4;
