@@ -258,15 +258,8 @@ void Program::Run() {
 
 void RunAsc2Vep(host::Platform& platform, const FormUnitsHook& form_units) {
   Program program(platform, form_units);
-  // The exit actions (the options save) refer to the units: run them while
-  // the units still stand, on every end.
-  try {
-    program.Run();
-  } catch (const host::ProgramExit&) {
-    platform.runtime.RunExitActions();
-    throw;
-  }
-  platform.runtime.RunExitActions();
+  // The exit actions (the options save) refer to the units.
+  host::RunThenExitActions(platform, [&] { program.Run(); });
 }
 
 }  // namespace asc2vep

@@ -94,6 +94,16 @@ static void OpenMissingStandardFiles() {
   }
 }
 
+void RunThenExitActions(Platform& platform, const std::function<void()>& main) {
+  try {
+    main();
+  } catch (const ProgramExit&) {
+    platform.runtime.RunExitActions();
+    throw;
+  }
+  platform.runtime.RunExitActions();
+}
+
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body) {
   OpenMissingStandardFiles();
   InstallSignalHandlers();

@@ -6,14 +6,7 @@ int main(int argc, char** argv) {
   return host::RunProgram(argc, argv, [](host::Platform& platform) {
     zub2asc::Zub2Asc program(platform);
     // The exit actions (the options save, the hand-over to phase 3) refer
-    // to the program's units: run them while the units still stand, on
-    // every end.
-    try {
-      program.Run();
-    } catch (const host::ProgramExit&) {
-      platform.runtime.RunExitActions();
-      throw;
-    }
-    platform.runtime.RunExitActions();
+    // to the program's units.
+    host::RunThenExitActions(platform, [&] { program.Run(); });
   });
 }
