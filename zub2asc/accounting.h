@@ -1,0 +1,61 @@
+// What a stored ZUB return holds beyond what the transfer carries. Before a
+// return is opened, its saved bytes are checked: a file that cannot be a
+// saved return (not a regular file, too short, a block, item, pointer or
+// length running past the end, bytes left unread by the form chain) is
+// damaged and must not be opened, since the loader would read it as
+// something else and the rewrite would lose what it holds. For a sound
+// return it lists the values that no mapped value carries (left behind)
+// and what the load and rewrite lose (dropped), so that the preparer can
+// re-enter them, and the whole ZUB text of every mapped text line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+class Dos;
+}
+namespace taxdata {
+class Dictionary;
+}
+
+namespace zub2asc {
+
+enum class ZubFileState { kSound, kDamaged, kUnreadable };
+
+// One value named so that a preparer can find it in the ZUB program.
+struct AccountedValue {
+  int form = 0;           // form number in the dictionary, 0 when it knows no such form
+  uint16_t form_id = 0;   // as stored
+  std::string form_name;  // ZUB form name, or "form id N"
+  int copy = 0;
+  int line = 0;           // line number, 0 when the form knows no such line
+  uint16_t line_id = 0;   // as stored
+  std::string line_name;  // "line N", or "line id N"
+  std::string value;      // as taxdump prints it (code page 437)
+};
+
+// The whole ZUB text behind one mapped text value (as phase 2's getter
+// reads it, linked lines from their base field).
+struct MappedText {
+  int form = 0;  // ZUB form (2, 39 or 47), copy 1
+  int line = 0;
+  std::string text;  // code page 437, whole
+};
+
+struct ZubAccount {
+  ZubFileState state = ZubFileState::kSound;
+  std::string reason;  // why damaged or unreadable, for the report
+  std::vector<AccountedValue> left_behind;
+  std::vector<AccountedValue> dropped;
+  std::vector<MappedText> mapped_texts;
+};
+
+// Checks and accounts the saved ZUB return at `path` (a DOS path) with the
+// open ZUB dictionary and the system-forms file `system_forms` (DOS path,
+// loaded first as the units do). Reads the files only; never changes them.
+ZubAccount AccountZubReturn(host::Dos& dos, const taxdata::Dictionary& dictionary,
+                            std::string_view system_forms, std::string_view path);
+
+}  // namespace zub2asc
