@@ -11,8 +11,20 @@
 #include "console/keyboard.h"
 #include "console/video.h"
 #include "host/platform.h"
+#include "host/programinfo.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: screencheck\n"
+    "       screencheck --help | --version\n"
+    "\n"
+    "Shows the screen and the keyboard as the transfer programs see them: the\n"
+    "background and title windows, a framed window with text in every\n"
+    "attribute group, and for each key pressed its BIOS key word, command code\n"
+    "and shift state (in hex). Esc twice in a row ends it (exit code 0).\n"
+    "It needs a terminal of at least 80 x 25 with cursor addressing (TERM);\n"
+    "without a terminal the keys come from standard input.\n";
 
 std::string Centred(const std::string& text, size_t width) {
   if (text.size() >= width) return text.substr(0, width);
@@ -56,4 +68,7 @@ void Check(host::Platform& p) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::RunProgram(argc, argv, Check); }
+int main(int argc, char** argv) {
+  if (int code = host::AnswerInfoRequest(argc, argv, {"screencheck", kUsage}); code >= 0) return code;
+  return host::RunProgram(argc, argv, Check);
+}

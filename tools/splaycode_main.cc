@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/programinfo.h"
 #include "taxdata/splay.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: splaycode encode < TEXT > PACKED\n"
     "       splaycode decode < PACKED > TEXT\n"
+    "       splaycode --help | --version\n"
     "\n"
     "Filters standard input to standard output in the compressed text format\n"
     "of the message store: a 2-byte little-endian length (the expanded size),\n"
@@ -46,12 +48,8 @@ bool WriteAll(const std::vector<uint8_t>& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int code = host::AnswerInfoRequest(argc, argv, {"splaycode", kUsage}); code >= 0) return code;
   std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
   if (args.size() != 1 || (args[0] != "encode" && args[0] != "decode")) {
     std::cerr << kUsage;
     return 2;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/programinfo.h"
 #include "tools/dump.h"
 #include "tools/recalc.h"
 #include "tools/scratchdir.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: taxdump PROGRAMDIR FILE [--json] [--recalc]\n"
+    "       taxdump --help | --version\n"
     "\n"
     "Prints a saved tax data file (a ZUB or VEP return, or a system-forms\n"
     "file): the header, then per form, copy and line the line id, width and\n"
@@ -31,15 +33,12 @@ constexpr const char* kUsage =
 
 namespace {
 int Main(int argc, char** argv) {
+  if (int code = host::AnswerInfoRequest(argc, argv, {"taxdump", kUsage}); code >= 0) return code;
   std::vector<std::string> pos;
   bool json = false;
   bool recalc = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
     if (a == "--json") {
       json = true;
     } else if (a == "--recalc") {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/programinfo.h"
 #include "tools/fixture.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr const char* kUsage =
     "usage: taxfixture zub DIR\n"
     "       taxfixture vep DIR\n"
     "       taxfixture returns DIR [--count N] [--seed S]\n"
+    "       taxfixture --help | --version\n"
     "\n"
     "Writes test installations into the directory DIR (made, with its\n"
     "parents, when it does not exist):\n"
@@ -56,12 +58,8 @@ int MakeDir(const std::string& dir) {
 
 namespace {
 int Main(int argc, char** argv) {
+  if (int code = host::AnswerInfoRequest(argc, argv, {"taxfixture", kUsage}); code >= 0) return code;
   std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
   if (args.size() < 2) {
     std::cerr << kUsage;
     return 2;
