@@ -95,6 +95,18 @@ bool HaveInteractiveTerminal() {
   return true;
 }
 
+std::string Terminal::UnfitReason(const char* term, bool have_terminfo, bool cursor_addressing) {
+  static constexpr char kWayOut[] =
+      "; use a terminal that can (e.g. TERM=xterm-256color), or run without one, "
+      "with the keys on standard input (a pipe or a file).";
+  if (term == nullptr || term[0] == '\0')
+    return std::string("TERM is not set, so the screen cannot be shown") + kWayOut;
+  if (std::strcmp(term, "dumb") == 0 || (have_terminfo && !cursor_addressing))
+    return "The terminal (TERM=" + std::string(term) + ") cannot place the cursor, so the screen cannot be shown" +
+           kWayOut;
+  return "";
+}
+
 Terminal::Terminal(Screen& screen, Runtime& runtime, int fd)
     : screen_(screen), runtime_(runtime), fd_(fd) {}
 
@@ -124,8 +136,17 @@ std::unique_ptr<Terminal> Terminal::Open(Screen& screen, Runtime& runtime, std::
     return nullptr;
   }
 
+  const char* term = std::getenv("TERM");
   int err = 0;
-  bool have_terminfo = setupterm(nullptr, fd, &err) == OK;
+  bool have_terminfo = term != nullptr && term[0] != '\0' && setupterm(nullptr, fd, &err) == OK;
+  const bool cursor_addressing = have_terminfo && !Cap("cup", "", true).empty();
+  const std::string unfit = UnfitReason(term, have_terminfo, cursor_addressing);
+  if (!unfit.empty()) {
+    if (have_terminfo) del_curterm(cur_term);
+    *error = unfit;
+    ::close(fd);
+    return nullptr;
+  }
   int colours = 8;
   std::string smcup, rmcup, smkx, rmkx, ss;
   if (have_terminfo) colours = tigetnum(const_cast<char*>("colors"));
@@ -140,8 +161,19 @@ std::unique_ptr<Terminal> Terminal::Open(Screen& screen, Runtime& runtime, std::
 
   std::unique_ptr<Terminal> t(new Terminal(screen, runtime, fd));
   t->cursor_shape_cap_ = ss.empty() ? "" : "\x1b[%d q";
-  t->enter_ = smcup + smkx + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-  t->leave_ = "\x1b[0m\x1b[?7h\x1b[?25h" + std::string(ss.empty() ? "" : "\x1b[0 q") + rmkx + rmcup;
+  // Without an alternate screen the program draws over the shell's lines:
+  // they are scrolled up first (into the terminal's history), and the
+  // screen is cleared on leaving, so that the lines held for after the
+  // screen, and those of the phase before, are not drawn over.
+  std::string push_up, clear_on_leave;
+  if (smcup.empty() || rmcup.empty()) {
+    push_up = "\x1b[" + std::to_string(std::max<int>(ws.ws_row, Screen::kRows)) + ";1H" +
+              std::string(std::max<int>(ws.ws_row, Screen::kRows), '\n');
+    clear_on_leave = "\x1b[H\x1b[2J";
+  }
+  t->enter_ = push_up + smcup + smkx + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  t->leave_ = "\x1b[0m\x1b[?7h\x1b[?25h" + std::string(ss.empty() ? "" : "\x1b[0 q") + rmkx + rmcup +
+              clear_on_leave;
 
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);

@@ -42,9 +42,14 @@ class Terminal : public Display {
  public:
   // Opens the terminal for `screen`; sets screen.colour (false when the
   // terminal has fewer than 8 colours or NO_COLOR is set). Returns null with
-  // a one-line reason in *error when it cannot be used (no terminal, or
-  // smaller than 80 x 25); nothing is drawn then.
+  // a one-line reason in *error when it cannot be used (no terminal, one
+  // smaller than 80 x 25, or one UnfitReason refuses); nothing is drawn then.
   static std::unique_ptr<Terminal> Open(Screen& screen, Runtime& runtime, std::string* error);
+  // Why a terminal of type `term` (null: TERM unset) cannot show the screen:
+  // TERM unset or empty, "dumb", or a terminfo entry without cursor
+  // addressing (cup). "" when it can; a type without a terminfo entry is
+  // driven with xterm's sequences.
+  static std::string UnfitReason(const char* term, bool have_terminfo, bool cursor_addressing);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -115,5 +115,33 @@ TEST(TerminalRender, NothingIsSentBeyondAShrunkenTerminal) {
   EXPECT_EQ(rest.find("\x1b[1;1H"), std::string::npos);
 }
 
+TEST(TerminalFit, RefusesTerminalsThatCannotPlaceTheCursor) {
+  struct Case {
+    const char* term;
+    bool have_terminfo, cursor_addressing;
+    const char* reason;  // a piece of the reason, or "" when fit
+  };
+  const Case cases[] = {
+      {nullptr, false, false, "TERM is not set"},
+      {"", false, false, "TERM is not set"},
+      {"dumb", true, false, "(TERM=dumb) cannot place the cursor"},
+      {"dumb", false, false, "(TERM=dumb) cannot place the cursor"},  // no terminfo entry for it
+      {"lpr", true, false, "(TERM=lpr) cannot place the cursor"},
+      {"xterm-256color", true, true, ""},
+      {"no-such-terminal", false, false, ""},  // unknown: driven with xterm's sequences
+  };
+  for (const Case& c : cases) {
+    const std::string why = Terminal::UnfitReason(c.term, c.have_terminfo, c.cursor_addressing);
+    SCOPED_TRACE(c.term == nullptr ? "(unset)" : c.term);
+    if (c.reason[0] == '\0') {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+      EXPECT_NE(why.find("standard input"), std::string::npos) << why;  // how to run without one
+      EXPECT_EQ(why.find('\n'), std::string::npos);                     // one line
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Terminals that cannot show the screen, in a real terminal (tmux): with
+# TERM=dumb or TERM unset, every program that draws says so in one line on
+# standard error and ends with exit code 1, draws nothing and leaves the
+# current directory as it was. On a terminal without an alternate screen
+# (TERM=linux) the lines a phase writes for after its screen still reach
+# the shell when the next phase draws.
+set -euo pipefail
+bin="${ZV_BIN:?ZV_BIN must name the program folder}"
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/zv_term_XXXXXX)"
+sock="zv_term_$$_${RANDOM}"
+tm() { tmux -L "$sock" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  tm capture-pane -p -S -100 -t t >&2 2>/dev/null || true
+  exit 1
+}
+wait_file() {
+  local i
+  for ((i = 0; i < 300; i++)); do [[ -s "$1" ]] && return 0; sleep 0.1; done
+  fail "no $1"
+}
+
+vep="$work/vep"
+mkdir -p "$vep"
+"$bin/taxfixture" vep "$vep" >/dev/null
+"$bin/taxfixture" zub "$vep" >/dev/null
+"$bin/taxfixture" returns "$vep" --count 2 --seed 3 >/dev/null
+ls -lA --time-style=full-iso "$vep" >"$work/before"
+
+tm -f /dev/null new-session -d -s t -x 80 -y 25 "sleep 600"
+tm set -g escape-time 0
+n=0
+for prog in transfer Zub2Asc Asc2Vep screencheck; do
+  for term in dumb unset; do
+    n=$((n + 1))
+    setterm="env TERM=dumb"
+    [[ "$term" == unset ]] && setterm="env -u TERM"
+    tm new-window -t t -n "w$n" \
+      "cd '$vep' && $setterm '$bin/$prog' 'C:\\,C:\\,C:\\' 2>'$work/err$n'; echo \$? >'$work/rc$n'; sleep 600"
+    wait_file "$work/rc$n"
+    [[ "$(cat "$work/rc$n")" == 1 ]] || fail "$prog, TERM $term: exit code $(cat "$work/rc$n")"
+    [[ "$(wc -l <"$work/err$n")" == 1 ]] || fail "$prog, TERM $term: stderr $(cat "$work/err$n")"
+    if [[ "$term" == dumb ]]; then
+      grep -qF "The terminal (TERM=dumb) cannot place the cursor" "$work/err$n" || fail "$prog: $(cat "$work/err$n")"
+    else
+      grep -qF "TERM is not set" "$work/err$n" || fail "$prog: $(cat "$work/err$n")"
+    fi
+    # Nothing drawn: no frame, no title, the terminal's modes untouched.
+    screen="$(tm capture-pane -p -t "t:w$n")"
+    grep -q '[═║╔]\|TRANSFER\|CHECK' <<<"$screen" && fail "$prog, TERM $term: something was drawn"
+    [[ "$(tm display -p -t "t:w$n" '#{alternate_on}')" == 0 ]] || fail "$prog: alternate screen left on"
+  done
+done
+ls -lA --time-style=full-iso "$vep" >"$work/after"
+diff "$work/before" "$work/after" >/dev/null || fail "the directory changed: $(diff "$work/before" "$work/after")"
+
+# TERM=linux has no alternate screen: phase 1's "Loading Pass #2" line must
+# not be drawn over by phase 2 and 3, which write their own lines after it.
+tm new-window -t t -n chain \
+  "cd '$vep' && TERM=linux PATH='$bin:/usr/bin:/bin' '$bin/transfer'; echo \$? >'$work/rc_chain'; sleep 600"
+for _ in 1 2 3; do
+  sleep 0.5
+  tm send-keys -t t:chain Enter
+done
+for ((i = 0; i < 300; i++)); do
+  tm capture-pane -p -t t:chain | grep -qF "Transfer Finished" && break
+  sleep 0.1
+done
+tm send-keys -t t:chain x
+wait_file "$work/rc_chain"
+[[ "$(cat "$work/rc_chain")" == 0 ]] || fail "chain on TERM=linux: exit code $(cat "$work/rc_chain")"
+history="$(tm capture-pane -p -S -200 -t t:chain)"
+grep -qF "Loading Pass #2, wait one moment...." <<<"$history" || fail "phase 1's line was lost"
+grep -qF "Loading Pass #3" <<<"$history" || fail "phase 2's line was lost"
+echo "terminal types: ok"
