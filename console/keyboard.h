@@ -4,6 +4,7 @@
 // key-pressed test and plain key read (0, then the scan code).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "host/keys.h"
 
@@ -85,6 +86,9 @@ class Keyboard {
   void DiscardPending();
 
   host::KeySource& source() { return keys_; }
+  // Tells the key source what the keys now awaited answer (the first text
+  // line of the question or prompt shown; "" when it is gone).
+  void SetWaitingFor(std::string_view text) { keys_.SetWaitingFor(text); }
 
  private:
   host::KeySource& keys_;

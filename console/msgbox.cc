@@ -34,6 +34,23 @@ LineSupplier MessageBoxes::SplitMessage(std::string_view message, int* n) {
   };
 }
 
+std::string MessageBoxes::FirstTextLine(const LineSupplier& lines, int n) {
+  auto shown = [&](int i) {
+    std::string line = lines(i);
+    if (!line.empty() && (line[0] == '|' || line[0] == '>')) line.erase(0, 1);
+    return TrimSpaces(Video::VisibleText(line));
+  };
+  for (int i = 1; i <= n; ++i)
+    if (std::string line = shown(i); !line.empty()) return line;
+  return shown(0);
+}
+
+std::string MessageBoxes::FirstTextLine(std::string_view message) {
+  int n = 0;
+  LineSupplier lines = SplitMessage(message, &n);
+  return FirstTextLine(lines, n);
+}
+
 uint8_t MessageBoxes::MessageBox(std::string_view message, uint8_t prompt_kind,
                                  uint8_t colour_kind) {
   int n = 0;
@@ -79,7 +96,9 @@ uint8_t MessageBoxes::ShowBox(const LineSupplier& lines, uint8_t prompt_kind,
     video_.WriteAt(prompt, x + 1, y + n + 2, set);
   }
   if (prompt_kind == kPromptNone) return 0;
+  keyboard_.SetWaitingFor(FirstTextLine(lines, n));
   uint8_t result = WaitBoxKey(prompt_kind);
+  keyboard_.SetWaitingFor("");
   video_.CloseWindow();
   return result;
 }

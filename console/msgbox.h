@@ -65,6 +65,11 @@ class MessageBoxes {
   AttributeSet ColourSet(uint8_t colour_kind) const;
   // The line supplier of MessageBox over a message.
   static LineSupplier SplitMessage(std::string_view message, int* n);
+  // The first text line (1..n) that shows more than blanks, as shown
+  // (markup and alignment removed, blanks trimmed); the title when every
+  // text line is blank. What the box's wait tells the key source.
+  static std::string FirstTextLine(const LineSupplier& lines, int n);
+  static std::string FirstTextLine(std::string_view message);
 
  private:
   Video& video_;

@@ -31,6 +31,24 @@ class MessageBoxTest : public ::testing::Test {
   MessageBoxes boxes;
 };
 
+TEST(MessageBoxText, FirstTextLineIsWhatAScriptIsAskedFor) {
+  const struct {
+    const char* message;
+    const char* first;
+  } cases[] = {
+      // The title is not a text line; markup, alignment and blanks go.
+      {"|~C Warning ~A \\The Vep data file, 12345678.1PR already exists in your \\target.",
+       "The Vep data file, 12345678.1PR already exists in your"},
+      {" \\    Transfer Aborted !!", "Transfer Aborted !!"},
+      {" Error \\ \\|~C  ~A\\ There are no Vantrel Data Files\\ in the Source", "There are no Vantrel Data Files"},
+      {"~~A tilde", "~A tilde"},  // no text line: the title, as shown
+      {"|~C Pause ~A\\ \\", "Pause"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MessageBoxes::FirstTextLine(c.message), c.first) << c.message;
+  }
+}
+
 TEST_F(MessageBoxTest, ClosingBoxWithoutTitleStaysOpen) {
   EXPECT_EQ(boxes.MessageBox(" \\    Transfer Aborted !!", kPromptNone, kColourClosing), 0);
   EXPECT_EQ(video.WindowCount(), 1);

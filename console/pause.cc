@@ -1,5 +1,7 @@
 #include "console/pause.h"
 
+#include "console/utility.h"
+
 namespace console {
 
 PauseDevice::PauseDevice(Video& video, Keyboard& keyboard) : video_(video), keyboard_(keyboard) {}
@@ -27,7 +29,9 @@ void PauseDevice::ShowLine() {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   video_.WriteAtPlain(text, 39 - (n - 2) / 2, 13);
+  keyboard_.SetWaitingFor(TrimSpaces(text));
   keyboard_.ReadKey();
+  keyboard_.SetWaitingFor("");
   video_.CloseWindow();
   buffer_.clear();
 }

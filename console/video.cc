@@ -172,19 +172,23 @@ void Video::CopyRect(const uint8_t* source, uint8_t* destination, int source_x, 
   }
 }
 
-int Video::VisibleLength(std::string_view s) {
-  // The number of cells WriteAt writes: "~A".."~D" show nothing, "~" with
-  // any other character shows that character, a final "~" shows nothing.
-  int n = 0;
+std::string Video::VisibleText(std::string_view s) {
+  // What WriteAt writes: "~A".."~D" show nothing, "~" with any other
+  // character shows that character, a final "~" shows nothing.
+  std::string shown;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '~') {
       if (i + 1 == s.size()) break;
       char d = s[++i];
       if (d >= 'A' && d <= 'D') continue;
+      shown.push_back(d);
+      continue;
     }
-    ++n;
+    shown.push_back(s[i]);
   }
-  return n;
+  return shown;
 }
+
+int Video::VisibleLength(std::string_view s) { return static_cast<int>(VisibleText(s).size()); }
 
 }  // namespace console

@@ -83,6 +83,9 @@ class Video {
 
   // Characters shown: markup pairs excluded, a final lone "~" not shown.
   static int VisibleLength(std::string_view s);
+  // The characters WriteAt shows of s, markup removed (VisibleLength of s
+  // characters).
+  static std::string VisibleText(std::string_view s);
 
   const AttributeSet& current_set() const { return current_set_; }
   void SetCurrentSet(const AttributeSet& set) { current_set_ = set; }

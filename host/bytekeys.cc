@@ -54,8 +54,14 @@ void ByteKeys::Decode() {
   }
 }
 
+std::string NoInputLeftLine(std::string_view waiting_for) {
+  std::string line = "no keyboard input left";
+  if (!waiting_for.empty()) line += " at: " + std::string(waiting_for);
+  return line;
+}
+
 void ByteKeys::NoInputLeft() {
-  runtime_.WriteErrorLine("no keyboard input left");
+  runtime_.WriteErrorLine(NoInputLeftLine(waiting_for()));
   runtime_.Halt(1);
 }
 

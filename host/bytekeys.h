@@ -15,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "host/keydecode.h"
 #include "host/keys.h"
@@ -23,6 +24,10 @@ namespace host {
 
 class Display;
 class Runtime;
+
+// The line for the end of input: "no keyboard input left", then, when the
+// program told what it waits for, " at: " and that text.
+std::string NoInputLeftLine(std::string_view waiting_for);
 
 class ByteKeys : public KeySource {
  public:

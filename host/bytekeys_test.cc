@@ -85,6 +85,15 @@ TEST_F(PipeInput, EndOfInputWhileAKeyIsAwaitedStopsWithExitCode1) {
   EXPECT_EQ(runtime_.captured_stderr(), "no keyboard input left\n");
 }
 
+TEST_F(PipeInput, EndOfInputNamesWhatWasWaiting) {
+  ByteKeys keys(fds_[0], ByteKeys::Mode::kHeadless, runtime_, nullptr);
+  EndInput();
+  keys.SetWaitingFor("Enter the Target drive or directory path where your");
+  EXPECT_THROW(keys.ReadKey(), ProgramExit);
+  EXPECT_EQ(runtime_.captured_stderr(),
+            "no keyboard input left at: Enter the Target drive or directory path where your\n");
+}
+
 TEST_F(PipeInput, WaitLoopOnKeyPressedAtTheEndStopsInsteadOfSpinning) {
   ByteKeys keys(fds_[0], ByteKeys::Mode::kHeadless, runtime_, nullptr);
   EndInput();

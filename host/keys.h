@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -22,12 +24,22 @@ class KeySource {
   virtual bool KeyPressed() = 0;
   // Waits for a key and removes it. When no key can ever come (input ended
   // without a terminal) it stops the program: "no keyboard input left" on
-  // standard error, exit actions, exit code 1.
+  // standard error (with what was waiting, see SetWaitingFor), exit
+  // actions, exit code 1.
   virtual Key ReadKey() = 0;
   // Waits for a key and returns it without removing it.
   virtual Key PeekKey() = 0;
   // Throws away keys the user typed ahead (before a box appeared).
   virtual void DiscardPending() = 0;
+
+  // What the program waits for while it reads keys: the first text line of
+  // the question or prompt on the screen ("" for none), told by the console
+  // and named when no key can come.
+  void SetWaitingFor(std::string_view text) { waiting_for_ = text; }
+  const std::string& waiting_for() const { return waiting_for_; }
+
+ private:
+  std::string waiting_for_;
 };
 
 // Scripted keys for tests. Each scripted key becomes "typed" only when the

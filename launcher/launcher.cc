@@ -71,7 +71,9 @@ bool Launcher::AskDirectory(int kind, std::string* directory) {
     u_.video.WriteAt(p.first, 10, p.row, kPromptSet);
     u_.video.WriteAt(p.second, 10, p.row + 1, kPromptSet);
     u_.editor.SetEditOptions(true, nullptr);
+    u_.keyboard.SetWaitingFor(p.first);
     u_.editor.EditField(value, std::string(kDirectoryFieldLength, 'X'), 11, p.row + 3);
+    u_.keyboard.SetWaitingFor("");
     if (u_.keyboard.command() == console::kCmdEsc) aborted = true;
     value = console::AppendBackslash(console::TrimSpaces(value));
     if (aborted) {
@@ -147,13 +149,16 @@ std::string Launcher::OverwriteMessage(std::string_view vep_path) {
 }
 
 bool Launcher::ConfirmOverwrite(std::string_view vep_path) {
-  u_.boxes.MessageBox(OverwriteMessage(vep_path), console::kPromptNone, console::kColourError);
+  const std::string message = OverwriteMessage(vep_path);
+  u_.boxes.MessageBox(message, console::kPromptNone, console::kColourError);
+  u_.keyboard.SetWaitingFor(console::MessageBoxes::FirstTextLine(message));
   char key = 0;
   do {
     // The kit's plain read: a key without a character gives 0, then its
     // scan code taken as a character.
     key = UpperAscii(u_.keyboard.ReadKey());
   } while (key != 'Y' && key != 'N' && key != 'A');
+  u_.keyboard.SetWaitingFor("");
   u_.video.CloseWindow();
   if (key == 'A') override_all_ = true;
   return key == 'N';

@@ -25,5 +25,20 @@ n=$(ls | grep -c '\.1PR$' || true)
 status=0
 out="$(printf '\r\r\rn' | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
 [ "$status" = 1 ] || fail "exit code $status when the keys ran out"
-grep -q 'no keyboard input left' <<<"$out" || fail "no message when the keys ran out"
+grep -qF 'no keyboard input left at: The Vep data file, ' <<<"$out" || fail "no message when the keys ran out"
+# Each wait names itself when the keys run out before it: a script's author
+# sees which answer is missing.
+while IFS='|' read -r keys waiting; do
+  status=0
+  # shellcheck disable=SC2059
+  out="$(printf "$keys" | PATH="$bin:$PATH" "$bin/transfer" 2>&1 >/dev/null)" || status=$?
+  [ "$status" = 1 ] || fail "exit code $status for keys '$keys'"
+  [ "$out" = "no keyboard input left at: $waiting" ] || fail "keys '$keys': '$out'"
+done <<'KEYS'
+|Enter the drive or directory path where your
+\r|Enter the Source drive or directory path where your
+\r\r|Enter the Target drive or directory path where your
+\r\r\rA|Transfer Finished !!
+\033|Transfer Aborted !!
+KEYS
 echo "headless chain: ok"
