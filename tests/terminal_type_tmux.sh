@@ -77,4 +77,23 @@ wait_file "$work/rc_chain"
 history="$(tm capture-pane -p -S -200 -t t:chain)"
 grep -qF "Loading Pass #2, wait one moment...." <<<"$history" || fail "phase 1's line was lost"
 grep -qF "Loading Pass #3" <<<"$history" || fail "phase 2's line was lost"
+
+# ./run-demo checks the terminal as the programs do, before it writes the
+# sample folder.
+src="${ZV_SRC:?ZV_SRC must name the source folder}"
+tm new-session -d -s small -x 60 -y 20 "sleep 600"
+n=0
+while IFS='|' read -r session setterm said; do
+  n=$((n + 1))
+  tm new-window -t "$session" -n "demo$n" \
+    "ZV_BIN='$bin' $setterm '$src/run-demo' '$work/demo$n' 2>'$work/demo_err$n'; echo \$? >'$work/demo_rc$n'; sleep 600"
+  wait_file "$work/demo_rc$n"
+  [[ "$(cat "$work/demo_rc$n")" == 1 ]] || fail "run-demo ($said): exit code $(cat "$work/demo_rc$n")"
+  grep -qF "$said" "$work/demo_err$n" || fail "run-demo ($said): $(cat "$work/demo_err$n")"
+  [[ -e "$work/demo$n" ]] && fail "run-demo ($said) wrote its folder"
+done <<'RUNS'
+small|env|The terminal is 60 x 20; this program needs at least 80 x 25.
+t|env TERM=dumb|The terminal (TERM=dumb) cannot place the cursor
+t|env -u TERM|TERM is not set
+RUNS
 echo "terminal types: ok"
