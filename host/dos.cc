@@ -34,7 +34,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "host/screen.h"
@@ -674,6 +676,91 @@ int Dos::MakeTempDirectory(std::string_view prefix, std::string* path) {
   EndChange(index, hdir, tmpl.substr(tmpl.size() - name.size()), std::string());
   *path = std::move(tmpl);
   return dos_error::kOk;
+}
+
+int Dos::Identify(std::string_view path, FileIdentity* id) {
+  *id = FileIdentity();
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  struct stat st;
+  if (::stat(hp.c_str(), &st) != 0) return errno == ENOENT ? dos_error::kFileNotFound : MapErrno(errno);
+  id->dev = static_cast<uint64_t>(st.st_dev);
+  id->ino = static_cast<uint64_t>(st.st_ino);
+  id->size = static_cast<int64_t>(st.st_size);
+  id->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  id->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return dos_error::kOk;
+}
+
+int Dos::ListDirectory(std::string_view dir, std::vector<DirEntry>* entries) {
+  entries->clear();
+  std::string hdir;
+  if (int rc = Resolve(dir, &hdir); rc != 0) return rc;
+  if (hdir.empty()) hdir = ".";
+  DIR* d = ::opendir(hdir.c_str());
+  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? dos_error::kPathNotFound : MapErrno(errno);
+  while (struct dirent* e = ::readdir(d)) {
+    DirEntry entry;
+    entry.host_name = e->d_name;
+    if (entry.host_name == "." || entry.host_name == "..") continue;
+    std::string dname;
+    if (HostToCp437(entry.host_name, &dname)) entry.dos_name = std::move(dname);
+    const std::string full = Join(hdir, entry.host_name);
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0) {
+      struct stat lst;
+      entry.kind = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? DirEntry::kDangling
+                                                                            : DirEntry::kOther;
+    } else {
+      entry.kind = S_ISREG(st.st_mode) ? DirEntry::kRegular
+                   : S_ISDIR(st.st_mode) ? DirEntry::kDirectory
+                                         : DirEntry::kOther;
+    }
+    entries->push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.host_name < b.host_name; });
+  return dos_error::kOk;
+}
+
+int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string* temp_path) {
+  *handle = -1;
+  temp_path->clear();
+  std::string hp, dir, name;
+  bool exists = false;
+  if (int rc = ResolveParts(near_path, &hp, &dir, &name, &exists); rc != 0) return rc;
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string fresh = "." + name + ".";
+    for (int i = 0; i < 6; ++i) fresh += kChars[random() % (sizeof kChars - 1)];
+    const std::string full = dir.empty() ? fresh : Join(dir, fresh);
+    DirIndex* index = BeginChange(dir);
+    int fd;
+    do {
+      fd = ::open(full.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return MapErrno(errno);
+    }
+    EndChange(index, dir, fresh, std::string());
+    open_.push_back(fd);
+    *handle = fd;
+    *temp_path = full;
+    return dos_error::kOk;
+  }
+  return dos_error::kAccessDenied;
+}
+
+std::string LocalDateTime() {
+  const time_t now = ::time(nullptr);
+  struct tm t;
+  ::localtime_r(&now, &t);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
+  return buf;
 }
 
 int Dos::RemoveTree(std::string_view path) {

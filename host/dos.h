@@ -61,6 +61,24 @@ struct SearchRec {
   std::vector<uint32_t> pending_size;
 };
 
+// Identity of a file as the host sees it: a file replaced or changed since
+// it was looked at has another identity.
+struct FileIdentity {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0;
+  int64_t mtime_sec = 0, mtime_nsec = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// One entry of a raw directory listing (every host name, whether or not it
+// has a DOS form).
+struct DirEntry {
+  enum Kind : uint8_t { kRegular, kDirectory, kOther, kDangling };
+  std::string host_name;  // as the host stores it
+  std::string dos_name;   // code page 437 form, empty when it has none
+  Kind kind = kRegular;   // links followed; kDangling for a link to nothing
+};
+
 class Dos {
  public:
   virtual ~Dos() = default;
@@ -102,6 +120,17 @@ class Dos {
   // Removes a file or a directory with everything in it; symbolic links are
   // removed, never followed. 0 also when the path does not exist.
   virtual int RemoveTree(std::string_view path);
+
+  // Identity of an existing file (links followed).
+  virtual int Identify(std::string_view path, FileIdentity* id);
+  // Every entry of a directory but "." and "..", in host byte order.
+  virtual int ListDirectory(std::string_view dir, std::vector<DirEntry>* entries);
+  // Creates a new file readable and writable by its owner only (mode 0600)
+  // beside `near_path` (in its directory), with a fresh name that no file
+  // had: "." + the name of `near_path` + "." + six random characters. It is
+  // created exclusively, never through a link. `*temp_path` is its host
+  // path, which every call of this class accepts as it stands.
+  virtual int CreatePrivateTemp(std::string_view near_path, int* handle, std::string* temp_path);
 
   // Directory search with DOS 8.3 wildcards: 0 found, 18 no more, 3 path
   // not found, 15 invalid drive.
@@ -183,6 +212,9 @@ char DosUpCase(char c);
 // The DOS free-space count of a byte count: capped at 2,147,483,647 (a
 // signed 32-bit number that would otherwise wrap negative on large disks).
 int64_t DosFreeSpaceCount(uint64_t bytes);
+
+// The local date and time, "YYYY-MM-DD HH:MM:SS".
+std::string LocalDateTime();
 
 // The real host implementation (a process-wide instance is fine; it keeps
 // open handles and the directory indexes, which check themselves against

@@ -10,21 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxText = 255;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The first "US" (ASCII case-blind) replaced by `with`, as the system's
-// one-replacement, case-blind text replace does.
-std::string ReplaceFirstUs(std::string_view name, std::string_view with) {
-  std::string s(name.substr(0, kMaxText));
-  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-    if (LowerAscii(s[i]) == 'u' && LowerAscii(s[i + 1]) == 's') {
-      s.replace(i, 2, with);
-      break;
-    }
-  }
-  return s;
-}
-
 // The last two characters replaced by `with` (a shorter name loses what it
 // has).
 std::string ReplaceLastTwo(std::string_view name, std::string_view with) {
@@ -61,10 +46,9 @@ TransferCommas FindTransferCommas(std::string_view parameter) {
   return c;
 }
 
-std::string VepNameOf(std::string_view name) { return ReplaceFirstUs(name, "PR"); }
-std::string AscNameByFirstUs(std::string_view name) { return ReplaceFirstUs(name, "AS"); }
-std::string AscNameByLastTwo(std::string_view name) { return ReplaceLastTwo(name, "AS"); }
-std::string ZubNameByLastTwo(std::string_view name) { return ReplaceLastTwo(name, "US"); }
+std::string VepNameOf(std::string_view name) { return ReplaceLastTwo(name, "PR"); }
+std::string AscNameOf(std::string_view name) { return ReplaceLastTwo(name, "AS"); }
+std::string ZubNameOf(std::string_view name) { return ReplaceLastTwo(name, "US"); }
 
 std::string VepPathOf(std::string_view target, std::string_view vep_name) {
   std::string p(TrimBlanks(target));
@@ -73,9 +57,26 @@ std::string VepPathOf(std::string_view target, std::string_view vep_name) {
   return p;
 }
 
-bool IsConvertibleListLine(std::string_view line) {
-  const std::size_t n = line.size();
-  return n >= 12 && line[n - 4] == '.' && line[n - 2] == 'U' && line[n - 1] == 'S';
+ListLine ClassifyListLine(std::string_view line) {
+  ListLine l;
+  while (!line.empty() && static_cast<uint8_t>(line.front()) <= ' ') line.remove_prefix(1);
+  while (!line.empty() && static_cast<uint8_t>(line.back()) <= ' ') line.remove_suffix(1);
+  l.name.assign(line);
+  for (char& c : l.name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (l.name.empty()) return l;
+  l.kind = ListLineKind::kSkipped;
+  const std::size_t n = l.name.size();
+  if (HasDirectoryPart(l.name) || !host::IsValidDosName(l.name)) {
+    l.reason = "not a bare return name";
+  } else if (n < 4 || l.name[n - 4] != '.' || l.name[n - 2] != 'U' || l.name[n - 1] != 'S') {
+    l.reason = "not a ZUB return name";
+  } else if (n < 12) {
+    l.reason = "not converted: the name has fewer than eight characters before the extension";
+  } else {
+    l.kind = ListLineKind::kReturn;
+  }
+  return l;
 }
 
 bool HasDirectoryPart(std::string_view list_line) {

@@ -48,32 +48,32 @@ TransferCommas FindTransferCommas(std::string_view parameter);
 
 // ---- File names of one return ------------------------------------------------
 
-// First occurrence of "US" (letters compared without regard to ASCII case)
-// replaced by "PR": the VEP return name as transfer and Asc2Vep derive it.
-// 12345678.9US -> 12345678.9PR; 1US45678.9US -> 1PR45678.9US.
+// Every phase derives the names of a return's files by one rule: the last
+// two characters of the ZUB name replaced ("NAME.1US" -> "NAME.1AS",
+// "NAME.1PR"; a shorter name loses what it has).
 std::string VepNameOf(std::string_view name);
-// First occurrence of "US" (ASCII case-blind) replaced by "AS": the Asc file
-// name as Asc2Vep derives it. 1US45678.9US -> 1AS45678.9US.
-std::string AscNameByFirstUs(std::string_view name);
-// Last two characters replaced by "AS": the Asc file name as Zub2Asc
-// derives it. 1US45678.9US -> 1US45678.9AS.
-std::string AscNameByLastTwo(std::string_view name);
-// Last two characters replaced by "US": the ZUB return name as Zub2Asc
-// derives it from a listed name.
-std::string ZubNameByLastTwo(std::string_view name);
+std::string AscNameOf(std::string_view name);
+std::string ZubNameOf(std::string_view name);
 // The VEP path transfer checks for an existing return:
 // TrimSpaces(target) + TrimSpaces(vep_name), cut to 255.
 std::string VepPathOf(std::string_view target, std::string_view vep_name);
 
-// True if Zub2Asc converts this list line: at least 12 characters, the
-// fourth-last is ".", the last two are "US" (upper case) -- only names with
-// a full eight-character base.
-bool IsConvertibleListLine(std::string_view line);
+// What the phases make of one list line, by one rule: the line is trimmed
+// of blanks (and control characters) and upper-cased (ASCII letters). An
+// empty result is a blank line (no return). A bare DOS 8.3 name of at least
+// 12 characters ending ".?US" is a return to convert; anything else (a
+// drive or directory part, not an 8.3 name, not a ZUB return name, a base
+// shorter than eight characters) is skipped, with the reason.
+enum class ListLineKind { kBlank, kReturn, kSkipped };
+struct ListLine {
+  ListLineKind kind = ListLineKind::kBlank;
+  std::string name;    // trimmed and upper-cased
+  std::string reason;  // why a line is skipped
+};
+ListLine ClassifyListLine(std::string_view line);
 
 // True when a list line names more than a bare file name (a drive or a
-// directory part). Phase 1 writes only bare names; phases 2 and 3 skip such
-// a line, so that no return is read, rewritten or written outside the
-// source and target directories.
+// directory part).
 bool HasDirectoryPart(std::string_view list_line);
 
 // The line written to standard output for a skipped list line.
@@ -121,6 +121,8 @@ class TransferListReader {
 
   void Open(std::string_view path = kTransferListName);
   bool AtEnd() const { return next_ >= lines_.size(); }
+  // The line ReadLine gives next (empty at the end).
+  std::string_view Peek() const { return AtEnd() ? std::string_view() : std::string_view(lines_[next_]); }
   // The next line (at most 255 characters); empty at the end.
   std::string ReadLine();
   void Close() { lines_.clear(); next_ = 0; }

@@ -20,6 +20,8 @@
 #include "taxdata/fieldaccess.h"
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
+#include "handover/precheck.h"
+#include "zub2asc/accounting.h"
 #include "zub2asc/extract.h"
 
 namespace zub2asc {
@@ -175,6 +177,7 @@ void Zub2Asc::Run() {
   ParseParameter();
   paths_ = BuildDictionaryPaths(dirs_.program);
   OpenDictionary();
+  CheckPhase3();
   TransferList();
   EndOfRun();
 }
@@ -246,39 +249,125 @@ void Zub2Asc::TransferList() {
   int probe = -1;
   if (platform_.dos.Open(kListFile, host::OpenMode::kRead, &probe) != host::dos_error::kOk) return;
   platform_.dos.Close(probe);
-  console::IoCheckedText list(platform_.dos, platform_.runtime, kListFile);
-  list.Reset();
-  while (!list.Eof()) {
-    const std::string line = list.ReadLine();
-    if (!launcher::IsConvertibleListLine(line)) continue;
-    // Only bare names: a line with a drive or directory part would read
-    // and rewrite a return outside the source directory.
-    if (launcher::HasDirectoryPart(line)) {
-      platform_.runtime.WriteLine(launcher::SkippedLineMessage(line));
-      continue;
+  handover::ListStamp stamp;
+  handover::StampListFile(platform_.dos, kListFile, &stamp);
+  launcher::TransferListReader list(platform_.dos, platform_.runtime);
+  list.Open(kListFile);
+  record_.Begin(handover::kPhase2RecordName, stamp);
+  report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
+  int line_number = 0;
+  auto take_line = [&] {
+    ++line_number;
+    TakeListLine(line_number, list.ReadLine());
+  };
+  // Phase 1's record of this very list gives the order of every return it
+  // found: the declined ones between the listed, then what it could not list.
+  handover::RecordReader phase1(platform_.dos);
+  if (phase1.Open(handover::kPhase1RecordName, stamp)) {
+    handover::Entry e;
+    while (phase1.Next(&e)) {
+      if (e.kind != handover::Entry::kListLine) {
+        Account(e);
+        continue;
+      }
+      while (!list.AtEnd()) {
+        const bool blank = launcher::ClassifyListLine(list.Peek()).kind == launcher::ListLineKind::kBlank;
+        take_line();
+        if (!blank) break;
+      }
     }
-    TransferReturn(dirs_.source + line, dirs_.target);
   }
+  while (!list.AtEnd()) take_line();
+  if (!record_.Finish()) record_.Abandon();
 }
 
-void Zub2Asc::TransferReturn(std::string path, std::string_view target) {
+void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
+  const launcher::ListLine l = launcher::ClassifyListLine(line);
+  if (l.kind == launcher::ListLineKind::kBlank) return;
+  handover::Entry e;
+  e.line_number = line_number;
+  e.name = l.name;
+  if (l.kind == launcher::ListLineKind::kSkipped) {
+    // A line with a drive or directory part would read and rewrite a
+    // return outside the source directory.
+    if (launcher::HasDirectoryPart(l.name)) platform_.runtime.WriteLine(launcher::SkippedLineMessage(line));
+    e.outcome = handover::Outcome::kSkipped;
+    e.reason = l.reason;
+  } else if (!stop_reason_.empty()) {
+    e.outcome = handover::Outcome::kNotReached;
+    e.reason = stop_reason_;
+  } else {
+    try {
+      TransferReturn(dirs_.source + l.name, dirs_.target, &e);
+    } catch (const host::ProgramExit& stop) {
+      // The run-time check stopped the Asc file: this return failed, the
+      // rest is not reached; the run ends with the error once accounted.
+      e.outcome = handover::Outcome::kFailed;
+      e.reason = "the Asc file could not be written (run-time error " + std::to_string(stop.code) + ")";
+      e.has_asc = false;
+      stop_code_ = stop.code;
+      stop_reason_ = "phase 2 stopped at " + l.name;
+    }
+  }
+  Account(e);
+}
+
+void Zub2Asc::Account(const handover::Entry& e) {
+  record_.Add(e);
+  handover::ReportRow row;
+  row.zub_file = e.name;
+  row.name_is_host = e.kind == handover::Entry::kNotListed;
+  row.outcome = e.outcome;
+  row.reason = e.reason;
+  if (e.kind == handover::Entry::kListLine && e.outcome != handover::Outcome::kSkipped)
+    row.vep_file = launcher::VepNameOf(e.name);
+  if (e.outcome == handover::Outcome::kConverted) {
+    // Phase 3 replaces this report; it stands only when phase 3 never runs.
+    row.outcome = handover::Outcome::kNotReached;
+    row.reason = "phase 3 did not run";
+  }
+  report_.Add(row);
+}
+
+void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover::Entry* e) {
   Units& u = *units_;
-  path = launcher::ZubNameByLastTwo(path);
-  if (!u.search.FileExists(path) || IsDirectory(platform_.dos, path)) {
+  path = launcher::ZubNameOf(path);
+  if (!u.search.FileExists(path)) {
     platform_.runtime.WriteLine(path + " NOT found!");
+    e->outcome = handover::Outcome::kUnreadable;
+    e->reason = "the file no longer exists";
+    return;
+  }
+  // Checked before it is opened: a damaged return is left as it is.
+  const ZubAccount account = AccountZubReturn(platform_.dos, u.dictionary, paths_[kTaxSys], path);
+  if (account.state != ZubFileState::kSound || IsDirectory(platform_.dos, path)) {
+    e->outcome = account.state == ZubFileState::kUnreadable ? handover::Outcome::kUnreadable
+                                                            : handover::Outcome::kDamaged;
+    e->reason = account.state == ZubFileState::kSound ? "not a regular file" : account.reason;
     return;
   }
   u.progress.Show(true, false, "Transferring " + console::FileNamePart(path), 0);
   u.progress.Show(false, true, "", 1);
   if (u.fields->Open_TD(path, 0)) {
     u.progress.Show(false, true, "", 5);
-    WriteAsc(path, target);
-    u.fields->Close_TD(path, 0);
+    const std::string asc_path = WriteAsc(path, target);
+    e->outcome = handover::Outcome::kConverted;
+    e->has_asc = platform_.dos.Identify(asc_path, &e->asc) == host::dos_error::kOk;
+    auto named = [](const std::vector<AccountedValue>& from, std::vector<handover::NamedValue>* to) {
+      for (const AccountedValue& v : from) to->push_back({v.form_name, v.copy, v.line, v.line_name, v.value});
+    };
+    named(account.left_behind, &e->left_behind);
+    named(account.dropped, &e->dropped);
+    for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.text});
+    if (!u.fields->Close_TD(path, 0)) e->reason = "the ZUB return could not be rewritten";
+  } else {
+    e->outcome = handover::Outcome::kUnreadable;
+    e->reason = "the tax data units could not open it";
   }
   u.progress.Show(true, true, "", 0);
 }
 
-void Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
+std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
   Units& u = *units_;
   FieldGetters getters(*u.fields);
   Extractor extractor(getters);
@@ -289,20 +378,47 @@ void Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
   u.progress.Show(false, true, "", 10);
   extractor.FillBasic(image_);
   const std::string asc_path =
-      std::string(target) + launcher::AscNameByLastTwo(console::FileNamePart(path));
+      std::string(target) + launcher::AscNameOf(console::FileNamePart(path));
   WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
                [&](int step) { u.progress.Show(false, true, "", static_cast<uint8_t>(step)); });
+  return asc_path;
 }
 
 void Zub2Asc::EndOfRun() {
   Units& u = *units_;
   u.video.CloseWindow();
   ClearScreen();
+  if (stop_code_ != 0) StopWithReport(stop_code_);
+  if (!missing_line_.empty()) {
+    platform_.runtime.WriteLine(missing_line_);
+    StopWithReport(1);
+  }
   platform_.runtime.WriteLine("");
   platform_.runtime.WriteLine("Loading Pass #3, wait one moment....");
   std::string full;
-  if (u.search.FindOnPath(kNextProgram, &full)) u.chain.ChainTo(full, parameter_);
+  if (u.search.FindOnPath(kNextProgram, &full)) {
+    report_.Abandon();  // phase 3 writes the report of the whole run
+    u.chain.ChainTo(full, parameter_);
+  }
   platform_.runtime.WriteLine("Can NOT chain to " + std::string(kNextProgram));
+  StopWithReport(1);
+}
+
+void Zub2Asc::CheckPhase3() {
+  std::string full;
+  const bool found = units_->search.FindOnPath(kNextProgram, &full);
+  const std::vector<std::string> missing = handover::MissingVepProgramFiles(platform_.dos);
+  if (found && missing.empty()) return;
+  missing_line_ = handover::Phase3MissingLine(found, kNextProgram, missing);
+  stop_reason_ = "phase 3 cannot run (" + missing_line_.substr(std::string_view("Can not transfer: ").size()) + ")";
+}
+
+void Zub2Asc::StopWithReport(int code) {
+  if (!report_.Finish() && report_.error() != 0)
+    platform_.runtime.WriteLine("The transfer report could not be written (DOS error " +
+                                std::to_string(report_.error()) + ")");
+  platform_.runtime.WriteLine(report_.SummaryLine());
+  platform_.runtime.Halt(code != 0 ? code : report_.ExitCode());
 }
 
 }  // namespace zub2asc

@@ -21,6 +21,8 @@
 #include "console/video.h"
 #include "host/display.h"
 #include "host/platform.h"
+#include "handover/record.h"
+#include "handover/report.h"
 #include "zub2asc/ascfile.h"
 
 namespace zub2asc {
@@ -115,9 +117,18 @@ class Zub2Asc {
   void ParseParameter();
   void OpenDictionary();
   void TransferList();
-  void TransferReturn(std::string path, std::string_view target);
-  void WriteAsc(std::string_view path, std::string_view target);
+  void TakeListLine(int line_number, const std::string& line);
+  // Records a list line's (or phase 1's) outcome for phase 3 and the report.
+  void Account(const handover::Entry& entry);
+  void TransferReturn(std::string path, std::string_view target, handover::Entry* entry);
+  // Writes the Asc file; answers its path.
+  std::string WriteAsc(std::string_view path, std::string_view target);
+  // Before any return is converted: can phase 3 run at all?
+  void CheckPhase3();
   void EndOfRun();
+  // An end without phase 3: the report as far as the run got, the summary
+  // line, and the exit code (`code`, or the report's when 0).
+  [[noreturn]] void StopWithReport(int code);
   void ClearScreen();
   [[noreturn]] void FailLine(std::string_view line, int code);
 
@@ -127,6 +138,12 @@ class Zub2Asc {
   TransferDirectories dirs_;
   DictionaryPaths paths_;
   AscImage image_;
+  handover::RecordWriter record_{platform_.dos};
+  handover::Report report_{platform_.dos};
+  // Set when no further return is converted: why, and the exit code.
+  std::string stop_reason_;
+  int stop_code_ = 0;
+  std::string missing_line_;  // what phase 3 lacks
 };
 
 }  // namespace zub2asc

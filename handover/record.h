@@ -1,0 +1,134 @@
+// What the three programs hand to one another beside the transfer list:
+// phase 1 records what only it knows (the returns declined at the overwrite
+// question, the files named like returns that could not be listed) in
+// "Transfer.ph1"; phase 2 records its outcome for every list line, with the
+// identity of each Asc file it wrote and the values the transfer leaves
+// behind, in "Transfer.ph2". Both records carry the fingerprint of the
+// list they belong to, so that a phase started by hand on another list
+// ignores a stale one. Owns the record format, its writer and its reader,
+// and the outcomes of a return.
+//
+// Record layout: text lines ended by LF, fields separated by TAB, in each
+// field the bytes below 20h, 7Fh and "%" written as "%" and two hex digits.
+//   ZVRECORD 1 <list hash, 16 hex digits> <list size>   (first line)
+//   D <name>                                  a declined return
+//   L <line number> <name> <outcome> <reason> <asc identity or ->
+//   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
+//   T <form> <line> <text>                    a mapped text, after an L
+//   N <name> <reason>                         a file that could not be listed
+//   E                                         the end
+// The asc identity is "device inode size seconds nanoseconds".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos.h"
+
+namespace handover {
+
+inline constexpr std::string_view kPhase1RecordName = "Transfer.ph1";
+inline constexpr std::string_view kPhase2RecordName = "Transfer.ph2";
+
+// Fingerprint of a transfer list's bytes (FNV-1a, 64 bits, and the size).
+struct ListStamp {
+  uint64_t hash = 14695981039346656037ull;
+  uint64_t size = 0;
+  void Add(std::string_view bytes);
+  bool operator==(const ListStamp&) const = default;
+};
+// The stamp of the list file `path`; false when it cannot be read.
+bool StampListFile(host::Dos& dos, std::string_view path, ListStamp* stamp);
+
+enum class Outcome : uint8_t {
+  kTransferred, kDeclined, kSkipped, kDamaged, kUnreadable, kFailed, kNotReached, kNotListed,
+  kConverted,  // phase 2 wrote the Asc file; phase 3 is still to build the VEP return
+};
+inline constexpr int kOutcomeCount = 9;
+std::string_view OutcomeName(Outcome outcome);
+bool ParseOutcome(std::string_view name, Outcome* outcome);
+
+// One value named so that a preparer can find it in the ZUB program.
+struct NamedValue {
+  std::string form_name;  // ZUB form name, or "form id N"
+  int copy = 0;
+  int line = 0;
+  std::string line_name;  // "line N", or "line id N"
+  std::string value;      // as taxdump prints it (code page 437)
+};
+
+// The whole ZUB text behind a mapped text value.
+struct MappedText {
+  int form = 0;
+  int line = 0;
+  std::string text;
+};
+
+struct Entry {
+  enum Kind : uint8_t { kDeclined, kListLine, kNotListed };
+  Kind kind = kListLine;
+  int line_number = 0;  // list line, from 1 (kListLine)
+  std::string name;     // the return's file name (a skipped line: the line, trimmed)
+  Outcome outcome = Outcome::kNotReached;
+  std::string reason;
+  bool has_asc = false;  // kConverted: the Asc file phase 2 wrote
+  host::FileIdentity asc;
+  std::vector<NamedValue> left_behind, dropped;
+  std::vector<MappedText> texts;
+};
+
+// Writes a record to a fresh private file beside its name and puts it in
+// place at Finish (a run that stops before leaves no record, or the
+// previous one). Errors are remembered; Finish then fails and removes the
+// temporary file.
+class RecordWriter {
+ public:
+  explicit RecordWriter(host::Dos& dos) : dos_(dos) {}
+  ~RecordWriter();
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  bool Begin(std::string_view name, const ListStamp& stamp);
+  void Add(const Entry& entry);
+  bool Finish();
+  void Abandon();
+  bool is_open() const { return handle_ >= 0; }
+
+ private:
+  void Put(const std::string& line);
+  host::Dos& dos_;
+  std::string name_, temp_;
+  int handle_ = -1;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// Reads a record entry by entry (never the whole file at once).
+class RecordReader {
+ public:
+  explicit RecordReader(host::Dos& dos) : dos_(dos) {}
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // False when the record is missing, unreadable, malformed or belongs to
+  // another list.
+  bool Open(std::string_view name, const ListStamp& stamp);
+  // The next entry; false at the end (or at a malformed line).
+  bool Next(Entry* entry);
+  void Close();
+
+ private:
+  bool ReadLine(std::string* line);
+  bool PeekLine(std::string** line);
+  host::Dos& dos_;
+  int handle_ = -1;
+  std::string chunk_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+  bool have_peek_ = false;
+  std::string peek_;
+};
+
+}  // namespace handover
