@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "asc2vep/mapping.h"
+#include "asc2vep/settle.h"
+#include "handover/precheck.h"
+#include "handover/record.h"
+#include "handover/report.h"
 #include "console/attributes.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
@@ -41,17 +45,19 @@ Phase3Directories ParseTransferParameter(std::string_view parameter) {
   if (commas.second > 0) {
     const int between = commas.second - commas.first - 1;
     if (between > 0) d.source = console::AppendBackslash(std::string_view(p).substr(commas.first, between));
-    d.target = p.substr(commas.second);
+    // The target as phase 2 takes it: trimmed, a backslash added.
+    d.target = console::TrimControl(std::string_view(p).substr(commas.second));
+    if (!d.target.empty()) d.target = console::AppendBackslash(d.target);
   }
   return d;
 }
 
-std::string AscPathOf(std::string_view target, std::string_view list_line) {
-  return host::CutTo(std::string(target) + console::TrimSpaces(launcher::AscNameByFirstUs(list_line)), 255);
+std::string AscPathOf(std::string_view target, std::string_view name) {
+  return host::CutTo(std::string(target) + launcher::AscNameOf(name), 255);
 }
 
-std::string ReturnPathOf(std::string_view target, std::string_view list_line) {
-  return host::CutTo(std::string(target) + console::TrimSpaces(launcher::VepNameOf(list_line)), 255);
+std::string ReturnPathOf(std::string_view target, std::string_view name) {
+  return host::CutTo(std::string(target) + launcher::VepNameOf(name), 255);
 }
 
 std::string UnsavedFilesMessage(int count) {
@@ -125,8 +131,15 @@ class Program {
   // Failed initialisation: the line on standard output, both windows
   // closed, exit code 0.
   [[noreturn]] void InitFailed(std::string_view line);
-  void TransferReturn(const std::string& list_line, const std::string& target);
+  // One return or entry of the run, in the order phase 1 took them.
+  void Take(const handover::Entry& entry);
+  // Builds the VEP return of a list name from its Asc file; fills the row.
+  void TransferReturn(const std::string& name, handover::ReportRow* row);
+  // The report's figures of a written return, from the form calculations
+  // run until they settle on a private copy of it.
+  void ReturnFigures(const std::string& return_path, handover::ReportRow* row);
   void WriteTransferOK();
+  void EndOfRun();
 
   host::Platform& p_;
   console::Video video_;
@@ -155,6 +168,14 @@ class Program {
   taxdata::ReturnHeader good_header_{};
   // Files whose save failed in this run (returns and the system forms).
   int unsaved_ = 0;
+  std::string target_;
+  handover::Report report_{p_.dos};
+  // Set when no further return is built: why, and the run-time error code
+  // (0 for a full disk).
+  std::string stop_reason_;
+  int stop_code_ = 0;
+  bool disk_full_ = false;
+  std::string scratch_;  // private directory of the copies for the figures
 };
 
 void Program::ShowTitle() {
@@ -181,34 +202,121 @@ void Program::WriteTransferOK() {
   p_.dos.Close(h);
 }
 
-void Program::TransferReturn(const std::string& list_line, const std::string& target) {
-  const std::string asc_path = AscPathOf(target, list_line);
-  if (console::TrimSpaces(asc_path).empty()) return;  // empty line, empty target
-  if (HasDirectoryPart(list_line)) {
-    p_.runtime.WriteLine(SkippedLineMessage(list_line));
+void Program::Take(const handover::Entry& e) {
+  handover::ReportRow row;
+  row.zub_file = e.name;
+  row.name_is_host = e.kind == handover::Entry::kNotListed;
+  row.outcome = e.outcome;
+  row.reason = e.reason;
+  if (e.kind == handover::Entry::kListLine && e.outcome != handover::Outcome::kSkipped)
+    row.vep_file = launcher::VepNameOf(e.name);
+  if (e.outcome == handover::Outcome::kConverted) {
+    row.left_behind = e.left_behind;
+    row.dropped = e.dropped;
+    host::FileIdentity now;
+    const int rc = p_.dos.Identify(AscPathOf(target_, e.name), &now);
+    if (!stop_reason_.empty()) {
+      row.outcome = handover::Outcome::kNotReached;
+      row.reason = stop_reason_;
+      if (disk_full_) ++unsaved_;
+    } else if (rc == host::dos_error::kOk && (!e.has_asc || !(now == e.asc))) {
+      // Never a VEP return from an Asc file that is not the one phase 2 wrote.
+      row.outcome = handover::Outcome::kFailed;
+      row.reason = "the Asc file was changed or replaced after phase 2 wrote it";
+    } else {
+      const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
+      TransferReturn(e.name, &row);
+      if (row.outcome == handover::Outcome::kTransferred) row.reason = rewrite;
+    }
+  }
+  report_.Add(row);
+}
+
+void Program::TransferReturn(const std::string& name, handover::ReportRow* row) {
+  const std::string asc_path = AscPathOf(target_, name);
+  try {
+    // Read before the return is opened: a missing or short Asc file stops
+    // the run with the run-time error before this return is touched.
+    zub2asc::ReadAscFile(p_.dos, p_.runtime, asc_path, &asc_);
+  } catch (const host::ProgramExit& stop) {
+    row->outcome = handover::Outcome::kFailed;
+    row->reason = "the Asc file could not be read (run-time error " + std::to_string(stop.code) + ")";
+    stop_code_ = stop.code;
+    stop_reason_ = "phase 3 stopped at " + name;
     return;
   }
-  // Read before the return is opened: a missing or short Asc file stops the
-  // run with the run-time error before this return is touched.
-  zub2asc::ReadAscFile(p_.dos, p_.runtime, asc_path, &asc_);
-  const std::string return_path = ReturnPathOf(target, list_line);
-  const std::string title = TransferTitle(list_line);
+  const std::string return_path = ReturnPathOf(target_, name);
+  const std::string title = TransferTitle(name);
   box_.ShowTransferBox(true, false, title, 0);
+  row->outcome = handover::Outcome::kFailed;
   if (fields_.Open_TD(return_path, 0)) {
-    mapping_.MapAscRecord(asc_, list_line);
+    mapping_.MapAscRecord(asc_, name);
     WriteTransferOK();
     // A return that could not be saved (its I/O error box has been shown)
     // keeps what it held before; the run must not end as a success.
-    if (!fields_.Close_TD(return_path, 0)) ++unsaved_;
-    good_header_ = store_.Header();
+    if (fields_.Close_TD(return_path, 0) && !port_.disk_full()) {
+      good_header_ = store_.Header();
+      row->outcome = handover::Outcome::kTransferred;
+      row->carried = Mapping::CarriedValues(asc_);
+      ReturnFigures(return_path, row);
+    } else {
+      ++unsaved_;
+      good_header_ = store_.Header();
+      row->reason = "the VEP return could not be saved";
+    }
   } else {
     // A rejected return (not compatible, old format) leaves its header in
     // the shared buffer; put the last sound one back so that the
     // system-forms file is never saved with it.
     store_.Header() = good_header_;
+    row->reason = "the existing VEP return was refused by its header check (not compatible or unreadable)";
+  }
+  if (port_.disk_full()) {
+    // A full disk ends the run once: this return failed, the rest waits.
+    disk_full_ = true;
+    row->outcome = handover::Outcome::kFailed;
+    row->reason = "the target disk is full (DOS error 101)";
+    stop_reason_ = "the target disk is full";
   }
   box_.ShowTransferBox(false, false, title, 0);
   p_.display.MaybeFlush();
+}
+
+void Program::ReturnFigures(const std::string& return_path, handover::ReportRow* row) {
+  if (scratch_.empty()) {
+    std::string tmp = p_.dos.GetEnv("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp";
+    if (p_.dos.MakeTempDirectory(tmp + "/zv-figures-", &scratch_) != host::dos_error::kOk) {
+      scratch_.clear();
+      return;
+    }
+  }
+  const std::string copy = scratch_ + "/" + console::FileNamePart(return_path);
+  if (host::CopyFile(p_.dos, return_path, copy) != host::dos_error::kOk) return;
+  if (fields_.Open_TD(copy, 0)) {
+    auto text = [&](int form, int line) { return console::TrimSpaces(fields_.Get_Text(form, 1, line)); };
+    const std::string first = text(2, 3), last = text(2, 1);
+    row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
+    row->ssn = text(2, 6);
+    row->filing_status = std::to_string(fields_.Get_Long(1, 1, 117));
+    for (const MapEntry& m : MappingTable()) {
+      if (m.kind != MapKind::kText) continue;
+      const std::string sent = console::TrimSpaces(Mapping::TextOf(asc_, m));
+      const std::string held = text(m.form, m.line);
+      if (held != sent) row->cut_texts.push_back({"VEP form " + std::to_string(m.form) + " line " +
+                                                      std::to_string(m.line), sent, held});
+    }
+    bool settled = false;
+    RecalcUntilSettled(fields_, kMaxRecalcPasses, &settled);
+    row->agi = fields_.Get_Long(1, 1, 58);
+    row->tax = fields_.Get_Long(1, 1, 100);
+    row->refund = fields_.Get_Long(1, 1, 111);
+    row->owed = fields_.Get_Long(1, 1, 113);
+    fields_.Close_TD(copy, 0);
+  }
+  store_.Header() = good_header_;
+  p_.dos.RemoveTree(scratch_);
+  p_.dos.MakeDirectory(scratch_);
 }
 
 void Program::Run() {
@@ -226,11 +334,13 @@ void Program::Run() {
   }
   options_.LoadOptions();
   if (!recalc_.Init_RC(0)) InitFailed("Init_RC Failed)");
-  if (!dictionary_.Open_TaxInfo("TAXINFO.pr0", 0)) InitFailed("Opening Form Files (TAXFINFO)");
-  if (!dictionary_.Open_GroupInfo("Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0", 0,
-                                  0, 0, 0))
+  if (!dictionary_.Open_TaxInfo(handover::kVepDictionaryNames[handover::kVepTaxInfo], 0)) InitFailed("Opening Form Files (TAXFINFO)");
+  if (!dictionary_.Open_GroupInfo(handover::kVepDictionaryNames[handover::kVepGroups],
+                                  handover::kVepDictionaryNames[handover::kVepCoords],
+                                  handover::kVepDictionaryNames[handover::kVepInterview],
+                                  handover::kVepDictionaryNames[handover::kVepGroupNames], 0, 0, 0, 0))
     InitFailed("Opening (Group, IS and DO Info)");
-  if (!dictionary_.Open_DIO("TAXDIDX.pr0", 0)) InitFailed("Open_DIO Failed");
+  if (!dictionary_.Open_DIO(handover::kVepDictionaryNames[handover::kVepDidx], 0)) InitFailed("Open_DIO Failed");
   if (!fields_.Open_TD(kSystemFormsFile, 1)) InitFailed("Open_TD Failed");
   // A system-forms file that had to be created leaves the header buffer
   // empty; saved so, the file would be refused by every later open.
@@ -238,22 +348,58 @@ void Program::Run() {
     taxdata::ReturnStore::Stamp_Header(store_.Header(), false);
   good_header_ = store_.Header();
 
-  console::IoCheckedText list(p_.dos, p_.runtime, launcher::kTransferListName);
-  list.Reset();
-  while (!list.Eof()) {
-    const std::string line = list.ReadLine();
-    TransferReturn(line, dirs.target);
+  target_ = dirs.target;
+  launcher::TransferListReader list(p_.dos, p_.runtime);
+  list.Open(launcher::kTransferListName);
+  handover::ListStamp stamp;
+  handover::StampListFile(p_.dos, launcher::kTransferListName, &stamp);
+  port_.SetOneDiskFullBox(true);
+  report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
+  // Phase 2's record of this list says what it converted in this run; with
+  // none, every convertible line is built from its Asc file.
+  handover::RecordReader record(p_.dos);
+  handover::Entry e;
+  if (record.Open(handover::kPhase2RecordName, stamp)) {
+    while (record.Next(&e)) Take(e);
+  } else {
+    for (int n = 1; !list.AtEnd(); ++n) {
+      const std::string line = list.ReadLine();
+      const launcher::ListLine l = launcher::ClassifyListLine(line);
+      if (l.kind == launcher::ListLineKind::kBlank) continue;
+      e = handover::Entry();
+      e.line_number = n;
+      e.name = l.name;
+      e.outcome = l.kind == launcher::ListLineKind::kReturn ? handover::Outcome::kConverted
+                                                            : handover::Outcome::kSkipped;
+      e.reason = l.reason;
+      e.has_asc = p_.dos.Identify(AscPathOf(target_, l.name), &e.asc) == host::dos_error::kOk;
+      if (launcher::HasDirectoryPart(l.name)) p_.runtime.WriteLine(SkippedLineMessage(line));
+      Take(e);
+    }
   }
   list.Close();
+  EndOfRun();
+}
 
-  if (!fields_.Close_TD(kSystemFormsFile, 1)) ++unsaved_;
-  boxes_.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
-  video_.CloseWindow();
-  video_.CloseWindow();
-  if (unsaved_ > 0) {
-    p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
-    p_.runtime.Halt(1);
+void Program::EndOfRun() {
+  if (!scratch_.empty()) p_.dos.RemoveTree(scratch_);
+  if (stop_code_ == 0) {
+    // What can still be saved safely: the system forms (their own disk may
+    // have room).
+    if (!fields_.Close_TD(kSystemFormsFile, 1)) ++unsaved_;
+    if (!disk_full_) boxes_.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
+    video_.CloseWindow();
+    video_.CloseWindow();
   }
+  if (unsaved_ > 0) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
+  if (!report_.Finish() && report_.error() != 0)
+    p_.runtime.WriteLine("The transfer report could not be written (DOS error " +
+                         std::to_string(report_.error()) + ")");
+  p_.runtime.WriteLine(report_.SummaryLine());
+  int code = report_.ExitCode();
+  if (unsaved_ > 0) code = 1;
+  if (stop_code_ != 0) code = stop_code_;
+  if (code != 0) p_.runtime.Halt(code);
 }
 
 void RunAsc2Vep(host::Platform& platform, const FormUnitsHook& form_units) {

@@ -197,6 +197,18 @@ int32_t Mapping::AmountOf(const zub2asc::AscImage& asc, const MapEntry& e) {
   return static_cast<int32_t>(sum);
 }
 
+int Mapping::CarriedValues(const zub2asc::AscImage& asc) {
+  int n = 0;
+  for (const MapEntry& e : kTable) {
+    switch (e.kind) {
+      case MapKind::kText: n += TextOf(asc, e).find_first_not_of(' ') != std::string::npos; break;
+      case MapKind::kMark: n += MarkOf(asc, e) != 0; break;
+      case MapKind::kAmount: n += AmountOf(asc, e) != 0; break;
+    }
+  }
+  return n;
+}
+
 void Mapping::StampHeader(const zub2asc::AscImage& asc) {
   writer_.StampHeader();
   uint8_t* h = writer_.Header();

@@ -128,6 +128,9 @@ class Mapping {
   static std::string TextOf(const zub2asc::AscImage& asc, const MapEntry& e);
   static uint8_t MarkOf(const zub2asc::AscImage& asc, const MapEntry& e);
   static int32_t AmountOf(const zub2asc::AscImage& asc, const MapEntry& e);
+  // How many of the 117 values are not empty: an amount not 0, a mark byte
+  // not 0, a text with a character other than a blank.
+  static int CarriedValues(const zub2asc::AscImage& asc);
 
  private:
   void StampHeader(const zub2asc::AscImage& asc);

@@ -4,6 +4,7 @@
 // line format read back the same; the derived names keep the length of the
 // line and change only the two extension letters they replace; phase 3
 // never builds a path outside its target directory from a line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,20 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(line.size() <= 255, "a list line keeps at most 255 characters");
     fuzz::Check(line.find_first_of("\r\n\x1a") == std::string::npos, "a list line holds no line end");
     again += launcher::FormatListLine(line);
-    if (launcher::IsConvertibleListLine(line)) {
-      fuzz::Check(line.size() >= 12, "a convertible line has a full name");
-      const std::string asc = launcher::AscNameByLastTwo(line);
-      const std::string zub = launcher::ZubNameByLastTwo(line);
-      fuzz::Check(asc.size() == line.size() && zub.size() == line.size(), "names keep their length");
-      fuzz::Check(asc.compare(0, line.size() - 2, line, 0, line.size() - 2) == 0, "only the extension changes");
+    const launcher::ListLine l = launcher::ClassifyListLine(line);
+    if (l.kind == launcher::ListLineKind::kReturn) {
+      fuzz::Check(l.name.size() >= 12, "a convertible line has a full name");
+      const std::string asc = launcher::AscNameOf(l.name);
+      const std::string zub = launcher::ZubNameOf(l.name);
+      fuzz::Check(asc.size() == l.name.size() && zub.size() == l.name.size(), "names keep their length");
+      fuzz::Check(asc.compare(0, l.name.size() - 2, l.name, 0, l.name.size() - 2) == 0,
+                  "only the extension changes");
+      fuzz::Check(!launcher::HasDirectoryPart(l.name), "a convertible line is a bare name");
     }
     const std::string vep = launcher::VepNameOf(line);
-    const std::string asc_first = launcher::AscNameByFirstUs(line);
-    fuzz::Check(vep.size() == line.size() && asc_first.size() == line.size(), "names keep their length");
+    fuzz::Check(vep.size() == std::max<size_t>(line.size(), 2), "names keep their length");
     (void)launcher::VepPathOf("C:\\TARGET\\", vep);
-    if (!asc2vep::HasDirectoryPart(line)) {
+    if (l.kind == launcher::ListLineKind::kReturn) {
       const std::string target = "C:\\TARGET\\";
-      for (const std::string& p : {asc2vep::AscPathOf(target, line), asc2vep::ReturnPathOf(target, line)}) {
+      for (const std::string& p : {asc2vep::AscPathOf(target, l.name), asc2vep::ReturnPathOf(target, l.name)}) {
         fuzz::Check(p.compare(0, target.size(), target) == 0, "phase 3 stays in its target directory");
         const std::string rest = p.substr(target.size());
         fuzz::Check(rest.find_first_of("\\/:") == std::string::npos, "a bare name gives a bare file name");

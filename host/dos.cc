@@ -754,6 +754,27 @@ int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string*
   return dos_error::kAccessDenied;
 }
 
+int CopyFile(Dos& dos, std::string_view from, std::string_view to) {
+  int in = -1, out = -1;
+  int rc = dos.Open(from, OpenMode::kRead, &in);
+  if (rc != dos_error::kOk) return rc;
+  rc = dos.Open(to, OpenMode::kCreate, &out);
+  std::string buf(65536, '\0');
+  while (rc == dos_error::kOk) {
+    size_t got = 0, put = 0;
+    rc = dos.Read(in, buf.data(), buf.size(), &got);
+    if (rc != dos_error::kOk || got == 0) break;
+    rc = dos.Write(out, buf.data(), got, &put);
+    if (rc == dos_error::kOk && put != got) rc = dos_error::kDiskWrite;
+  }
+  dos.Close(in);
+  if (out >= 0) {
+    const int rc2 = dos.Close(out);
+    if (rc == dos_error::kOk) rc = rc2;
+  }
+  return rc;
+}
+
 std::string LocalDateTime() {
   const time_t now = ::time(nullptr);
   struct tm t;

@@ -213,6 +213,10 @@ char DosUpCase(char c);
 // signed 32-bit number that would otherwise wrap negative on large disks).
 int64_t DosFreeSpaceCount(uint64_t bytes);
 
+// Copies the file `from` to `to` (created or replaced) in pieces; a DOS
+// error code.
+int CopyFile(Dos& dos, std::string_view from, std::string_view to);
+
 // The local date and time, "YYYY-MM-DD HH:MM:SS".
 std::string LocalDateTime();
 

@@ -5,6 +5,8 @@
 #include "console/paths.h"
 #include "console/strings.h"
 #include "console/utility.h"
+#include "handover/record.h"
+#include "launcher/sourcescan.h"
 #include "launcher/transferfmt.h"
 
 namespace launcher {
@@ -195,17 +197,38 @@ void Launcher::Run() {
 
   TransferListWriter list(u_.dos, u_.runtime);
   list.Create(kTransferListName);
+  // What only this phase knows goes to the later ones in a record tied to
+  // this very list: the returns declined here, in the order taken.
+  handover::ListStamp stamp;
+  std::vector<handover::Entry> taken;
+  int lines = 0;
   for (; found == host::dos_error::kOk; found = u_.dos.FindNext(&search)) {
     if (!EnoughFreeSpace(target_dir_)) {
       list.Close();  // the names listed so far remain; phase 2 is not started
-      return CloseAllWindows();
+      CloseAllWindows();
+      u_.runtime.Halt(1);  // no transfer happened
     }
+    handover::Entry e;
+    e.name = search.name;
     if (WantReturn(source_dir_ + search.name, target_dir_)) {
       list.WriteName(search.name);
+      stamp.Add(FormatListLine(search.name));
       listed_ = true;
+      e.kind = handover::Entry::kListLine;
+      e.line_number = ++lines;
+    } else {
+      e.kind = handover::Entry::kDeclined;
+      e.outcome = handover::Outcome::kDeclined;
     }
+    taken.push_back(std::move(e));
   }
   list.Close();
+  handover::RecordWriter record(u_.dos);
+  if (record.Begin(handover::kPhase1RecordName, stamp)) {
+    for (const handover::Entry& e : taken) record.Add(e);
+    for (const handover::Entry& e : UnlistableReturns(u_.dos, source_dir_)) record.Add(e);
+    record.Finish();
+  }
 
   CloseAllWindows();
   u_.runtime.WriteLine(kLoadingLine);
@@ -214,6 +237,7 @@ void Launcher::Run() {
   std::string next;
   if (u_.search.FindOnPath(kNextProgram, &next)) u_.chain.ChainTo(next, parameter);
   u_.runtime.WriteLine(kCannotTransferLine);
+  u_.runtime.Halt(1);  // a transfer that did not happen is not a success
 }
 
 TransferProgram::TransferProgram(host::Platform& platform)

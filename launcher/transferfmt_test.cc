@@ -41,30 +41,25 @@ TEST(TransferParameter, CommaPositions) {
   }
 }
 
-TEST(ReturnNames, EachProgramsRule) {
+TEST(ReturnNames, OneRuleForEveryPhase) {
   struct Case {
     const char* zub;
-    const char* vep;          // transfer and Asc2Vep
-    const char* asc_first;    // Asc2Vep
-    const char* asc_last;     // Zub2Asc
+    const char* vep;
+    const char* asc;
   };
   const Case cases[] = {
-      {"12345678.9US", "12345678.9PR", "12345678.9AS", "12345678.9AS"},
-      // A base holding "us" (any case): the first-occurrence rules hit the base.
-      {"1US45678.9US", "1PR45678.9US", "1AS45678.9US", "1US45678.9AS"},
-      {"1us45678.9US", "1PR45678.9US", "1AS45678.9US", "1us45678.9AS"},
-      {"12345678.1us", "12345678.1PR", "12345678.1AS", "12345678.1AS"},
-      {"1234.5US", "1234.5PR", "1234.5AS", "1234.5AS"},
-      {"NOMATCH", "NOMATCH", "NOMATCH", "NOMATAS"},
-      {"", "", "", "AS"},
+      {"12345678.9US", "12345678.9PR", "12345678.9AS"},
+      // A base holding "us" keeps it: only the last two characters change.
+      {"1US45678.9US", "1US45678.9PR", "1US45678.9AS"},
+      {"0RUSSO01.1US", "0RUSSO01.1PR", "0RUSSO01.1AS"},
+      {"1234.5US", "1234.5PR", "1234.5AS"},
+      {"", "PR", "AS"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VepNameOf(c.zub), c.vep) << c.zub;
-    EXPECT_EQ(AscNameByFirstUs(c.zub), c.asc_first) << c.zub;
-    EXPECT_EQ(AscNameByLastTwo(c.zub), c.asc_last) << c.zub;
+    EXPECT_EQ(AscNameOf(c.zub), c.asc) << c.zub;
   }
-  EXPECT_EQ(ZubNameByLastTwo("12345678.9AS"), "12345678.9US");
-  EXPECT_EQ(ZubNameByLastTwo("1US45678.9US"), "1US45678.9US");
+  EXPECT_EQ(ZubNameOf("12345678.9AS"), "12345678.9US");
 }
 
 TEST(ReturnNames, VepPathTrimsBothParts) {
@@ -74,17 +69,32 @@ TEST(ReturnNames, VepPathTrimsBothParts) {
   EXPECT_EQ(VepPathOf(std::string(250, 'D'), "12345678.1PR").size(), 255u);
 }
 
-TEST(TransferList, WhichLinesZub2AscConverts) {
+TEST(TransferList, OneRuleReadsALineInEveryPhase) {
+  using K = ListLineKind;
   struct Case {
     const char* line;
-    bool taken;
+    K kind;
+    const char* name;
   };
   const Case cases[] = {
-      {"12345678.9US", true},   {"1US45678.9US", true},  {"1234.5US", false},
-      {"12345678.9us", false},  {"12345678.9AS", false}, {"1234567X9US", false},
-      {"C:\\12345678.9US", true}, {"", false},
+      {"12345678.9US", K::kReturn, "12345678.9US"},
+      {"  12345678.9us \t", K::kReturn, "12345678.9US"},
+      {"0russo01.1us", K::kReturn, "0RUSSO01.1US"},
+      {"1234.5US", K::kSkipped, "1234.5US"},
+      {"12345678.9AS", K::kSkipped, "12345678.9AS"},
+      {"..", K::kSkipped, ".."},
+      {"..\\12345678.9US", K::kSkipped, "..\\12345678.9US"},
+      {"C:12345678.9US", K::kSkipped, "C:12345678.9US"},
+      {"12345678 .9US", K::kSkipped, "12345678 .9US"},
+      {"   ", K::kBlank, ""},
+      {"", K::kBlank, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsConvertibleListLine(c.line), c.taken) << c.line;
+  for (const Case& c : cases) {
+    const ListLine l = ClassifyListLine(c.line);
+    EXPECT_EQ(l.kind, c.kind) << c.line;
+    EXPECT_EQ(l.name, c.name) << c.line;
+    EXPECT_EQ(l.reason.empty(), c.kind != K::kSkipped) << c.line;
+  }
 }
 
 TEST(TransferList, ParsesLinesAsATextFileReaderDoes) {

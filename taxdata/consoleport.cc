@@ -1,8 +1,13 @@
 #include "taxdata/consoleport.h"
 
+#include "host/dos.h"
+
 namespace taxdata {
 
 void ConsolePort::ReportIoError(std::string_view operation, std::string_view file, int code) {
+  const bool full = code == host::dos_error::kDiskWrite;
+  if (full && one_disk_full_box_ && disk_full_) return;  // shown once already
+  if (full) disk_full_ = true;
   files_.ReportIoError(operation, file, code);
 }
 

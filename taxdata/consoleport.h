@@ -27,12 +27,20 @@ class ConsolePort : public TaxConsole {
   void ShowCalculating() override;
   bool CalcIndicatorOn() override;
 
+  // A full disk (DOS error 101) reported at least once.
+  bool disk_full() const { return disk_full_; }
+  // With on, the I/O error box of a full disk is shown once per run: every
+  // later report of it is silent (a program that stops at a full disk).
+  void SetOneDiskFullBox(bool on) { one_disk_full_box_ = on; }
+
  private:
   console::FileOps& files_;
   console::PauseDevice& pause_;
   console::MessageBoxes& boxes_;
   console::StatusLine& status_;
   const console::DisplayOptions* options_;
+  bool disk_full_ = false;
+  bool one_disk_full_box_ = false;
 };
 
 }  // namespace taxdata

@@ -393,34 +393,39 @@ TEST_F(Asc2VepTest, EmptyLineWithEmptyTargetIsSkipped) {
   WriteList("\r\n44444444.4US\r\n   \r\n");
   Result r = Run("", 1);
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "Transferred 1 of 1 return: see Transfer.txt\n");
   ExpectMapped(SavedFile::Read(ReadBytes(dir_ / "44444444.4PR")), asc);
 }
 
-TEST_F(Asc2VepTest, LowerCaseAndShortListLinesFindTheirFiles) {
+TEST_F(Asc2VepTest, ListLinesAreReadAsPhaseTwoReadsThem) {
   const AscImage asc = SampleAsc(5);
   WriteAsc("OUT\\55555555.5AS", asc);
+  WriteAsc("OUT\\0RUSSO01.1AS", asc);
   WriteAsc("OUT\\1234.5AS", asc);
-  WriteList("55555555.5us\r\n1234.5US");  // the last line has no line end
+  // Lower case and blanks, a base holding "US", a short name phase 2 does
+  // not convert (skipped, never a run-time error); no line end at the end.
+  WriteList(" 55555555.5us \r\n\r\n0RUSSO01.1US\r\n1234.5US");
   Result r = Run(kParam, 1);
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   ExpectMapped(Saved("55555555.5PR"), asc);
-  ExpectMapped(Saved("1234.5PR"), asc);
+  ExpectMapped(Saved("0RUSSO01.1PR"), asc);
+  EXPECT_FALSE(Exists("OUT/1234.5PR"));
+  EXPECT_NE(r.out.find("Transferred 2 of 3 returns (1 skipped): see Transfer.txt"), std::string::npos) << r.out;
 }
 
 TEST_F(Asc2VepTest, MissingAscFileStopsTheRunBeforeLaterReturns) {
   WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
   WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
-  // GUS00001.1US makes phase 3 look for GAS00001.1US, which phase 2 never wrote.
-  WriteAsc("OUT\\GUS00001.1AS", SampleAsc(2));
-  WriteList("11111111.1US\r\nGUS00001.1US\r\n33333333.3US\r\n");
+  // No Asc file for 22222222.2US (and no record of phase 2 to say why).
+  WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
   Result r = Run(kParam, 0);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("Runtime error 2"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("GAS00001.1US"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("22222222.2AS"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Transferred 1 of 3 returns (1 failed, 1 not-reached)"), std::string::npos) << r.out;
   EXPECT_TRUE(Exists("OUT/11111111.1PR"));  // converted before the stop, complete
   ExpectMapped(Saved("11111111.1PR"), SampleAsc(1));
-  EXPECT_FALSE(Exists("OUT/GPR00001.1US"));
+  EXPECT_FALSE(Exists("OUT/22222222.2PR"));
   EXPECT_FALSE(Exists("OUT/33333333.3PR"));
   EXPECT_TRUE(r.screens.empty());  // no closing box
 }
@@ -441,7 +446,7 @@ TEST_F(Asc2VepTest, ListLineWithDirectoryPartIsSkipped) {
   WriteAsc("OUT\\88888888.8AS", SampleAsc(8));
   WriteList("..\\ELSE\\77777777.7US\r\nC:77777777.7US\r\n88888888.8US\r\n");
   Result r = Run(kParam, 1);
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Skipped ..\\ELSE\\77777777.7US: not a bare file name"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Skipped C:77777777.7US"), std::string::npos) << r.out;
   EXPECT_FALSE(Exists("ELSE/77777777.7PR"));
@@ -462,7 +467,7 @@ TEST_F(Asc2VepTest, RejectedReturnsAreSkippedAndLeftAsTheyWere) {
   WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
   WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
   Result r = Run(kParam, 3);
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);  // two returns failed
   EXPECT_TRUE(Showed(r, "is not compatible"));
   EXPECT_TRUE(Showed(r, "must be transfered"));
   EXPECT_EQ(ReadBytes(dir_ / "OUT" / "11111111.1PR"), "");
@@ -475,7 +480,7 @@ TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
   WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
   WriteList("11111111.1US\r\n");
   Result r = Run(kParam, 2);
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   const std::string sys = ReadBytes(dir_ / "SysFrm.pr0");
   ASSERT_GE(sys.size(), 258u);
   EXPECT_EQ(host::PString<127>::Load(reinterpret_cast<const uint8_t*>(sys.data())),
@@ -485,14 +490,14 @@ TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
   WriteList("22222222.2US\r\n");
   Result again = Run(kParam, 1);
   EXPECT_EQ(again.code, 0);
-  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.out, "Transferred 1 of 1 return: see Transfer.txt\n");
   ExpectMapped(Saved("22222222.2PR"), SampleAsc(2));
 }
 
-// A return that cannot be saved keeps its old content; the others are
-// transferred, and the run ends with a line and exit code 1 instead of
-// reporting a finished transfer as a success.
-TEST_F(Asc2VepTest, AReturnThatCannotBeSavedMakesTheRunFail) {
+// A full target disk ends the run once: one I/O error box, that return
+// failed and keeping its old content, the rest not reached, no closing box,
+// and every file not saved counted.
+TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
   WriteAsc("OUT\\22222222.2AS", SampleAsc(2));
   WriteBytes(dir_ / "OUT" / "22222222.2PR", "");  // not compatible: skipped, no save
@@ -500,15 +505,20 @@ TEST_F(Asc2VepTest, AReturnThatCannotBeSavedMakesTheRunFail) {
   WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
   FullForDos full("11111111");
   dos_ = &full;
-  // Keys: the I/O error box of the failed write, the rejected return's box,
-  // the closing box.
-  Result r = Run(kParam, 3);
+  // Keys: the one I/O error box of the full disk.
+  Result r = Run(kParam, 1);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "Transfer incomplete: 1 file was not saved\n");
-  EXPECT_TRUE(Showed(r, "Transfer Finished !!"));
+  EXPECT_EQ(r.out, "Transfer incomplete: 3 files were not saved\n"
+                   "Transferred 0 of 3 returns (1 failed, 2 not-reached): see Transfer.txt\n");
+  EXPECT_FALSE(Showed(r, "Transfer Finished !!"));
   EXPECT_FALSE(Exists("OUT/11111111.1PR"));
   EXPECT_EQ(ReadBytes(dir_ / "OUT" / "22222222.2PR"), "");
-  ExpectMapped(Saved("33333333.3PR"), SampleAsc(3));
+  EXPECT_FALSE(Exists("OUT/33333333.3PR"));
+  const std::string csv = ReadBytes(dir_ / "Transfer.csv");
+  EXPECT_NE(csv.find("11111111.1US,11111111.1PR,failed,,,,,,,,,,,the target disk is full (DOS error 101)\r\n"),
+            std::string::npos) << csv;
+  EXPECT_NE(csv.find("33333333.3US,33333333.3PR,not-reached,,,,,,,,,,,the target disk is full\r\n"),
+            std::string::npos) << csv;
   EXPECT_EQ(asc2vep::UnsavedFilesMessage(2), "Transfer incomplete: 2 files were not saved");
 }
 
@@ -523,7 +533,7 @@ TEST_F(Asc2VepTest, MissingSystemFormsFileIsCreatedUsable) {
             std::string_view("Vandremo Software"));
   Result again = Run(kParam, 1);
   EXPECT_EQ(again.code, 0);
-  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.out, "Transferred 0 of 0 returns: see Transfer.txt\n");
 }
 
 TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {

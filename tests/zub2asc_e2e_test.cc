@@ -278,7 +278,11 @@ class Zub2AscRunTest : public testing::Test {
 
   // A stand-in for the next phase in the current directory: it records the
   // arguments it was started with.
+  // Phase 3 as a stand-in that records its arguments, and the VEP program
+  // files it needs beside it (phase 2 checks for both before it converts).
   void AddNextPhase() {
+    std::string error;
+    ASSERT_EQ(tools::WriteFiles(dos_, root_.string(), tools::VepProgramFiles(), &error), 0) << error;
     WriteText(root_ / "Asc2Vep", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > chained.txt\n");
     fs::permissions(root_ / "Asc2Vep", fs::perms::owner_all);
   }
@@ -385,7 +389,9 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
   EXPECT_FALSE(fs::exists(root_ / "new" / "SUBDIR01.5AS"));
   EXPECT_EQ(fs::file_size(root_ / "new" / "USER0001.3AS"), 4158u);
   EXPECT_FALSE(fs::exists(root_ / "new" / "12345.3AS"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 3);
+  // A lower-case line is read upper-cased, as every phase reads it.
+  EXPECT_EQ(fs::file_size(root_ / "new" / "12345678.3AS"), 4158u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "new"), fs::directory_iterator()), 4);
   EXPECT_FALSE(Chained().empty());
 }
 
@@ -424,16 +430,23 @@ TEST_F(Zub2AscRunTest, AnExistingAscFileIsReplaced) {
   std::string asc = names[0];
   asc.replace(asc.size() - 2, 2, "AS");
   WriteText(root_ / "new" / asc, std::string(10000, 'x'));
+  AddNextPhase();
   const RunResult r = Run("zub,data,new");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(fs::file_size(root_ / "new" / asc), 4158u);
 }
 
-TEST_F(Zub2AscRunTest, WithoutPhaseThreeTheRunEndsNormally) {
-  AddReturns(11, 1);
+TEST_F(Zub2AscRunTest, WithoutPhaseThreeNothingIsConverted) {
+  const std::vector<std::string> names = AddReturns(11, 1);
+  const std::vector<uint8_t> before = ReadBytes(root_ / "data" / names[0]);
   const RunResult r = Run("zub,data,new");
-  EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Can NOT chain to Asc2Vep.Exe"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Can not transfer: Asc2Vep.Exe not found; the VEP program files TAXINFO.pr0"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Transferred 0 of 1 return (1 not-reached): see Transfer.txt"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadBytes(root_ / "data" / names[0]), before);
+  EXPECT_TRUE(fs::is_empty(root_ / "new"));
 }
 
 TEST_F(Zub2AscRunTest, WithoutATransferListPhaseThreeStillStarts) {
@@ -552,7 +565,6 @@ TEST_F(Zub2AscRunTest, ADirectoryOfAReturnsNameIsSkippedAndTheRunGoesOn) {
   AddNextPhase();
   const RunResult r = Run("zub,data,new");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("data\\DIRECTRY.1US NOT found!\n"), std::string::npos) << r.out;
   for (std::string n : names) {
     n.replace(n.size() - 2, 2, "AS");
     EXPECT_EQ(fs::file_size(root_ / "new" / n), 4158u) << n;

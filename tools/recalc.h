@@ -12,21 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "asc2vep/settle.h"
 #include "host/dos.h"
 #include "taxdata/fieldaccess.h"
 #include "tools/dump.h"
 
 namespace tools {
 
-// One full pass of the registered form calculations over the open files:
-// forms in order, their existing copies in order, lines 1 .. Form_Lines - 1.
-void RunFullPass(taxdata::FieldAccess& fields);
-
-// Full passes until one leaves every stored value as it found it, at most
-// `max_passes`. Returns the passes run; *settled tells whether the last one
-// changed nothing.
-inline constexpr int kMaxRecalcPasses = 16;
-int RecalcUntilSettled(taxdata::FieldAccess& fields, int max_passes, bool* settled);
+// The passes until the values settle are the phases' own (asc2vep/settle.h).
+using asc2vep::kMaxRecalcPasses;
+using asc2vep::RecalcUntilSettled;
+using asc2vep::RunFullPass;
 
 // As DumpTaxFile, after recalculating a private copy until it settles (a
 // note says so when it has not settled after kMaxRecalcPasses). A ZUB file
