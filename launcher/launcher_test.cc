@@ -315,7 +315,7 @@ TEST_F(LauncherTest, PathSpellingsReachTheSameDirectory) {
     TypeDirectory(dir_ + "/prog");
     TypeDirectory(s);
     TypeDirectory(dir_ + "/empty");
-    EXPECT_EQ(RunProgram(), 0) << s;
+    EXPECT_EQ(RunProgram(), 1) << s;  // no phase 2: not a success
     EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n") << s;
     EXPECT_NE(Stdout().find(kCannotTransferLine), std::string::npos) << s;
   }
@@ -345,7 +345,9 @@ void LauncherTest::RunWithFreeSpace(int64_t free, bool enough) {
   TypeDirectory(dir_ + "/src");
   TypeDirectory(dir_ + "/empty");
   if (!enough) Key(kEnter);  // the free-space box
-  EXPECT_EQ(RunProgram(), 0);
+  // A refusal is no transfer: exit code 1. With room, the test's stand-in
+  // for phase 2 is started.
+  EXPECT_EQ(RunProgram(), enough ? 0 : 1);
   EXPECT_TRUE(ListExists());
   EXPECT_EQ(keys_.Remaining(), 0u);
   if (enough) {
@@ -426,7 +428,7 @@ TEST_F(LauncherTest, PhaseTwoNotFound) {
   TypeDirectory(dir_ + "/prog");
   TypeDirectory(dir_ + "/src");
   TypeDirectory(dir_ + "/tgt");
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram(), 1);
   EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n" + std::string(kCannotTransferLine) + "\n");
   EXPECT_FALSE(runtime_.ChainPending());
 }
@@ -487,9 +489,10 @@ TEST_F(LauncherTest, KeyTypedBeforeTheOverwriteQuestionDoesNotAnswerIt) {
   EXPECT_TRUE(launcher().ConfirmOverwrite("C:\\NEW\\12345678.1PR"));
 }
 
-TEST_F(LauncherTest, WantReturnChecksTheVepNameOfTheFirstUs) {
-  // 1US45678.9US becomes 1PR45678.9US in the target: that file decides.
+TEST_F(LauncherTest, WantReturnAsksAboutTheReturnPhaseThreeWrites) {
+  // 1US45678.9US becomes 1US45678.9PR in the target: that file decides.
   Touch("tgt/1PR45678.9US");
+  Touch("tgt/1US45678.9PR");
   keys_.Push(0x314E);  // N
   EXPECT_FALSE(launcher().WantReturn(dir_ + "/src\\1US45678.9US", dir_ + "/tgt\\"));
   EXPECT_TRUE(launcher().WantReturn(dir_ + "/src\\12345678.9US", dir_ + "/tgt\\"));

@@ -78,6 +78,10 @@ class CalcTransferTest : public ::testing::Test {
     const std::string parameter = (root_ / "zub").string() + "," + (root_ / "data").string() + "," +
                                   (root_ / "out").string() + "/";
     parameter_ = parameter;
+    // Phase 2 converts only when it finds phase 3: a stand-in beside the
+    // data (the hand-over itself is done in-process below).
+    std::ofstream(root_ / "vep" / "Asc2Vep") << "#!/bin/sh\n";
+    fs::permissions(root_ / "vep" / "Asc2Vep", fs::perms::owner_all);
     RunPhase2(parameter);
     ASSERT_EQ(RunPhase3(parameter), 0);
   }

@@ -13,6 +13,10 @@ mkdir -p "$T/bin" "$T/zub" "$T/orig" "$T/ref" "$T/run"
 # A copy of the program, so that no next phase is found beside it.
 cp "$BIN/Zub2Asc" "$T/bin/Zub2Asc"
 "$BIN/taxfixture" zub "$T/zub" >/dev/null || fail "taxfixture zub"
+# Phase 2 converts only where phase 3 can run: the VEP program files in the
+# current directory and a stand-in for Asc2Vep beside the program.
+"$BIN/taxfixture" vep "$T" >/dev/null || fail "taxfixture vep"
+printf '#!/bin/sh\nexit 0\n' > "$T/bin/Asc2Vep" && chmod +x "$T/bin/Asc2Vep"
 "$BIN/taxfixture" returns "$T/orig" --count "$COUNT" --seed 99 >/dev/null || fail "taxfixture returns"
 ( cd "$T/orig" && ls ) | grep -i 'US$' | sed 's/$/\r/' > "$T/Transfer.ssn"
 [ -s "$T/Transfer.ssn" ] || fail "no returns generated"
