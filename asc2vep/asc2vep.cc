@@ -298,7 +298,6 @@ void Program::ReturnFigures(const std::string& return_path, handover::ReportRow*
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
     row->ssn = text(2, 6);
-    row->filing_status = std::to_string(fields_.Get_Long(1, 1, 117));
     for (const MapEntry& m : MappingTable()) {
       if (m.kind != MapKind::kText) continue;
       const std::string sent = console::TrimSpaces(Mapping::TextOf(asc_, m));
@@ -308,6 +307,8 @@ void Program::ReturnFigures(const std::string& return_path, handover::ReportRow*
     }
     bool settled = false;
     RecalcUntilSettled(fields_, kMaxRecalcPasses, &settled);
+    // Line 117 is computed from the status marks the transfer wrote.
+    row->filing_status = std::to_string(fields_.Get_Long(1, 1, 117));
     row->agi = fields_.Get_Long(1, 1, 58);
     row->tax = fields_.Get_Long(1, 1, 100);
     row->refund = fields_.Get_Long(1, 1, 111);
