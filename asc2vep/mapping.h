@@ -5,8 +5,9 @@
 // forms 1 and 2 in a fixed order, while the transfer status box shows the
 // return's name and a progress bar of twenty cells.
 //
-// Owns the mapping table (the whole of the transfer's knowledge of where ZUB
-// data belongs in a VEP return) and the transfer status box. The values are
+// Owns the transfer status box and the writing of the values of the mapping
+// table (zub2asc/mappingtable: the whole of the transfer's knowledge of where
+// ZUB data belongs in a VEP return). The values are
 // written through a ReturnWriter, so that the tax data units do the work
 // (trimming of texts, base fields, new copies, form calculations, marks).
 #pragma once
@@ -19,6 +20,7 @@
 #include "console/attributes.h"
 #include "console/video.h"
 #include "zub2asc/ascfile.h"
+#include "zub2asc/mappingtable.h"
 
 namespace host {
 class Display;
@@ -28,28 +30,13 @@ namespace asc2vep {
 
 // ---- Mapping table -------------------------------------------------------
 
-enum class MapKind : uint8_t {
-  kText,    // string[n] field, written trimmed with Put_Text
-  kMark,    // one byte, written unchanged with Put_Mark
-  kAmount,  // one or more longints, their 32-bit (wrapping) sum, Put_Long
-};
-
-struct MapEntry {
-  uint8_t step;                     // progress step 1..19 the value is written under
-  uint8_t form;                     // VEP form 1 or 2 (copy 1)
-  uint16_t line;                    // VEP line
-  MapKind kind;
-  zub2asc::AscRecordId record;      // Asc record the value comes from
-  std::array<uint16_t, 3> offsets;  // field offsets in the record, summed in order
-  uint8_t count;                    // offsets used (1..3)
-  uint8_t capacity;                 // n of string[n] for a text; 1 mark; 4 amount
-};
-
-inline constexpr int kMappedValues = 117;
+// The table lives beside the Asc file, so that phase 2 can tell which ZUB
+// lines the transfer carries.
+using zub2asc::kMappedValues;
+using zub2asc::MapEntry;
+using zub2asc::MapKind;
+using zub2asc::MappingTable;
 inline constexpr int kProgressSteps = 20;
-
-// The 117 values in writing order.
-std::span<const MapEntry> MappingTable();
 
 // ---- Return header -------------------------------------------------------
 

@@ -615,6 +615,62 @@ bool Dos::IsExecutable(std::string_view path) {
   return ::stat(hp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(hp.c_str(), X_OK) == 0;
 }
 
+namespace {
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+  return FileKind::kOther;
+}
+}  // namespace
+
+int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int64_t* size,
+                       std::vector<uint8_t>* bytes) {
+  *kind = FileKind::kOther;
+  *size = 0;
+  bytes->clear();
+  if (path.empty()) return dos_error::kFileNotFound;
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  // The kind first, so that nothing but a regular file is ever opened.
+  struct stat st;
+  if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
+  *kind = KindOf(st.st_mode);
+  *size = static_cast<int64_t>(st.st_size);
+  if (*kind != FileKind::kRegular || *size > limit) return dos_error::kOk;
+  int fd;
+  do {
+    fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MapErrno(errno);
+  // The path may name something else by now: what counts is what was opened.
+  int rc = dos_error::kOk;
+  if (::fstat(fd, &st) != 0) {
+    rc = MapErrno(errno);
+  } else {
+    *kind = KindOf(st.st_mode);
+    *size = static_cast<int64_t>(st.st_size);
+  }
+  if (rc == 0 && *kind == FileKind::kRegular && *size <= limit) {
+    bytes->resize(static_cast<size_t>(*size));
+    size_t got = 0;
+    while (got < bytes->size()) {
+      const ssize_t r = ::read(fd, bytes->data() + got, bytes->size() - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        rc = MapErrno(errno);
+        break;
+      }
+      if (r == 0) break;  // shorter by now: its present content
+      got += static_cast<size_t>(r);
+    }
+    bytes->resize(rc == 0 ? got : 0);
+  }
+  ::close(fd);
+  return rc;
+}
+
 int Dos::MakeDirectory(std::string_view path) {
   std::string hp, dir, name;
   bool exists = false;

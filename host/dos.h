@@ -44,6 +44,9 @@ constexpr uint8_t kDirectory = 0x10;
 constexpr uint8_t kArchive = 0x20;
 }  // namespace dos_attr
 
+// What a path names, links followed.
+enum class FileKind : uint8_t { kRegular, kDirectory, kFifo, kDevice, kOther };
+
 enum class OpenMode {
   kRead,       // existing file, reading only
   kReadWrite,  // existing file, reading and writing
@@ -105,6 +108,16 @@ class Dos {
   virtual int GetAttr(std::string_view path, uint8_t* attr);
   // True for an existing regular file the host may execute (a program).
   virtual bool IsExecutable(std::string_view path);
+  // The whole content of a regular file of at most `limit` bytes, for a
+  // check of its bytes before anything else opens it. Only a regular file
+  // is opened (without waiting and never as a controlling terminal), so a
+  // FIFO, a device or a directory, also behind a link, is neither read nor
+  // waited for: 0 with `*kind` saying what it is and `*bytes` empty. A file
+  // larger than `limit` is not read either (0, `*size` over the limit).
+  // Otherwise 0 with the bytes, or the DOS error code of the failed step
+  // (2 also for a dangling link, 5 access denied).
+  virtual int ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int64_t* size,
+                            std::vector<uint8_t>* bytes);
 
   // Creates one directory (its parent must exist): 5 when the name exists
   // already (in any case), 3 for a missing parent.

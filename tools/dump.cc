@@ -1,12 +1,10 @@
 #include "tools/dump.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "host/bytes.h"
-#include "host/real6.h"
 #include "host/screen.h"
 #include "tools/fixture.h"
 
@@ -142,55 +140,11 @@ std::string Hex(const uint8_t* p, size_t n) {
 // Code page 437 text for a terminal: bytes from 80h as their UTF-8 glyphs,
 // control bytes and the quote as escapes.
 std::string Readable(std::string_view cp437) {
-  std::string s;
-  for (unsigned char c : cp437) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      char b[8];
-      if (c == '"' || c == '\\')
-        std::snprintf(b, sizeof b, "\\%c", c);
-      else
-        std::snprintf(b, sizeof b, "\\x%02x", c);
-      s += b;
-    } else {
-      s += host::Cp437TextToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
-    }
-  }
-  return s;
+  return host::Cp437TextToUtf8(taxdata::EscapeText(cp437));
 }
 
 std::string JsonString(std::string_view cp437) {
-  std::string s = "\"";
-  for (unsigned char c : cp437) {
-    if (c == '"' || c == '\\') {
-      s += '\\';
-      s += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      s += b;
-    } else {
-      s += host::Cp437TextToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
-    }
-  }
-  return s + "\"";
-}
-
-// A real with the digits a 6-byte real holds (about 12).
-std::string Number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char b[64];
-  std::snprintf(b, sizeof b, "%.12g", v);
-  return b;
-}
-
-std::string ValueText(const DumpLine& l) {
-  switch (l.kind) {
-    case DumpKind::kText: return "\"" + Readable(l.text) + "\"";
-    case DumpKind::kMark: return "'" + Readable(l.text) + "'";
-    case DumpKind::kAmount: return std::to_string(l.amount);
-    case DumpKind::kReal: return Number(l.real);
-  }
-  return "";
+  return "\"" + host::Cp437TextToUtf8(taxdata::EscapeText(cp437, taxdata::ControlEscape::kJson)) + "\"";
 }
 
 const char* KindName(DumpKind k) {
@@ -302,43 +256,6 @@ bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* err
 }
 
 // ---------------------------------------------------------------------------
-
-DumpLine DecodeField(int line, uint16_t line_id, const uint8_t* b, int width) {
-  DumpLine l;
-  l.line = line;
-  l.line_id = line_id;
-  l.width = width;
-  l.bytes.assign(b, b + width);
-  auto text = [&]() {
-    l.kind = DumpKind::kText;
-    const int n = std::min<int>(b[0], width - 1);
-    l.text.assign(reinterpret_cast<const char*>(b + 1), static_cast<size_t>(std::max(n, 0)));
-  };
-  if (width == 1) {
-    l.kind = DumpKind::kMark;
-    l.text.assign(1, static_cast<char>(b[0]));
-  } else if (width >= 2 && width <= 4) {
-    uint8_t v[4] = {0, 0, 0, 0};
-    std::memcpy(v, b, static_cast<size_t>(width));
-    l.kind = DumpKind::kAmount;
-    l.amount = host::DecodeI32(v);
-  } else if (width == 6) {
-    // A real's exponent byte is never this small for a value a return
-    // holds; a length byte of 1..5 followed by characters and zeros is text.
-    const int n = b[0];
-    bool is_text = n >= 1 && n <= 5;
-    for (int i = 1; is_text && i < 6; ++i) is_text = i <= n ? b[i] >= 0x20 : b[i] == 0;
-    if (is_text) {
-      text();
-    } else {
-      l.kind = DumpKind::kReal;
-      l.real = host::Real6::FromBytes(b).ToDouble();
-    }
-  } else {
-    text();
-  }
-  return l;
-}
 
 bool DetectEdition(host::Dos& dos, std::string_view program_dir, std::string_view file,
                    console::Edition* edition, std::string* error) {
@@ -494,7 +411,7 @@ std::string FormatTable(const DumpResult& r) {
       for (const DumpLine& l : c.lines) {
         char b[64];
         std::snprintf(b, sizeof b, "    %5d  %5u  %5d  %-6s  ", l.line, l.line_id, l.width, KindName(l.kind));
-        s += b + ValueText(l) + "\n";
+        s += b + host::Cp437TextToUtf8(taxdata::FieldValueText(l)) + "\n";
       }
     }
   }
@@ -524,7 +441,7 @@ std::string FormatJson(const DumpResult& r) {
           case DumpKind::kText:
           case DumpKind::kMark: value = JsonString(l.text); break;
           case DumpKind::kAmount: value = std::to_string(l.amount); break;
-          case DumpKind::kReal: value = Number(l.real); break;
+          case DumpKind::kReal: value = taxdata::RealText(l.real); break;
         }
         s += "{\"line\": " + std::to_string(l.line) + ", \"id\": " + std::to_string(l.line_id) +
              ", \"width\": " + std::to_string(l.width) + ", \"value\": " + value + ", \"hex\": \"" +

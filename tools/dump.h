@@ -3,8 +3,8 @@
 // (the form dictionary of a program directory, the system-forms file of
 // that directory loaded too), on private copies in a scratch directory, and
 // lists the header and every non-empty field as a table or as JSON.
-// Owns the tax data session it sets up (TaxDataSession) and the decoding of
-// a field's bytes into text, mark, amount or real by its width.
+// Owns the tax data session it sets up (TaxDataSession); a field's bytes are
+// decoded and printed by taxdata/fieldtext.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "taxdata/blockstore.h"
 #include "taxdata/dictionary.h"
 #include "taxdata/fieldaccess.h"
+#include "taxdata/fieldtext.h"
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
 #include "taxdata/taxconsole.h"
@@ -83,18 +84,9 @@ class TaxDataSession {
   std::unique_ptr<taxdata::FieldAccess> fields_;
 };
 
-enum class DumpKind { kText, kMark, kAmount, kReal };
-
-struct DumpLine {
-  int line = 0;
-  uint16_t line_id = 0;
-  int width = 0;
-  DumpKind kind = DumpKind::kAmount;
-  std::string text;    // kText (code page 437 bytes), kMark (one byte)
-  int64_t amount = 0;  // kAmount
-  double real = 0;     // kReal
-  std::vector<uint8_t> bytes;  // as stored, width bytes
-};
+// One decoded field (the decoding is the tax data units' printable form).
+using DumpKind = taxdata::FieldKind;
+using DumpLine = taxdata::DecodedField;
 
 struct DumpCopy {
   int copy = 0;
@@ -117,10 +109,7 @@ struct DumpResult {
   std::vector<std::string> notes;  // what the tax data units reported
 };
 
-// Decodes stored bytes by width: 1 a mark, 2..4 an amount (zero-extended,
-// as the 32-bit getter reads it), 6 a real unless the bytes are a short
-// text, others a length-prefixed text (cut to width - 1).
-DumpLine DecodeField(int line, uint16_t line_id, const uint8_t* bytes, int width);
+using taxdata::DecodeField;
 
 // The edition whose form dictionary ("TAXDIDX.us0" / "TAXDIDX.pr0") lies in
 // the program directory; when both do, the file's extension decides

@@ -1087,45 +1087,56 @@ std::vector<uint8_t> TaxFileBuilder::Get(int form, int copy, int line) const {
   return it == values_.end() ? std::vector<uint8_t>{} : it->second;
 }
 
-std::vector<uint8_t> TaxFileBuilder::Save() const {
-  std::vector<uint8_t> out(header_.begin(), header_.end());
-  PutU16(&out, 0);
+std::vector<RawForm> TaxFileBuilder::Blocks() const {
   auto nonzero = [](const std::vector<uint8_t>& v) {
     return std::any_of(v.begin(), v.end(), [](uint8_t b) { return b != 0; });
   };
-  // The map is ordered by form, copy and line: one pass writes the blocks.
-  uint16_t n_forms = 0;
-  size_t block = 0, copy_at = 0;
+  // The map is ordered by form, copy and line: one pass builds the blocks.
+  std::vector<RawForm> forms;
   int cur_form = 0, cur_copy = 0;
-  uint16_t copies = 0, items = 0;
   for (const auto& [key, value] : values_) {
     if (!nonzero(value)) continue;
     const auto [form, copy, line] = key;
     if (form != cur_form) {
-      if (cur_form != 0) SetU32(&out, block + 4, static_cast<uint32_t>(out.size()));
-      ++n_forms;
-      block = out.size();
-      PutU16(&out, dict_.Form(form).id);
-      PutU16(&out, 0);
-      PutU32(&out, 0);
+      forms.push_back({dict_.Form(form).id, {}});
       cur_form = form;
       cur_copy = 0;
-      copies = 0;
     }
     if (copy != cur_copy) {
-      copy_at = out.size();
-      PutU16(&out, static_cast<uint16_t>(copy));
-      PutU16(&out, 0);
+      forms.back().copies.push_back({static_cast<uint16_t>(copy), {}});
       cur_copy = copy;
-      items = 0;
-      SetU16(&out, block + 2, ++copies);
     }
-    PutItem(&out, dict_.Item(form, line));
-    out.insert(out.end(), value.begin(), value.end());
-    SetU16(&out, copy_at + 2, ++items);
+    const FixtureItem& it = dict_.Item(form, line);
+    forms.back().copies.back().items.push_back({it.line_id, it.group, it.flag, value});
   }
-  // The last block keeps next = 0.
-  SetU16(&out, 256, n_forms);
+  return forms;
+}
+
+std::vector<uint8_t> TaxFileBuilder::Save() const { return WriteSavedFile(header_, Blocks()); }
+
+std::vector<uint8_t> WriteSavedFile(const std::array<uint8_t, 256>& header,
+                                    const std::vector<RawForm>& forms) {
+  std::vector<uint8_t> out(header.begin(), header.end());
+  PutU16(&out, static_cast<uint16_t>(forms.size()));
+  for (size_t f = 0; f < forms.size(); ++f) {
+    const size_t block = out.size();
+    PutU16(&out, forms[f].id);
+    PutU16(&out, static_cast<uint16_t>(forms[f].copies.size()));
+    PutU32(&out, 0);
+    for (const RawCopy& c : forms[f].copies) {
+      PutU16(&out, c.copy);
+      PutU16(&out, static_cast<uint16_t>(c.items.size()));
+      for (const RawItem& it : c.items) {
+        PutU16(&out, it.line_id);
+        out.push_back(static_cast<uint8_t>(it.bytes.size()));
+        PutU16(&out, it.group);
+        out.push_back(it.flag);
+        out.insert(out.end(), it.bytes.begin(), it.bytes.end());
+      }
+    }
+    // The last block keeps next = 0.
+    if (f + 1 < forms.size()) SetU32(&out, block + 4, static_cast<uint32_t>(out.size()));
+  }
   return out;
 }
 
@@ -1474,6 +1485,95 @@ GeneratedReturn ZubReturn(uint64_t seed, int index) {
   std::snprintf(name, sizeof name, "%08u.1US", base);
   g.name = name;
   g.bytes = b.Save();
+  return g;
+}
+
+GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped) {
+  const FixtureDictionary& d = ZubDictionary();
+  GeneratedReturn g = ZubReturn(seed, index);
+  TaxFileBuilder b = ZubReturnContent(seed, index, nullptr);
+  std::vector<RawForm> forms = b.Blocks();
+  Rng r(seed * 1000003u + static_cast<uint64_t>(index) + 17u);
+  int lost = 0;
+  auto amount = [](int32_t v) {
+    std::vector<uint8_t> bytes(4);
+    host::EncodeI32(bytes.data(), v);
+    return bytes;
+  };
+  auto find = [&](int form) -> RawForm* {
+    for (RawForm& f : forms)
+      if (f.id == d.Form(form).id) return &f;
+    return nullptr;
+  };
+  auto copy1 = [&](int form) -> RawCopy& {
+    RawForm* f = find(form);
+    if (f == nullptr) {
+      forms.push_back({d.Form(form).id, {}});
+      f = &forms.back();
+    }
+    if (f->copies.empty() || f->copies.front().copy != 1) f->copies.insert(f->copies.begin(), {1, {}});
+    return f->copies.front();
+  };
+
+  // An unknown line id in Form 1040, and a value under a calculated line.
+  copy1(zub_form::k1040).items.push_back({9999, 0, 0, amount(r.Range(1, 90000))});
+  ++lost;
+  copy1(zub_form::k1040).items.push_back({d.Item(zub_form::k1040, 314).line_id, 0, 1, amount(4242)});
+  // BASIC line 7 is a member of the group whose base is 1040 line 6: a
+  // value saved under it is never read.
+  {
+    const FixtureItem& it = d.Item(zub_form::kBasic, 7);
+    std::vector<uint8_t> v(it.width, 0);
+    const std::string ssn = "999-00-" + std::to_string(1000 + index % 9000);
+    v[0] = static_cast<uint8_t>(std::min<size_t>(ssn.size(), it.width - 1u));
+    std::memcpy(v.data() + 1, ssn.data(), v[0]);
+    copy1(zub_form::kBasic).items.push_back({it.line_id, it.group, it.flag, v});
+    ++lost;
+  }
+  // BASIC line 2 (first name) saved ten bytes wider than its line.
+  for (RawItem& it : copy1(zub_form::kBasic).items) {
+    if (it.line_id != d.Item(zub_form::kBasic, 2).line_id) continue;
+    for (int k = 0; k < 10; ++k) it.bytes.push_back(static_cast<uint8_t>('a' + k));
+    ++lost;
+  }
+  // A W2 copy block numbered beyond the form's slots.
+  if (RawForm* w2 = find(zub_form::kW2)) {
+    w2->copies.push_back({static_cast<uint16_t>(d.Form(zub_form::kW2).copies + 1),
+                          {{d.Item(zub_form::kW2, 3).line_id, 0, 0, amount(r.Range(1000, 50000))}}});
+    ++lost;
+  }
+  // A form with one copy slot listing two copies: the second is skipped.
+  {
+    const int form = 3;  // a generic form of one copy
+    const FixtureForm& f = d.Form(form);
+    RawForm block{f.id, {{1, {}}, {2, {}}}};
+    for (int line = 2; line <= static_cast<int>(f.items.size()); ++line) {
+      const FixtureItem& it = f.items[line - 1];
+      if (it.width != 4) continue;
+      block.copies[1].items.push_back({it.line_id, 0, 0, amount(r.Range(1, 999))});
+      ++lost;
+    }
+    block.copies[0].items.push_back({f.items[0].line_id, 0, 0, std::vector<uint8_t>(f.items[0].width, 0)});
+    forms.insert(forms.begin(), block);
+  }
+  // A system-form block inside the return.
+  {
+    const FixtureForm& setup = d.Form(zub_form::kSetup);
+    std::vector<uint8_t> mark(1, 'X');
+    forms.push_back({setup.id, {{1, {{setup.items[4].line_id, 0, 0, mark}}}}});
+    ++lost;
+  }
+  // A form block of an unknown id: in the middle of the chain, or last.
+  {
+    RawForm unknown{999, {{1, {{101, 0, 0, amount(r.Range(1, 5000))}, {102, 0, 0, amount(0)}}}}};
+    ++lost;
+    if (r.Chance(50))
+      forms.insert(forms.begin() + static_cast<long>(forms.size() / 2), unknown);
+    else
+      forms.push_back(unknown);
+  }
+  g.bytes = WriteSavedFile(b.header(), forms);
+  if (dropped) *dropped = lost;
   return g;
 }
 

@@ -106,6 +106,28 @@ std::array<uint8_t, 256> ZubHeader();
 // A current header: length-prefixed publisher, stamp words 3, 90, 1.
 std::array<uint8_t, 256> CurrentHeader();
 
+// A saved tax data file item by item, as it lies on file: any form ids,
+// copy numbers, line ids and widths, also those that the tax programs never
+// write (for files that the loader must cope with).
+struct RawItem {
+  uint16_t line_id = 0;
+  uint16_t group = 0;
+  uint8_t flag = 0;
+  std::vector<uint8_t> bytes;  // saved width = bytes.size() (at most 255)
+};
+struct RawCopy {
+  uint16_t copy = 0;
+  std::vector<RawItem> items;
+};
+struct RawForm {
+  uint16_t id = 0;
+  std::vector<RawCopy> copies;
+};
+// Header, form count, then the blocks one after the other; each block's
+// next-block position is where the following block starts, 0 in the last.
+std::vector<uint8_t> WriteSavedFile(const std::array<uint8_t, 256>& header,
+                                    const std::vector<RawForm>& forms);
+
 // The values of one tax data file, keyed by (form, copy, line); each value
 // holds exactly the line's width in bytes. Values of linked items are kept
 // in their base field, as the tax programs keep them.
@@ -135,6 +157,8 @@ class TaxFileBuilder {
   // The saved form: header, form blocks in form order, copies ascending,
   // non-zero fields in line order.
   std::vector<uint8_t> Save() const;
+  // The form blocks that Save writes.
+  std::vector<RawForm> Blocks() const;
 
  private:
   bool Resolve(int* form, int* copy, int* line) const;
@@ -170,6 +194,18 @@ struct GeneratedReturn {
 GeneratedReturn ZubReturn(uint64_t seed, int index);
 // The content of that return before it is saved.
 TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary);
+
+// Return `index` of the set for `seed` with values that the tax program
+// never saves and the load or the rewrite loses, beside its usual content
+// (the name is the same as ZubReturn's, the values the transfer keeps too):
+// a form block of an unknown form id (now in the middle of the chain, now
+// the last block), an item of an unknown line id, a text saved wider than
+// its line, a value saved under a linked member line (BASIC line 7), a
+// system-form block (SETUP), a W2 copy block numbered beyond its slots and
+// a form block listing more copies than its form has; also a value under a
+// calculated line, which is never counted. `*dropped` is the number of
+// non-zero values so lost (each once).
+GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped);
 
 // Writes the files into the directory `dir` (a DOS or host path that must
 // exist). Returns 0 or the DOS error code, with a message naming the file.

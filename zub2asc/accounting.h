@@ -7,8 +7,23 @@
 // return it lists the values that no mapped value carries (left behind)
 // and what the load and rewrite lose (dropped), so that the preparer can
 // re-enter them, and the whole ZUB text of every mapped text line.
+// Owns the check of a saved return's bytes against the loader's reading of
+// them and the model of what that load and the rewrite keep; the file is
+// read once into memory, never opened through the tax data units.
+//
+// A value is left behind when the loaded return holds it (not all zero, at
+// the dictionary's width), its line is no calculated item (flag bit 0), its
+// form no system form, and no mapped value carries it: a mapped value
+// carries the field that phase 2's getter reads for each ZUB line the
+// mapping uses (copy 1; a linked line's base field). Dropped is what the
+// load and the rewrite lose: items of unknown forms or lines, copy blocks
+// outside the copy slots, system-form blocks inside a return, values under
+// a linked member line, the part of a value saved wider than its line, and
+// a value that a later item of the same field replaces; calculated lines
+// never count.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +38,12 @@ class Dictionary;
 namespace zub2asc {
 
 enum class ZubFileState { kSound, kDamaged, kUnreadable };
+
+// An empty save: the 256-byte header and a form count of 0.
+inline constexpr int64_t kEmptyZubReturnSize = 258;
+// The most the block store can address in one file (4096 blocks of 1024);
+// a larger file is damaged and is not read.
+inline constexpr int64_t kMaxZubReturnSize = 4096LL * 1024;
 
 // One value named so that a preparer can find it in the ZUB program.
 struct AccountedValue {
@@ -52,9 +73,26 @@ struct ZubAccount {
   std::vector<MappedText> mapped_texts;
 };
 
+class ZubAccountant {
+ public:
+  // The mapped lines and the dictionary's lookups are prepared once; the
+  // system-forms file is read on first need and kept (phase 2 loads it once).
+  ZubAccountant(host::Dos& dos, const taxdata::Dictionary& dictionary, std::string system_forms);
+  ~ZubAccountant();
+  ZubAccountant(const ZubAccountant&) = delete;
+  ZubAccountant& operator=(const ZubAccountant&) = delete;
+
+  ZubAccount Account(std::string_view path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Checks and accounts the saved ZUB return at `path` (a DOS path) with the
 // open ZUB dictionary and the system-forms file `system_forms` (DOS path,
 // loaded first as the units do). Reads the files only; never changes them.
+// One ZubAccountant per run does the same for many returns at less cost.
 ZubAccount AccountZubReturn(host::Dos& dos, const taxdata::Dictionary& dictionary,
                             std::string_view system_forms, std::string_view path);
 
