@@ -70,6 +70,12 @@ int main(int argc, char** argv) {
 
   // Saved ZUB returns.
   for (int i = 0; i < 3; ++i) Seed("zub_return", "return" + std::to_string(i), tools::ZubReturn(7, i).bytes);
+  // The same for the check before a return is opened, also with values the
+  // transfer loses.
+  for (int i = 0; i < 3; ++i) {
+    Seed("zub_account", "return" + std::to_string(i), tools::ZubReturn(7, i).bytes);
+    Seed("zub_account", "extras" + std::to_string(i), tools::ZubReturnWithExtras(7, i, nullptr).bytes);
+  }
 
   // An Asc file extracted from a generated return, and a VEP return mapped
   // from nothing but a few values.

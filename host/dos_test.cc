@@ -369,6 +369,45 @@ TEST_F(DosTest, ReadWriteSeekSize) {
   EXPECT_EQ(dos_.Close(h), 0);
 }
 
+TEST_F(DosTest, WholeFilesAreReadOnlyFromRegularFiles) {
+  Touch("RET.1US", "0123456789");
+  ASSERT_EQ(::mkfifo("FIFO.1US", 0600), 0);  // opening it for reading would wait for a writer
+  fs::create_directory("DIR.1US");
+  fs::create_symlink("/dev/null", "DEV.1US");
+  fs::create_symlink("FIFO.1US", "LINK.1US");
+  fs::create_symlink("nowhere", "DANGLING.1US");
+  const struct {
+    const char* path;
+    int64_t limit;
+    int rc;
+    FileKind kind;
+    int64_t size;
+    std::string bytes;
+  } cases[] = {
+      {"ret.1us", 10, 0, FileKind::kRegular, 10, "0123456789"},  // found in any case
+      {"RET.1US", 9, 0, FileKind::kRegular, 10, ""},             // over the limit: not read
+      {"FIFO.1US", 100, 0, FileKind::kFifo, 0, ""},
+      {"LINK.1US", 100, 0, FileKind::kFifo, 0, ""},
+      {"DEV.1US", 100, 0, FileKind::kDevice, 0, ""},
+      {"DIR.1US", 1 << 20, 0, FileKind::kDirectory, -1, ""},
+      {"DANGLING.1US", 100, dos_error::kFileNotFound, FileKind::kOther, 0, ""},
+      {"GONE.1US", 100, dos_error::kFileNotFound, FileKind::kOther, 0, ""},
+      {"NODIR\\RET.1US", 100, dos_error::kPathNotFound, FileKind::kOther, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileKind kind = FileKind::kRegular;
+    int64_t size = -2;
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    EXPECT_EQ(dos_.ReadWholeFile(c.path, c.limit, &kind, &size, &bytes), c.rc);
+    EXPECT_EQ(kind, c.kind);
+    if (c.size >= 0) {
+      EXPECT_EQ(size, c.size);
+    }
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+  }
+}
+
 TEST_F(DosTest, FullDiskIsDiskWrite) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   int h = -1;
