@@ -128,6 +128,16 @@ TEST_F(CliTest, GeneratedReturnsRoundTripThroughTaxdump) {
   n = 0;
   for (const auto& e : fs::directory_iterator(a)) n += e.path().extension() == ".1US" ? 1 : 100;
   EXPECT_EQ(n, 6);
+  // With values that the transfer drops: the same names, the library's bytes.
+  const std::string c = Dir("c");
+  ASSERT_EQ(Shell(Tool("taxfixture") + " returns " + c + " --count 2 --seed 77 --extras").code, 0);
+  for (int i = 0; i < 2; ++i) {
+    const GeneratedReturn g = ZubReturnWithExtras(77, i, nullptr);
+    EXPECT_EQ(g.name, ZubReturn(77, i).name);
+    const std::string bytes = Slurp(c + "/" + g.name);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), g.bytes);
+    EXPECT_EQ(Shell(Tool("taxdump") + " " + zub + " " + c + "/" + g.name).code, 0);
+  }
 }
 
 TEST_F(CliTest, MissingDirectoryIsMadeWithItsParents) {

@@ -1,7 +1,7 @@
 // taxfixture: writes test installations and returns.
 //   taxfixture zub DIR                          ZUB program directory
 //   taxfixture vep DIR                          VEP program directory
-//   taxfixture returns DIR [--count N] [--seed S]   N saved ZUB returns
+//   taxfixture returns DIR [--count N] [--seed S] [--extras]   N saved ZUB returns
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: taxfixture zub DIR\n"
     "       taxfixture vep DIR\n"
-    "       taxfixture returns DIR [--count N] [--seed S]\n"
+    "       taxfixture returns DIR [--count N] [--seed S] [--extras]\n"
     "       taxfixture --help | --version\n"
     "\n"
     "Writes test installations into the directory DIR (made, with its\n"
@@ -27,7 +27,10 @@ constexpr const char* kUsage =
     "  vep      the VEP program directory (form dictionary, COORD.pr0,\n"
     "           INDEX.pr0, LIST.pr0, the system forms SysFrm.pr0)\n"
     "  returns  N saved ZUB returns named like 12345678.1US (default N = 1,\n"
-    "           seed S = 1); the same seed always gives the same files\n";
+    "           seed S = 1); the same seed always gives the same files;\n"
+    "           --extras adds values that the transfer drops (unknown form and\n"
+    "           line ids, a value wider than its line, a value under a linked\n"
+    "           member line, a system-form block, copies outside the slots)\n";
 
 bool ParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
   if (s.empty() || s.size() > 20) return false;
@@ -74,9 +77,12 @@ int Main(int argc, char** argv) {
     if (int rc = MakeDir(dir); rc != 0) return rc;
   } else if (what == "returns") {
     uint64_t count = 1, seed = 1;
+    bool extras = false;
     for (size_t i = 2; i < args.size(); ++i) {
       const std::string& opt = args[i];
-      if ((opt == "--count" || opt == "--seed") && i + 1 < args.size()) {
+      if (opt == "--extras") {
+        extras = true;
+      } else if ((opt == "--count" || opt == "--seed") && i + 1 < args.size()) {
         const std::string& val = args[++i];
         if (opt == "--count" && !ParseNumber(val, 1000000, &count))
           return Fail("--count needs a whole number from 0 to 1000000, not '" + val + "'");
@@ -90,7 +96,8 @@ int Main(int argc, char** argv) {
     if (int rc = MakeDir(dir); rc != 0) return rc;
     // One return at a time: a large set never sits in memory whole.
     for (uint64_t i = 0; i < count; ++i) {
-      tools::GeneratedReturn g = tools::ZubReturn(seed, static_cast<int>(i));
+      tools::GeneratedReturn g = extras ? tools::ZubReturnWithExtras(seed, static_cast<int>(i), nullptr)
+                                        : tools::ZubReturn(seed, static_cast<int>(i));
       std::string error;
       if (tools::WriteFiles(host::HostDos(), dir, {{g.name, std::move(g.bytes)}}, &error) != 0)
         return Fail(error);
