@@ -94,6 +94,8 @@ struct ZubAccountant::Impl {
   std::vector<Item> items;
   std::vector<uint32_t> final_items;
   std::vector<std::pair<uint32_t, uint32_t>> covered;
+  std::vector<uint8_t> marks;  // per item: kLeftBehind, kDropped
+  static constexpr uint8_t kLeftBehind = 1, kDropped = 2;
 
   int ModeOf(int form) const { return dictionary.Form_IsSystem(form) ? 1 : 0; }
 
@@ -493,46 +495,54 @@ struct ZubAccountant::Impl {
     }
 
     FinalItems(items, &final_items);
-    // Items that the load loses; calculated lines never count.
-    std::vector<uint8_t> dropped(items.size(), 0);
+    // Per item, in file order: kept and left behind, dropped, or both (the
+    // loaded part of a value saved wider). Calculated lines never count.
+    marks.assign(items.size(), 0);
+    size_t n_left = 0, n_dropped = 0;
+    auto mark = [&](size_t i, uint8_t m) {
+      n_left += (m & kLeftBehind) != 0;
+      n_dropped += (m & kDropped) != 0;
+      marks[i] |= m;
+    };
     uint8_t value[256];
     for (size_t k = 0; k < final_items.size(); ++k) {
       const uint32_t i = final_items[k];
       const Item& it = items[i];
       if (Calculated(it.form, it.line)) continue;
-      const bool is_last = k + 1 == final_items.size() ||
-                           FieldKey(items[final_items[k + 1]].form, items[final_items[k + 1]].copy,
-                                    items[final_items[k + 1]].line) !=
-                               FieldKey(it.form, it.copy, it.line);
-      const int width = LoadedValue(file, it, value);
-      if (!is_last) {
-        // Replaced by a later item of the same field: lost unless equal.
+      const uint8_t* saved = file.data.data() + it.value;
+      if (k + 1 < final_items.size()) {
         const Item& next = items[final_items[k + 1]];
-        const bool same = next.saved.width == it.saved.width &&
-                          std::equal(file.data.begin() + it.value,
-                                     file.data.begin() + it.value + it.saved.width,
-                                     file.data.begin() + next.value);
-        if (!same && !AllZero(file.data.data() + it.value, it.saved.width)) dropped[i] = 1;
-        continue;
+        if (FieldKey(next.form, next.copy, next.line) == FieldKey(it.form, it.copy, it.line)) {
+          // Replaced by a later item of the same field: lost unless equal.
+          const bool same = next.saved.width == it.saved.width &&
+                            std::equal(saved, saved + it.saved.width, file.data.data() + next.value);
+          if (!same && !AllZero(saved, it.saved.width)) mark(i, kDropped);
+          continue;
+        }
       }
-      if (it.saved.width > width &&
-          !AllZero(file.data.data() + it.value + width, static_cast<size_t>(it.saved.width - width)))
-        dropped[i] = 1;
+      const int width = LoadedValue(file, it, value);
+      if (it.saved.width > width && !AllZero(saved + width, static_cast<size_t>(it.saved.width - width)))
+        mark(i, kDropped);
       if (!AllZero(value, static_cast<size_t>(width)) && !Carried(it.form, it.copy, it.line))
-        out.left_behind.push_back(Named(it, value, width));
+        mark(i, kLeftBehind);
     }
     for (size_t i = 0; i < items.size(); ++i) {
       const Item& it = items[i];
       if (it.fate == Fate::kLoaded || (it.line != 0 && Calculated(it.form, it.line))) continue;
-      if (!AllZero(file.data.data() + it.value, it.saved.width)) dropped[i] = 1;
+      if (!AllZero(file.data.data() + it.value, it.saved.width)) mark(i, kDropped);
     }
-    size_t n_dropped = 0;
-    for (uint8_t d : dropped) n_dropped += d;
+    // Left behind in form, copy and line order; dropped in file order, with
+    // the whole value as saved.
+    out.left_behind.reserve(n_left);
+    for (const uint32_t i : final_items) {
+      if (!(marks[i] & kLeftBehind)) continue;
+      LoadedValue(file, items[i], value);
+      out.left_behind.push_back(Named(items[i], value, ItemOf(items[i].form, items[i].line)->width));
+    }
     out.dropped.reserve(n_dropped);
     for (size_t i = 0; i < items.size(); ++i) {
-      if (!dropped[i]) continue;
-      const Item& it = items[i];
-      out.dropped.push_back(Named(it, file.data.data() + it.value, it.saved.width));
+      if (marks[i] & kDropped)
+        out.dropped.push_back(Named(items[i], file.data.data() + items[i].value, items[i].saved.width));
     }
     out.mapped_texts.reserve(mapped_texts.size());
     for (const auto& [form, line] : mapped_texts)
