@@ -302,6 +302,43 @@ TEST_F(AccountingTest, PathsThatAreNoSavedReturn) {
   }
 }
 
+// A dictionary in which the mapped BASIC line 2 is a member of the group
+// whose base field is SETUP line 1, a system form: its text comes from the
+// system-forms file, and a value saved under the line itself is dropped.
+TEST_F(AccountingTest, MappedTextFromTheSystemForms) {
+  const tools::FixtureDictionary& d = tools::ZubDictionary();
+  tools::FileSet files = tools::ZubProgramFiles();
+  for (tools::FixtureFile& f : files) {
+    if (f.name != "TAXDIDX.us0") continue;
+    size_t at = 2 + 16 * d.forms.size();
+    for (int form = 1; form < zf::kBasic; ++form) at += 6 * d.Form(form).items.size();
+    at += 6 * (2 - 1) + 3;  // line 2: its group word
+    ASSERT_EQ(host::DecodeU16(f.bytes.data() + at), 0);
+    host::EncodeU16(f.bytes.data() + at, 5);
+  }
+  const std::string program = scratch_.path() + "/linked";
+  ASSERT_EQ(dos_.MakeDirectory(program), 0);
+  std::string error;
+  ASSERT_EQ(tools::WriteFiles(dos_, program, files, &error), 0) << error;
+  tools::TaxDataSession units(console::Edition::kZub, dos_, program);
+  ASSERT_TRUE(units.Open(&error)) << error;
+  ASSERT_TRUE(units.OpenFile(program + "/TaxSys.us0", 1, &error)) << error;
+  zub2asc::ZubAccountant accountant(dos_, units.dictionary(), program + "/TaxSys.us0");
+
+  const Bytes bytes = Save({{IdOf(zf::kBasic), {{1, {{LineId(zf::kBasic, 2), 5, 0, Text("OWN", 26)}}}}}});
+  const ZubAccount a = accountant.Account(Write(bytes));
+  ASSERT_EQ(a.state, ZubFileState::kSound) << a.reason;
+  EXPECT_EQ(a.left_behind.size(), 0u);
+  ASSERT_EQ(a.dropped.size(), 1u);
+  EXPECT_EQ(a.dropped[0].value, "\"OWN\"");
+  auto text = std::find_if(a.mapped_texts.begin(), a.mapped_texts.end(),
+                           [](const zub2asc::MappedText& t) { return t.form == zf::kBasic && t.line == 2; });
+  ASSERT_NE(text, a.mapped_texts.end());
+  ASSERT_TRUE(units.OpenFile(Write(bytes, "LOADCOPY.1US"), 0, &error)) << error;
+  EXPECT_EQ(text->text, units.fields().Get_Text(zf::kBasic, 1, 2));
+  EXPECT_FALSE(text->text.empty());
+}
+
 // A file system that refuses to hand out the return's bytes.
 class RefusingDos : public host::Dos {
  public:

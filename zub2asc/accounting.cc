@@ -176,9 +176,12 @@ struct ZubAccountant::Impl {
                                                        : 4;
       for (int k = 0; k < e.count && k < static_cast<int>(e.offsets.size()); ++k) {
         const uint16_t from = e.offsets[k], to = static_cast<uint16_t>(e.offsets[k] + size);
-        // Every Asc field the value's bytes come from.
-        for (const AscField& field : layout.fields) {
-          if (field.end() <= from || field.offset >= to) continue;
+        // Every Asc field the value's bytes come from (fields lie in
+        // offset order).
+        auto first = std::partition_point(layout.fields.begin(), layout.fields.end(),
+                                          [&](const AscField& f) { return f.end() <= from; });
+        for (auto field_it = first; field_it != layout.fields.end() && field_it->offset < to; ++field_it) {
+          const AscField& field = *field_it;
           int f = 0, c = 0, l = 0;
           GetterField(layout.form, field.line, &f, &c, &l);
           carried.push_back(FieldKey(f, c, l));
