@@ -67,7 +67,7 @@ int32_t Mapping::AmountOf(const zub2asc::AscImage& asc, const MapEntry& e) {
 
 int Mapping::CarriedValues(const zub2asc::AscImage& asc) {
   int n = 0;
-  for (const MapEntry& e : kTable) {
+  for (const MapEntry& e : MappingTable()) {
     switch (e.kind) {
       case MapKind::kText: n += TextOf(asc, e).find_first_not_of(' ') != std::string::npos; break;
       case MapKind::kMark: n += MarkOf(asc, e) != 0; break;
