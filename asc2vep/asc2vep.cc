@@ -140,6 +140,7 @@ class Program {
   void ReturnFigures(const std::string& return_path, handover::ReportRow* row);
   void WriteTransferOK();
   void EndOfRun();
+  void ReportChanged(std::string_view path);
 
   host::Platform& p_;
   console::Video video_;
@@ -195,11 +196,18 @@ void Program::InitFailed(std::string_view line) {
 void Program::WriteTransferOK() {
   // Errors are ignored: the marker is a courtesy, nothing reads it.
   int h = -1;
-  if (p_.dos.Open(kMarkerFile, host::OpenMode::kCreate, &h) != 0) return;
+  if (p_.dos.Open(kMarkerFile, host::OpenMode::kReplace, &h) != 0) return;
   static constexpr char kLine[] = "Transfer.OK\r\n";
   size_t put = 0;
   p_.dos.Write(h, kLine, sizeof kLine - 1, &put);
   p_.dos.Close(h);
+}
+
+void Program::ReportChanged(std::string_view path) {
+  // An I/O error has had its box; another program's save keeps its file.
+  if (store_.TD_CloseError() == host::dos_error::kFileChanged)
+    p_.runtime.WriteLine(std::string(path) + " not saved: " +
+                         std::string(taxdata::ReturnStore::kChangedReason));
 }
 
 void Program::Take(const handover::Entry& e) {
@@ -262,7 +270,10 @@ void Program::TransferReturn(const std::string& name, handover::ReportRow* row) 
     } else {
       ++unsaved_;
       good_header_ = store_.Header();
-      row->reason = "the VEP return could not be saved";
+      const bool changed = store_.TD_CloseError() == host::dos_error::kFileChanged;
+      row->reason = changed ? std::string(taxdata::ReturnStore::kChangedReason)
+                            : "the VEP return could not be saved";
+      ReportChanged(return_path);
     }
   } else {
     // A rejected return (not compatible, old format) leaves its header in
@@ -387,7 +398,10 @@ void Program::EndOfRun() {
   if (stop_code_ == 0) {
     // What can still be saved safely: the system forms (their own disk may
     // have room).
-    if (!fields_.Close_TD(kSystemFormsFile, 1)) ++unsaved_;
+    if (!fields_.Close_TD(kSystemFormsFile, 1)) {
+      ++unsaved_;
+      ReportChanged(kSystemFormsFile);
+    }
     if (!disk_full_) boxes_.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
     video_.CloseWindow();
     video_.CloseWindow();

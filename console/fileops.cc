@@ -110,13 +110,13 @@ bool FileOps::ReportIoError(std::string_view operation, std::string_view file, i
 }
 
 int FileOps::DoOpen(RecordFile& f, uint16_t record_size, bool create) {
-  if (f.is_open()) {  // reopening closes first
-    dos_.Close(f.handle);
+  if (f.is_open()) {  // reopening closes first (a file being written is dropped)
+    dos_.Discard(f.handle);
     f.handle = -1;
   }
   f.read_only = false;
   int handle = -1;
-  int rc = create ? dos_.Open(f.name, host::OpenMode::kCreate, &handle)
+  int rc = create ? dos_.Open(f.name, host::OpenMode::kReplace, &handle)
                   : OpenExisting(dos_, f.name, &handle, &f.read_only);
   if (rc == 0) {
     f.handle = handle;
@@ -203,18 +203,18 @@ IoCheckedFile::IoCheckedFile(host::Dos& dos, host::Runtime& runtime, std::string
 }
 
 IoCheckedFile::~IoCheckedFile() {
-  if (file_.is_open()) dos_.Close(file_.handle);
+  if (file_.is_open()) dos_.Discard(file_.handle);
 }
 
 void IoCheckedFile::Fail(int code) { runtime_.RunError(code, file_.name); }
 
 void IoCheckedFile::Rewrite(uint16_t record_size) {
   if (file_.is_open()) {
-    dos_.Close(file_.handle);
+    dos_.Discard(file_.handle);
     file_.handle = -1;
   }
   int handle = -1;
-  if (int rc = dos_.Open(file_.name, host::OpenMode::kCreate, &handle); rc != 0) Fail(rc);
+  if (int rc = dos_.Open(file_.name, host::OpenMode::kReplace, &handle); rc != 0) Fail(rc);
   file_.handle = handle;
   file_.read_only = false;
   file_.record_size = EffectiveRecordSize(record_size);
@@ -290,13 +290,13 @@ IoCheckedText::IoCheckedText(host::Dos& dos, host::Runtime& runtime, std::string
     : dos_(dos), runtime_(runtime), name_(name) {}
 
 IoCheckedText::~IoCheckedText() {
-  if (handle_ >= 0) dos_.Close(handle_);
+  if (handle_ >= 0) dos_.Discard(handle_);
 }
 
 void IoCheckedText::Fail(int code) {
   // The file is given up; the run-time error ends the program.
   if (handle_ >= 0) {
-    dos_.Close(handle_);
+    dos_.Discard(handle_);
     handle_ = -1;
   }
   runtime_.RunError(code, name_);
@@ -305,7 +305,7 @@ void IoCheckedText::Fail(int code) {
 void IoCheckedText::Rewrite() {
   if (handle_ >= 0) Close();
   int handle = -1;
-  if (int rc = dos_.Open(name_, host::OpenMode::kCreate, &handle); rc != 0) Fail(rc);
+  if (int rc = dos_.Open(name_, host::OpenMode::kReplace, &handle); rc != 0) Fail(rc);
   handle_ = handle;
   writing_ = true;
   buf_.clear();

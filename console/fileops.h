@@ -10,6 +10,11 @@
 // the program at once through host::Runtime::RunError ("Runtime error N"
 // and the file, exit code N). Used for the transfer list and the Asc files.
 //
+// Every file written ("Rewrite") is a fresh file that its Close puts in
+// place of the name in one atomic rename: a link at the name is replaced,
+// never written through, and a file given up before its Close (a failed
+// write, a run-time error) leaves the old file as it was.
+//
 // Owns the 30-entry I/O error table.
 #pragma once
 #include <cstddef>
@@ -55,7 +60,7 @@ class FileOps {
   // Gives the file its name (closes nothing; an open file keeps its handle).
   static void Assign(RecordFile& f, std::string_view name) { f.name = std::string(name); }
 
-  // "Rewrite": creates or truncates the file.
+  // "Rewrite": a fresh, empty file for the name (in place at Close).
   bool Rewrite(RecordFile& f, uint16_t record_size);
   // "Reset": opens an existing file for reading and writing (for reading
   // only when the file or its medium is write-protected).
@@ -93,7 +98,7 @@ class FileOps {
 class IoCheckedFile {
  public:
   IoCheckedFile(host::Dos& dos, host::Runtime& runtime, std::string_view name = {});
-  ~IoCheckedFile();  // closes a file still open, without any check
+  ~IoCheckedFile();  // drops a file still open, without any check
   IoCheckedFile(const IoCheckedFile&) = delete;
   IoCheckedFile& operator=(const IoCheckedFile&) = delete;
 
@@ -125,7 +130,7 @@ class IoCheckedFile {
 class IoCheckedText {
  public:
   IoCheckedText(host::Dos& dos, host::Runtime& runtime, std::string_view name = {});
-  ~IoCheckedText();  // closes a file still open, without any check (no flush)
+  ~IoCheckedText();  // drops a file still open, without any check (no flush)
   IoCheckedText(const IoCheckedText&) = delete;
   IoCheckedText& operator=(const IoCheckedText&) = delete;
 
@@ -133,7 +138,7 @@ class IoCheckedText {
   const std::string& name() const { return name_; }
   bool is_open() const { return handle_ >= 0; }
 
-  // Creates or truncates the file for writing.
+  // A fresh file for writing (in place of the name at Close).
   void Rewrite();
   // Opens an existing file for reading.
   void Reset();

@@ -131,11 +131,12 @@ class FaultDos : public host::Dos {
 
   int Open(std::string_view path, host::OpenMode mode, int* handle) override {
     std::string p(path);
-    if (mode == host::OpenMode::kCreate && create_faults_.count(p)) {
+    const bool creates = mode == host::OpenMode::kCreate || mode == host::OpenMode::kReplace;
+    if (creates && create_faults_.count(p)) {
       *handle = -1;
       return create_faults_[p];
     }
-    if (mode != host::OpenMode::kCreate && open_faults_.count(p)) {
+    if (!creates && open_faults_.count(p)) {
       *handle = -1;
       return open_faults_[p];
     }

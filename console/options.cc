@@ -120,6 +120,15 @@ std::vector<uint8_t> DisplayOptions::DefaultRecord(Edition edition, std::string_
   return r;
 }
 
+bool DisplayOptions::HasTables(const std::vector<uint8_t>& record) {
+  auto zero = [&](size_t at) {
+    return std::all_of(record.begin() + static_cast<std::ptrdiff_t>(at),
+                       record.begin() + static_cast<std::ptrdiff_t>(at + kAttributeTableSize),
+                       [](uint8_t b) { return b == 0; });
+  };
+  return !zero(kOptionsColourOffset) && !zero(kOptionsMonoOffset);
+}
+
 std::vector<uint8_t> DisplayOptions::Defaults() {
   std::string dir;
   if (dos_.CurrentDir(0, &dir) != 0) dir.clear();
@@ -143,14 +152,20 @@ void DisplayOptions::LoadOptions() {
       SelectTable();
       return;
     }
-    // The whole record in one read; a short file keeps the bytes read so
-    // far and the rest zero.
-    if (!files_.BlockRead(f, record_.data(), size)) runtime_.WriteLine(kProblemLine);
+    // The whole record in one read. A short or unreadable file, or one
+    // whose colour or monochrome table is all zero (the usual leftover of
+    // a crash or a full disk), gives the defaults, which the exit saves.
+    const bool read = files_.BlockRead(f, record_.data(), size);
     files_.Close(f);
+    if (!read) runtime_.WriteLine(kProblemLine);
+    if (!read || !HasTables(record_)) record_ = Defaults();
   } else if (files_.Rewrite(f, 1)) {
     record_ = Defaults();
-    files_.BlockWrite(f, record_.data(), size);
-    files_.Close(f);
+    if (files_.BlockWrite(f, record_.data(), size)) {
+      files_.Close(f);
+    } else {
+      dos_.Discard(f.handle);  // its box is shown; nothing is left
+    }
   } else {
     // The file cannot be created: keep readable default colours in memory
     // (an all-zero table would draw every screen black on black).
@@ -172,18 +187,24 @@ void DisplayOptions::SaveOptions() {
   const AttributeTable& active = attributes_.active();
   size_t at = UseColour() ? kOptionsColourOffset : kOptionsMonoOffset;
   std::copy(active.begin(), active.end(), record_.begin() + at);
-  // The record goes into a temporary file that then replaces the options
-  // file in one step: a full disk or a crash while saving leaves the user's
+  // A table of zeros would draw every later screen black on black.
+  if (!HasTables(record_)) {
+    const std::vector<uint8_t> defaults = Defaults();
+    std::copy(defaults.begin(), defaults.begin() + kOptionsMonoOffset + kAttributeTableSize,
+              record_.begin());
+  }
+  // The record goes into a fresh file that then replaces the options file
+  // in one step: a full disk or a crash while saving leaves the user's
   // settings as they were, never a cut-off file. A failure shows the I/O
   // error box and the program goes on ending.
-  const std::string name = FileName(edition_);
   RecordFile f;
-  FileOps::Assign(f, kSaveTempName);
+  FileOps::Assign(f, FileName(edition_));
   if (!files_.Rewrite(f, 1)) return;
-  const bool written = files_.BlockWrite(f, record_.data(), static_cast<uint16_t>(record_.size()));
-  const bool closed = files_.Close(f);
-  if (written && closed && files_.ReportIoError("Rename", name, dos_.Replace(kSaveTempName, name))) return;
-  dos_.Erase(kSaveTempName);
+  if (files_.BlockWrite(f, record_.data(), static_cast<uint16_t>(record_.size()))) {
+    files_.Close(f);
+  } else {
+    dos_.Discard(f.handle);  // a failed write is never put in place
+  }
 }
 
 }  // namespace console

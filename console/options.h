@@ -51,7 +51,8 @@ class DisplayOptions {
   DisplayOptions& operator=(const DisplayOptions&) = delete;
 
   // Reads the options file, or creates it with the defaults, then selects
-  // the table. A short or unreadable file gives "Problem creating opt".
+  // the table. A short or unreadable file gives "Problem creating opt";
+  // it, or a file with an all-zero table, gives the defaults.
   void LoadOptions();
   // Active table := the colour or the monochrome table of the record.
   void SelectTable();
@@ -68,8 +69,8 @@ class DisplayOptions {
 
   // "TaxOpt.us0" or "TaxOpt.pr0".
   static std::string FileName(Edition edition);
-  // The file the save writes first, then puts in place of the options file.
-  static constexpr std::string_view kSaveTempName = "TaxOpt.$$$";
+  // False when the colour or the monochrome table of a record is all zero.
+  static bool HasTables(const std::vector<uint8_t>& record);
   static size_t RecordSize(Edition edition);
   // The record a new options file gets (directory field from current_dir).
   static std::vector<uint8_t> DefaultRecord(Edition edition, std::string_view current_dir);

@@ -132,7 +132,7 @@ TEST_P(OptionsTest, MonoSwitchUsesAndSavesTheMonochromeSlot) {
   EXPECT_EQ(saved.substr(88), stored.substr(88));
 }
 
-TEST_P(OptionsTest, ShortFileGivesProblemLineAndIsReplacedAtExit) {
+TEST_P(OptionsTest, ShortFileGivesProblemLineAndTheDefaults) {
   const Edition edition = GetParam();
   const std::string stored = StoredRecord(edition);
   TempCwd::Write(cwd_.path() / name_, stored.substr(0, 100));
@@ -141,10 +141,46 @@ TEST_P(OptionsTest, ShortFileGivesProblemLineAndIsReplacedAtExit) {
   EXPECT_EQ(rig_->runtime.captured_stdout(), "Problem creating opt\n");
   ASSERT_EQ(rig_->keys.shown().size(), 1u);
   EXPECT_EQ(rig_->keys.BoxLines(0)[2], "DISK READ");
-  std::string expected = stored.substr(0, 100) + std::string(stored.size() - 100, '\0');
-  EXPECT_EQ(Bytes(options_->record()), expected);
+  std::string dir;
+  ASSERT_EQ(dos_.CurrentDir(0, &dir), 0);
+  const std::string defaults = Bytes(DisplayOptions::DefaultRecord(edition, dir));
+  EXPECT_EQ(Bytes(options_->record()), defaults);
   rig_->runtime.RunExitActions();
-  EXPECT_EQ(FileBytes(), expected);
+  EXPECT_EQ(FileBytes(), defaults);
+}
+
+// The leftovers of a crash or a full disk: a record whose colour or
+// monochrome table is all zero, or an empty file. Each gives the defaults,
+// and no table of zeros is ever saved.
+TEST_P(OptionsTest, DamagedFilesGiveTheDefaults) {
+  const Edition edition = GetParam();
+  const std::string stored = StoredRecord(edition);
+  std::string dir;
+  ASSERT_EQ(dos_.CurrentDir(0, &dir), 0);
+  const std::string defaults = Bytes(DisplayOptions::DefaultRecord(edition, dir));
+  const std::string cases[] = {
+      std::string(44, '\0') + stored.substr(44),
+      stored.substr(0, 44) + std::string(44, '\0') + stored.substr(88),
+      std::string(stored.size(), '\0'),
+      std::string(),
+  };
+  for (const std::string& file : cases) {
+    TempCwd::Write(cwd_.path() / name_, file);
+    Build(edition);
+    options_->LoadOptions();
+    EXPECT_EQ(Bytes(options_->record()), defaults) << file.size();
+    EXPECT_EQ(rig_->attributes.active(), Attributes::DefaultColour(edition));
+    rig_->runtime.RunExitActions();
+    EXPECT_EQ(FileBytes(), defaults) << file.size();
+  }
+  // A table emptied while the program ran is not saved as zeros either.
+  TempCwd::Write(cwd_.path() / name_, stored);
+  Build(edition);
+  options_->LoadOptions();
+  rig_->attributes.SetActiveAttributes(Table(0));
+  rig_->runtime.RunExitActions();
+  EXPECT_EQ(FileBytes().substr(0, 88), defaults.substr(0, 88));
+  EXPECT_EQ(FileBytes().substr(88), stored.substr(88));
 }
 
 TEST_P(OptionsTest, NoSaveBeforeTheLoad) {
@@ -175,7 +211,6 @@ TEST_P(OptionsTest, UnopenableFileIsLeftAlone) {
 TEST_P(OptionsTest, FileThatCannotBeCreated) {
   const Edition edition = GetParam();
   dos_.FailCreate(DisplayOptions::FileName(edition), 5);
-  dos_.FailCreate(std::string(DisplayOptions::kSaveTempName), 5);  // the save's first step
   Build(edition, {"/cm"});
   options_->LoadOptions();
   ASSERT_EQ(rig_->keys.shown().size(), 1u);
@@ -246,7 +281,8 @@ TEST(DisplayOptionsSave, AFullDiskLeavesTheOptionsFileAsItWas) {
     dos.full = true;
     rig.runtime.RunExitActions();
     EXPECT_EQ(TempCwd::Read(cwd.path() / name), Bytes(stored)) << name;
-    EXPECT_FALSE(fs::exists(cwd.path() / std::string(DisplayOptions::kSaveTempName)));
+    // Nothing else is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd.path()), fs::directory_iterator()), 1);
     EXPECT_FALSE(rig.keys.shown().empty());  // the I/O error box was shown
     // With room on the disk the next save goes through whole.
     dos.full = false;

@@ -24,6 +24,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -230,6 +232,57 @@ int64_t DosFreeSpaceCount(uint64_t bytes) {
   return bytes > static_cast<uint64_t>(kFreeSpaceCap) ? kFreeSpaceCap : static_cast<int64_t>(bytes);
 }
 
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.exists = true;
+  s.dev = static_cast<uint64_t>(st.st_dev);
+  s.ino = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<int64_t>(st.st_size);
+  s.mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  s.mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return s;
+}
+
+// A fresh hidden name for a temporary file beside `name`: "." + name + "."
+// + six characters from the clock, the process and a counter. Not a DOS
+// name, so no directory search lists it.
+std::string FreshName(const std::string& name) {
+  static uint64_t counter = 0;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32) ^
+               (++counter * 0x9E3779B97F4A7C15ull);
+  x ^= x >> 29;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 32;
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out = "." + name + ".";
+  for (int i = 0; i < 6; ++i) {
+    out.push_back(kChars[x % 36]);
+    x /= 36;
+  }
+  return out;
+}
+
+void SyncDirectory(const std::string& dir) {
+  int dfd = ::open(DirArg(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+Dos::~Dos() {
+  for (auto& [fd, fresh] : fresh_) {
+    if (!fresh.temp.empty()) ::unlink(Join(fresh.dir, fresh.temp).c_str());
+    ::close(fd);
+  }
+}
+
 int Dos::MapErrno(int err) {
   switch (err) {
     case 0: return dos_error::kOk;
@@ -423,6 +476,14 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   std::string hp, dir, name;
   bool exists = false;
   if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+  if (mode == OpenMode::kReplace) {
+    struct stat st;
+    const bool found = exists && ::lstat(hp.c_str(), &st) == 0;
+    if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
+    // A device or a pipe is no file to replace: it is written as it is.
+    if (!found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return OpenFresh(dir, name, handle);
+    mode = OpenMode::kReadWrite;
+  }
   const bool creates = mode == OpenMode::kCreate && !exists;
   DirIndex* index = creates ? BeginChange(dir) : nullptr;
   int flags = O_CLOEXEC;
@@ -430,6 +491,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::kReplace: break;  // above
   }
   int fd;
   do {
@@ -445,6 +507,174 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   open_.push_back(fd);
   *handle = fd;
   return dos_error::kOk;
+}
+
+int Dos::OpenFresh(const std::string& dir, const std::string& name, int* handle) {
+  Fresh fresh;
+  fresh.dir = dir;
+  fresh.name = name;
+  int fd;
+  do {
+    fd = ::open(DirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No unnamed files on this file system: a fresh name, created
+    // exclusively, never through a link.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      fresh.temp = FreshName(name);
+      fd = ::open(Join(dir, fresh.temp).c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+  }
+  if (fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
+  open_.push_back(fd);
+  fresh_[fd] = std::move(fresh);
+  *handle = fd;
+  return dos_error::kOk;
+}
+
+int Dos::Expect(int handle, const FileStamp& stamp) {
+  auto it = fresh_.find(handle);
+  if (it == fresh_.end()) return dos_error::kBadHandle;
+  it->second.expect = true;
+  it->second.stamp = stamp;
+  return dos_error::kOk;
+}
+
+int Dos::PutInPlace(int fd, Fresh& fresh) {
+  if (fresh.error != 0) return fresh.error;
+  if (::fsync(fd) != 0) return MapErrno(errno);
+  if (fresh.temp.empty()) {
+    // Give the unnamed file a fresh name beside its place.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = FreshName(fresh.name);
+      const std::string at = Join(fresh.dir, temp);
+      int rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, at.c_str(), AT_SYMLINK_FOLLOW);
+      if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, at.c_str(), AT_EMPTY_PATH);
+      if (rc == 0) {
+        fresh.temp = std::move(temp);
+        break;
+      }
+      if (errno != EEXIST) return MapErrno(errno);
+    }
+    if (fresh.temp.empty()) return dos_error::kAccessDenied;
+  }
+  const std::string temp = Join(fresh.dir, fresh.temp);
+  const std::string target = Join(fresh.dir, fresh.name);
+  DirIndex* index = BeginChange(fresh.dir);
+  int rc = 0;
+  if (fresh.expect && !fresh.stamp.exists) {
+    rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {  // the file system cannot: check, then rename
+      struct stat st;
+      if (::lstat(target.c_str(), &st) == 0) return dos_error::kFileChanged;
+      rc = ::rename(temp.c_str(), target.c_str());
+    }
+    if (rc != 0 && errno == EEXIST) return dos_error::kFileChanged;
+  } else {
+    if (fresh.expect) {
+      struct stat st;
+      if (::stat(target.c_str(), &st) != 0 || !(StampOf(st) == fresh.stamp))
+        return dos_error::kFileChanged;
+    }
+    rc = ::rename(temp.c_str(), target.c_str());
+  }
+  if (rc != 0) return MapErrno(errno);
+  fresh.temp.clear();
+  EndChange(index, fresh.dir, fresh.name, std::string());
+  SyncDirectory(fresh.dir);  // make the rename itself durable
+  return dos_error::kOk;
+}
+
+int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
+                   FileStamp* stamp) {
+  bytes->clear();
+  *stamp = FileStamp();
+  if (path.empty()) return dos_error::kFileNotFound;
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  int fd;
+  do {
+    fd = ::open(hp.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return MapErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return MapErrno(e);
+  }
+  *stamp = StampOf(st);
+  const size_t want = std::min<size_t>(static_cast<size_t>(st.st_size), limit);
+  bytes->resize(want);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = ::read(fd, bytes->data() + got, want - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int e = errno;
+      ::close(fd);
+      bytes->clear();
+      return MapErrno(e);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  bytes->resize(got);
+  ::close(fd);
+  return dos_error::kOk;
+}
+
+DirLock Dos::LockDirectory(std::string_view path) {
+  std::string hp;
+  if (Resolve(path.empty() ? std::string_view(".") : path, &hp) != 0) return DirLock::kFailed;
+  struct stat st;
+  if (::stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DirLock::kFailed;
+  const DirKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  if (locks_.count(key) != 0) return DirLock::kLocked;
+  if (!inherited_read_) {
+    // The descriptors of directories this process started with: the locks
+    // of the program that handed over to it.
+    inherited_read_ = true;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+      const int own = ::dirfd(d);
+      while (struct dirent* e = ::readdir(d)) {
+        char* end = nullptr;
+        long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd == own || fd < 0) continue;
+        struct stat fs;
+        if (::fstat(static_cast<int>(fd), &fs) == 0 && S_ISDIR(fs.st_mode))
+          inherited_.emplace(DirKey{static_cast<uint64_t>(fs.st_dev), static_cast<uint64_t>(fs.st_ino)},
+                             static_cast<int>(fd));
+      }
+      ::closedir(d);
+    }
+  }
+  int fd = -1;
+  bool own_fd = false;
+  if (auto it = inherited_.find(key); it != inherited_.end()) {
+    fd = it->second;
+  } else {
+    // Without close-on-exec: the lock passes to the next program.
+    fd = ::open(hp.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return DirLock::kFailed;
+    own_fd = true;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    locks_[key] = fd;
+    return DirLock::kLocked;
+  }
+  const int e = errno;
+  if (own_fd) ::close(fd);
+  if (e == EWOULDBLOCK) return DirLock::kBusy;
+  return (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL || e == ENOSYS) ? DirLock::kUnsupported
+                                                                         : DirLock::kFailed;
 }
 
 int Dos::Read(int handle, void* buf, size_t n, size_t* got) {
@@ -469,11 +699,14 @@ int Dos::Write(int handle, const void* buf, size_t n, size_t* put) {
   const auto* p = static_cast<const uint8_t*>(buf);
   while (*put < n) {
     ssize_t r = ::write(handle, p + *put, n - *put);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return MapErrno(errno);
+    if (r < 0 && errno == EINTR) continue;
+    int rc = r < 0 ? MapErrno(errno) : r == 0 ? dos_error::kDiskWrite : 0;
+    if (rc != 0) {
+      // A fresh file that missed a write is never put in place.
+      if (auto it = fresh_.find(handle); it != fresh_.end() && it->second.error == 0)
+        it->second.error = rc;
+      return rc;
     }
-    if (r == 0) return dos_error::kDiskWrite;
     *put += static_cast<size_t>(r);
   }
   return dos_error::kOk;
@@ -504,7 +737,22 @@ int Dos::Sync(int handle) {
 int Dos::Close(int handle) {
   auto it = std::find(open_.begin(), open_.end(), handle);
   if (it == open_.end()) return dos_error::kBadHandle;
+  if (auto f = fresh_.find(handle); f != fresh_.end()) {
+    int rc = PutInPlace(handle, f->second);
+    if (int d = Discard(handle); rc == 0) rc = d;
+    return rc;
+  }
   open_.erase(it);
+  if (::close(handle) != 0 && errno != EINTR) return MapErrno(errno);
+  return dos_error::kOk;
+}
+
+int Dos::Discard(int handle) {
+  auto f = fresh_.find(handle);
+  if (f == fresh_.end()) return Close(handle);
+  if (!f->second.temp.empty()) ::unlink(Join(f->second.dir, f->second.temp).c_str());
+  fresh_.erase(f);
+  std::erase(open_, handle);
   if (::close(handle) != 0 && errno != EINTR) return MapErrno(errno);
   return dos_error::kOk;
 }

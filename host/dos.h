@@ -31,6 +31,9 @@ constexpr int kAccessDenied = 5;
 constexpr int kBadHandle = 6;
 constexpr int kInvalidDrive = 15;
 constexpr int kNoMoreFiles = 18;
+// The file at a name is no longer the one that was read (or one appeared
+// where none was): DOS's "file exists", the nearest code.
+constexpr int kFileChanged = 80;
 constexpr int kDiskRead = 100;       // short read
 constexpr int kDiskWrite = 101;      // short write (disk full)
 constexpr int kWriteProtected = 150; // read-only file system
@@ -50,7 +53,30 @@ enum class FileKind : uint8_t { kRegular, kDirectory, kFifo, kDevice, kOther };
 enum class OpenMode {
   kRead,       // existing file, reading only
   kReadWrite,  // existing file, reading and writing
-  kCreate,     // create or truncate, reading and writing
+  kCreate,     // create or truncate in place, reading and writing (tools)
+  // A fresh file for writing, unnamed until Close puts it in place of the
+  // name in one atomic rename (after syncing it). Whatever the name held
+  // before (a file, a symbolic or a hard link) is replaced, never written
+  // through; a file whose write failed, or one closed with Discard or never
+  // closed, leaves nothing behind.
+  kReplace,
+};
+
+// A file as it was read: identity, size and modification time (or that
+// there was no file).
+struct FileStamp {
+  bool exists = false;
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Result of an advisory directory lock.
+enum class DirLock {
+  kLocked,       // held by this process (taken now or earlier, or inherited)
+  kBusy,         // another process holds it
+  kUnsupported,  // the file system cannot lock
+  kFailed,       // no such directory, or it cannot be opened
 };
 
 // State of one directory search (FindFirst / FindNext).
@@ -84,7 +110,12 @@ struct DirEntry {
 
 class Dos {
  public:
-  virtual ~Dos() = default;
+  Dos() = default;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+  // Drops kReplace files still open (and releases nothing else: locks and
+  // handles end with the process).
+  virtual ~Dos();
 
   // Host path of a DOS path (case-insensitive resolution of every existing
   // component); error 15 for a drive other than C:, 3 for a missing
@@ -97,7 +128,21 @@ class Dos {
   virtual int Seek(int handle, int64_t offset);
   virtual int Size(int handle, int64_t* size);
   virtual int Sync(int handle);
+  // Closes the file; a kReplace file is put in place of its name first
+  // (kFileChanged when its expectation no longer holds; the error of a
+  // failed write, with nothing put in place).
   virtual int Close(int handle);
+  // Closes a kReplace file without putting it in place (other files: Close).
+  virtual int Discard(int handle);
+  // A kReplace file is put in place only while the name still holds the
+  // file of `stamp` (same device, inode, size and modification time,
+  // checked just before the rename), or, for a stamp of no file, while the
+  // name holds none (the rename then never replaces a file that appeared).
+  virtual int Expect(int handle, const FileStamp& stamp);
+  // Reads a whole file (at most `limit` bytes) in one open; `*stamp` is the
+  // file that was read. 2 for a missing file, 5 for a directory.
+  virtual int ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
+                        FileStamp* stamp);
 
   virtual int Erase(std::string_view path);
   virtual int Rename(std::string_view from, std::string_view to);
@@ -156,6 +201,13 @@ class Dos {
   // Current directory of a drive (0 = current drive, 'C'): "C:\srv\vep".
   virtual int CurrentDir(char drive, std::string* dir);
 
+  // Takes an exclusive advisory lock on a directory for the rest of the
+  // process and of the programs it hands over to: the lock's descriptor is
+  // inherited across the hand-over, and a directory already locked by this
+  // process, or by the program that handed over to it (recognised by its
+  // device and inode), is not locked again. Never waits.
+  virtual DirLock LockDirectory(std::string_view path);
+
   // Environment variable (exact name), empty when unset.
   virtual std::string GetEnv(std::string_view name);
   // Host path of the running program (from /proc/self/exe).
@@ -187,7 +239,23 @@ class Dos {
   };
   using DirKey = std::pair<uint64_t, uint64_t>;  // dev, inode
 
+  // A kReplace file until it is put in place: the host directory and name
+  // it replaces, its name while it has one (once linked, or where the file
+  // system has no unnamed files), the first write error, the expectation.
+  struct Fresh {
+    std::string dir, name, temp;
+    int error = 0;
+    bool expect = false;
+    FileStamp stamp;
+  };
+
   std::vector<int> open_;  // host descriptors handed out as handles
+  std::map<int, Fresh> fresh_;
+  std::map<DirKey, int> locks_;      // locked directories -> descriptor
+  std::map<DirKey, int> inherited_;  // directory descriptors found at the first lock
+  bool inherited_read_ = false;
+  int OpenFresh(const std::string& dir, const std::string& name, int* handle);
+  int PutInPlace(int fd, Fresh& fresh);
   std::map<DirKey, DirIndex> dirs_;
   bool IsOpen(int handle) const;
   // Resolution with the pieces the index needs: the host directory that

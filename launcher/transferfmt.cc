@@ -120,17 +120,18 @@ TransferListWriter::TransferListWriter(host::Dos& dos, host::Runtime& runtime)
     : dos_(dos), runtime_(runtime) {}
 
 TransferListWriter::~TransferListWriter() {
-  if (handle_ >= 0) dos_.Close(handle_);
+  if (handle_ >= 0) dos_.Discard(handle_);  // never closed: no list
 }
 
 void TransferListWriter::Create(std::string_view path) {
   if (handle_ >= 0) {
-    dos_.Close(handle_);
+    dos_.Discard(handle_);
     handle_ = -1;
   }
   path_.assign(path);
   int h = -1;
-  int rc = dos_.Open(path, host::OpenMode::kCreate, &h);
+  // A fresh file, put in place of the old list when closed.
+  int rc = dos_.Open(path, host::OpenMode::kReplace, &h);
   if (rc != host::dos_error::kOk) runtime_.RunError(rc, path_);
   handle_ = h;
 }

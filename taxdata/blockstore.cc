@@ -62,16 +62,44 @@ bool BlockStore::BS_Init(uint16_t n) {
 
 int BlockStore::BS_Find(std::string_view name) const {
   for (int h = 0; h < kMaxFiles; ++h) {
-    if (files_[h].dos_handle >= 0 && SameName(files_[h].name, name)) return h;
+    if (InUse(files_[h]) && SameName(files_[h].name, name)) return h;
   }
   return -1;
 }
 
+int BlockStore::FreeHandle() const {
+  int h = 0;
+  while (h < kMaxFiles && InUse(files_[h])) ++h;
+  return h == kMaxFiles ? -1 : h;
+}
+
+int BlockStore::BS_CreateMemory(std::string_view name) { return BS_OpenMemory(name, {}); }
+
+int BlockStore::BS_OpenMemory(std::string_view name, std::vector<uint8_t> bytes) {
+  if (int h = BS_Find(name); h >= 0) return h;
+  const int h = FreeHandle();
+  if (h < 0) return -1;
+  if (bytes.size() > static_cast<size_t>(kFileLimit)) bytes.resize(static_cast<size_t>(kFileLimit));
+  files_[h] = File{};
+  files_[h].name = std::string(name);
+  files_[h].memory = true;
+  files_[h].bytes = std::move(bytes);
+  files_[h].pos = 0;
+  return h;
+}
+
+bool BlockStore::BS_TakeMemory(int h, std::vector<uint8_t>* bytes) {
+  if (!Valid(h) || !files_[h].memory) return false;
+  std::vector<uint8_t> out;
+  if (!CloseFile(h, /*write_back=*/true, &out)) return false;
+  *bytes = std::move(out);
+  return true;
+}
+
 int BlockStore::OpenFile(std::string_view name, bool create) {
   if (int h = BS_Find(name); h >= 0) return h;
-  int h = 0;
-  while (h < kMaxFiles && files_[h].dos_handle >= 0) ++h;
-  if (h == kMaxFiles) return -1;
+  const int h = FreeHandle();
+  if (h < 0) return -1;
   int dh = -1;
   int rc;
   if (create) {
@@ -105,6 +133,10 @@ void BlockStore::BS_Seek(int h, int32_t pos) {
 int32_t BlockStore::BS_Pos(int h) const { return Valid(h) ? files_[h].pos : -1; }
 
 bool BlockStore::FileSize(int h, int64_t* size) {
+  if (files_[h].memory) {
+    *size = static_cast<int64_t>(files_[h].bytes.size());
+    return true;
+  }
   int rc = dos_.Size(files_[h].dos_handle, size);
   if (rc == 0) return true;
   if (edition_ == console::Edition::kZub) runtime_.RunError(rc, files_[h].name);
@@ -120,6 +152,7 @@ bool BlockStore::SeekForRead(int h, int64_t offset) {
 }
 
 bool BlockStore::SeekForWrite(int h, int64_t offset) {
+  if (files_[h].memory) return true;  // WriteBlock takes the offset
   int rc = dos_.Seek(files_[h].dos_handle, offset);
   if (rc != 0) runtime_.RunError(rc, files_[h].name);
   return true;
@@ -133,6 +166,13 @@ bool BlockStore::WriteBlock(int h, const uint8_t* data, int64_t offset) {
     len = static_cast<size_t>(std::clamp<int64_t>(files_[h].end - offset, 0, kBlockSize));
     if (len == 0) return true;
   }
+  if (files_[h].memory) {
+    std::vector<uint8_t>& bytes = files_[h].bytes;
+    const size_t at = static_cast<size_t>(offset);
+    if (bytes.size() < at + len) bytes.resize(at + len, 0);
+    std::memcpy(bytes.data() + at, data, len);
+    return true;
+  }
   size_t put = 0;
   int rc = dos_.Write(files_[h].dos_handle, data, len, &put);
   if (rc == 0 && put < len) rc = host::dos_error::kDiskWrite;
@@ -140,6 +180,28 @@ bool BlockStore::WriteBlock(int h, const uint8_t* data, int64_t offset) {
   if (edition_ == console::Edition::kZub) runtime_.RunError(rc, files_[h].name);
   console_.ReportIoError("BlockWrite", files_[h].name, rc);
   return false;
+}
+
+// Reads the block that starts at `offset`; the bytes past the end of the
+// file read as zeros.
+bool BlockStore::ReadAt(int h, uint8_t* data, int64_t offset) {
+  size_t got = 0;
+  if (files_[h].memory) {
+    const std::vector<uint8_t>& bytes = files_[h].bytes;
+    const size_t at = static_cast<size_t>(offset);
+    got = at < bytes.size() ? std::min<size_t>(kBlockSize, bytes.size() - at) : 0;
+    if (got > 0) std::memcpy(data, bytes.data() + at, got);
+  } else {
+    if (!SeekForRead(h, offset)) return false;
+    int rc = dos_.Read(files_[h].dos_handle, data, kBlockSize, &got);
+    if (rc != 0) {
+      if (edition_ == console::Edition::kZub) runtime_.RunError(rc, files_[h].name);
+      console_.ReportIoError("BlockReadSize", files_[h].name, rc);
+      return false;
+    }
+  }
+  std::fill(data + got, data + kBlockSize, 0);
+  return true;
 }
 
 bool BlockStore::Flush(int slot, Dir dir) {
@@ -156,16 +218,7 @@ bool BlockStore::Flush(int slot, Dir dir) {
       std::fill(s.data.begin(), s.data.end(), 0);
       return true;
     }
-    if (!SeekForRead(h, offset)) return false;
-    size_t got = 0;
-    int rc = dos_.Read(files_[h].dos_handle, s.data.data(), kBlockSize, &got);
-    if (rc != 0) {
-      if (edition_ == console::Edition::kZub) runtime_.RunError(rc, files_[h].name);
-      console_.ReportIoError("BlockReadSize", files_[h].name, rc);
-      return false;
-    }
-    // A short last block: the bytes past the end of the file read as zeros.
-    std::fill(s.data.begin() + static_cast<std::ptrdiff_t>(got), s.data.end(), 0);
+    if (!ReadAt(h, s.data.data(), offset)) return false;
     s.dirty = false;
     return true;
   }
@@ -199,15 +252,7 @@ bool BlockStore::Flush(int slot, Dir dir) {
       data = slots_[pooled].data.data();
     } else if (r == first && size % kBlockSize != 0) {
       partial.assign(kBlockSize, 0);
-      if (!SeekForRead(h, int64_t{first} * kBlockSize)) return false;
-      size_t got = 0;
-      int rc = dos_.Read(files_[h].dos_handle, partial.data(), kBlockSize, &got);
-      if (rc != 0) {
-        if (edition_ == console::Edition::kZub) runtime_.RunError(rc, files_[h].name);
-        console_.ReportIoError("BlockReadSize", files_[h].name, rc);
-        return false;
-      }
-      std::fill(partial.begin() + static_cast<std::ptrdiff_t>(got), partial.end(), 0);
+      if (!ReadAt(h, partial.data(), int64_t{first} * kBlockSize)) return false;
       SeekForWrite(h, int64_t{first} * kBlockSize);
       data = partial.data();
     }
@@ -281,7 +326,11 @@ bool BlockStore::Transfer(int h, uint8_t* buf, uint16_t count, bool write) {
 void BlockStore::BS_SetExactSize(int h) {
   if (!Valid(h) || files_[h].exact) return;
   int64_t size = 0;
-  if (dos_.Size(files_[h].dos_handle, &size) != 0) size = 0;
+  if (files_[h].memory) {
+    size = static_cast<int64_t>(files_[h].bytes.size());
+  } else if (dos_.Size(files_[h].dos_handle, &size) != 0) {
+    size = 0;
+  }
   // Blocks already in the pool may reach further than the file does.
   for (int i = 0; i < n_; ++i) {
     const Slot& s = slots_[i];
@@ -325,7 +374,7 @@ bool BlockStore::BS_Close(int h) { return CloseFile(h, /*write_back=*/true); }
 
 bool BlockStore::BS_Discard(int h) { return CloseFile(h, /*write_back=*/false); }
 
-bool BlockStore::CloseFile(int h, bool write_back) {
+bool BlockStore::CloseFile(int h, bool write_back, std::vector<uint8_t>* bytes) {
   if (!Valid(h)) return false;
   const int32_t saved_pos = files_[h].pos;
   files_[h].pos = -1;
@@ -339,6 +388,16 @@ bool BlockStore::CloseFile(int h, bool write_back) {
     }
     s.key = kEmptyKey;
     s.dirty = false;
+  }
+  if (files_[h].memory) {
+    if (bytes != nullptr) {
+      *bytes = std::move(files_[h].bytes);
+      // An exact-size file ends at its last written byte.
+      if (files_[h].exact && static_cast<int64_t>(bytes->size()) < files_[h].end)
+        bytes->resize(static_cast<size_t>(files_[h].end), 0);
+    }
+    files_[h] = File{};
+    return true;
   }
   int rc = dos_.Close(files_[h].dos_handle);
   const std::string name = files_[h].name;

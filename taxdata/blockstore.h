@@ -7,6 +7,10 @@
 // file operations (TaxConsole) or, where the ZUB edition uses plain file
 // operations, end the program with a run-time error (host::Runtime).
 //
+// A work file can live in memory instead (BS_CreateMemory, BS_OpenMemory):
+// the same blocks and rules, no host file and no system calls; its bytes
+// are handed out when it is closed with BS_TakeMemory.
+//
 // Keys are handle * 4096 + block number, so one file holds at most 4096
 // blocks (4 MiB); reads and writes beyond that, or at a negative position,
 // fail instead of reaching another file's blocks.
@@ -43,6 +47,14 @@ class BlockStore {
   // the lowest free handle), or -1.
   int BS_Open(std::string_view name);
   int BS_Create(std::string_view name);
+  // A file in memory only, known by `name`: empty, or holding `bytes` (at
+  // most the 4 MiB a file can have). The open file of that name, if any,
+  // is answered instead, as by BS_Open.
+  int BS_CreateMemory(std::string_view name);
+  int BS_OpenMemory(std::string_view name, std::vector<uint8_t> bytes);
+  // Closes a memory file and hands out its bytes (its dirty buffers
+  // included); false for a free handle or a host file.
+  bool BS_TakeMemory(int h, std::vector<uint8_t>* bytes);
   // Writes the file's dirty buffers and closes it. A buffer that cannot be
   // written makes it return false and keeps the file open.
   bool BS_Close(int h);
@@ -76,7 +88,9 @@ class BlockStore {
  private:
   struct File {
     std::string name;
-    int dos_handle = -1;  // -1 = free
+    int dos_handle = -1;  // -1 = free or in memory
+    bool memory = false;  // in memory: the bytes below are the file
+    std::vector<uint8_t> bytes;
     int32_t pos = -1;
     bool exact = false;  // see BS_SetExactSize
     int64_t end = 0;     // exact files: size the file gets
@@ -90,7 +104,9 @@ class BlockStore {
   enum class Dir { kRead, kWrite };
 
   int OpenFile(std::string_view name, bool create);
-  bool CloseFile(int h, bool write_back);
+  int FreeHandle() const;
+  bool ReadAt(int h, uint8_t* data, int64_t offset);
+  bool CloseFile(int h, bool write_back, std::vector<uint8_t>* bytes = nullptr);
   int GetBuffer(uint16_t key);
   bool Flush(int slot, Dir dir);
   bool FileSize(int h, int64_t* size);
@@ -98,7 +114,8 @@ class BlockStore {
   bool SeekForWrite(int h, int64_t offset);
   bool WriteBlock(int h, const uint8_t* data, int64_t offset);
   bool Transfer(int h, uint8_t* buf, uint16_t count, bool write);
-  bool Valid(int h) const { return h >= 0 && h < kMaxFiles && files_[h].dos_handle >= 0; }
+  static bool InUse(const File& f) { return f.dos_handle >= 0 || f.memory; }
+  bool Valid(int h) const { return h >= 0 && h < kMaxFiles && InUse(files_[h]); }
 
   console::Edition edition_;
   host::Dos& dos_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/fileops.h"
 #include "host/bytes.h"
 
 namespace taxdata {
@@ -218,7 +219,7 @@ int ReturnStore::TD_CreateWork(std::string_view work_name, int mode) {
     if (open == work_[1 - mode]) return -1;
     if (!store_.BS_Close(open)) return -1;
   }
-  const int h = store_.BS_Create(work_name);
+  const int h = store_.BS_CreateMemory(work_name);
   if (h < 0) return -1;
   ResetMode(mode);
   return h;
@@ -232,8 +233,18 @@ bool ReturnStore::TD_Open(std::string_view name, int mode) {
   const int w = TD_CreateWork(work, mode);
   if (w < 0) return false;
   work_[mode] = w;
+  opened_[mode] = std::string(name);
+  read_[mode] = host::FileStamp();
   if (FileExists(name)) {
-    const int h = store_.BS_Open(name);
+    std::vector<uint8_t> bytes;
+    int h = -1;
+    if (int rc = dos_.ReadWhole(name, BlockStore::kMaxBlocks * size_t{BlockStore::kBlockSize},
+                                &bytes, &read_[mode]);
+        rc != 0) {
+      console_.ReportIoError("Reset", name, rc);
+    } else {
+      h = store_.BS_OpenMemory(name, std::move(bytes));
+    }
     const bool ok = h >= 0 && TD_Load(h, w);
     // The saved file is only read; it is closed also after a failed load,
     // so that skipped returns do not use up the block store's handles.
@@ -387,29 +398,47 @@ bool ReturnStore::TD_Save(int w, int o, int mode) {
 }
 
 bool ReturnStore::TD_Close(std::string_view name, int mode) {
+  close_error_ = host::dos_error::kBadHandle;
   if (mode != 0 && mode != 1) return false;
   const int w = work_[mode];
   // Without an open file of this mode there is nothing to save; writing an
   // empty file over `name` would lose it.
   if (w < 0) return false;
-  const std::string temp = TempName(name);
-  const int t = store_.BS_Create(temp);
+  const int t = store_.BS_CreateMemory(TempName(name));
   if (t < 0) return false;
   store_.BS_SetExactSize(t);
   const bool saved = TD_Save(w, t, mode);
-  // Once saved, the work file is only erased: its unwritten blocks are
-  // dropped instead of written. After a failed save it is written out.
+  // Once saved, the work file is only dropped: its unwritten blocks are
+  // not written. After a failed save it is written out.
   const bool work_closed = saved ? store_.BS_Discard(w) : store_.BS_Close(w);
-  const bool temp_closed = store_.BS_Close(t);
+  std::vector<uint8_t> bytes;
+  const bool temp_closed = store_.BS_TakeMemory(t, &bytes);
   if (work_closed) {
     work_[mode] = -1;
     ResetMode(mode);
   }
   if (!work_closed || !temp_closed || !saved) return false;
-  // One atomic step: a crash leaves the old or the new file, never neither.
-  if (int rc = dos_.Replace(temp, name); rc != 0) runtime_.RunError(rc, name);
-  if (int rc = dos_.Erase(WorkName(name)); rc != 0) runtime_.RunError(rc, WorkName(name));
-  return true;
+  // One atomic step: a crash leaves the old or the new file, never neither;
+  // and only over the file that was read.
+  int h = -1;
+  int rc = dos_.Open(name, host::OpenMode::kReplace, &h);
+  if (rc == 0) {
+    if (SameText(opened_[mode], name)) dos_.Expect(h, read_[mode]);
+    size_t put = 0;
+    rc = dos_.Write(h, bytes.data(), bytes.size(), &put);
+    rc = rc == 0 ? dos_.Close(h) : (dos_.Discard(h), rc);
+  }
+  close_error_ = rc;
+  if (rc == 0) return true;
+  // The VEP edition shows what went wrong, as its file operations do; a
+  // changed file is no I/O error, and the ZUB edition's caller reports it.
+  if (IsVep(edition_) && rc != host::dos_error::kFileChanged) console_.ReportIoError("Close", name, rc);
+  return false;
+}
+
+std::string ReturnStore::CloseErrorReason(int code) {
+  if (code == host::dos_error::kFileChanged) return std::string(kChangedReason);
+  return "I/O Error #" + std::to_string(code) + " " + std::string(console::FileOps::IoErrorText(code));
 }
 
 bool ReturnStore::Check_Header(ReturnHeader& header, bool* err) {

@@ -3,9 +3,14 @@
 // its values live in a work file beside it (extension "WRK") with one
 // fixed-size copy record per form copy; closing compacts the work file into
 // the saved form through a temporary file (extension "TMP") that then
-// replaces the saved file atomically. Owns the per-mode work handles and
-// next-free positions, the copy position tables of every form and the one
-// 256-byte return header shared by both modes.
+// replaces the saved file atomically. The saved file is read whole when it
+// is opened, and the work and temporary files live in the block store's
+// memory, so that no file beside the return is made, truncated or left;
+// the saved form is written as a fresh file renamed over the name, only
+// while the name still holds the file that was read (or, for a new file,
+// still holds none). Owns the per-mode work handles, next-free positions
+// and the stamps of the files read, the copy position tables of every form
+// and the one 256-byte return header shared by both modes.
 //
 // Work file: bytes 0..255 unused; copy records from 256 in creation order.
 // A copy record is a 4-byte slot per line (the value itself for widths up
@@ -64,10 +69,18 @@ class ReturnStore {
   int ModeOf(int form) const;
 
   bool TD_Open(std::string_view name, int mode);
-  // Saves the open file of the mode under `name` and erases the work file.
-  // False, with the saved file untouched, when the mode has no open file or
-  // any step before the replacement fails.
+  // Saves the open file of the mode under `name` and drops the work file.
+  // False, with the saved file untouched, when the mode has no open file,
+  // any step fails or the file at `name` changed since it was opened
+  // (TD_CloseError tells which).
   bool TD_Close(std::string_view name, int mode);
+  // Why the last TD_Close failed: a DOS error code (host::dos_error::
+  // kFileChanged when another program changed the file meanwhile), 0 when
+  // it succeeded.
+  int TD_CloseError() const { return close_error_; }
+  static constexpr std::string_view kChangedReason = "changed during the transfer";
+  // The reason of a TD_CloseError code as a report gives it.
+  static std::string CloseErrorReason(int code);
   int TD_CreateWork(std::string_view work_name, int mode);
   bool TD_Load(int h, int w);
   bool TD_Save(int w, int o, int mode);
@@ -117,6 +130,10 @@ class ReturnStore {
   int32_t next_free_[2] = {kFirstRecord, kFirstRecord};
   std::vector<std::vector<int32_t>> copy_pos_;  // index form - 1, copy - 1
   ReturnHeader header_{};
+  // Per mode: the name opened and the file that was read under it.
+  std::string opened_[2];
+  host::FileStamp read_[2];
+  int close_error_ = 0;
 };
 
 }  // namespace taxdata

@@ -374,10 +374,9 @@ class WriteCountingDos : public host::Dos {
   std::map<std::string, size_t> written_;
 };
 
-// A saved return's work file is erased at once, so the buffers it still
-// holds are not written out first; the saved file is complete all the same,
-// and after a failed save the work file is written out as before.
-TEST(ReturnStoreWork, ASavedReturnsWorkFileIsNotWrittenOut) {
+// A return's work and temporary files live in memory: nothing is written
+// but the saved file itself, and nothing is made beside it.
+TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
   WriteCountingDos dos;
   testkit::TaxUnits u(VepSpec(), &dos);
   ASSERT_TRUE(u.Init());
@@ -389,8 +388,10 @@ TEST(ReturnStoreWork, ASavedReturnsWorkFileIsNotWrittenOut) {
   ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, v.data()));
   ASSERT_TRUE(u.returns.TD_Close(name, 0));
   EXPECT_EQ(dos.WrittenEndingIn(".WRK"), 0u);
-  EXPECT_GT(dos.WrittenEndingIn(".TMP"), 0u);
+  EXPECT_EQ(dos.WrittenEndingIn(".TMP"), 0u);
+  EXPECT_GT(dos.WrittenEndingIn(".1PR"), 0u);
   EXPECT_FALSE(std::filesystem::exists(u.File("12345678.WRK")));
+  EXPECT_FALSE(std::filesystem::exists(u.File("12345678.TMP")));
   ASSERT_TRUE(u.returns.TD_Open(name, 0));
   uint8_t buf[256] = {};
   ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);

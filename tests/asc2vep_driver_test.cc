@@ -243,8 +243,8 @@ class FullForDos : public host::Dos {
   explicit FullForDos(std::string full_for) : full_for_(std::move(full_for)) {}
   int Open(std::string_view path, host::OpenMode mode, int* handle) override {
     const int rc = host::Dos::Open(path, mode, handle);
-    if (rc == 0) full_[*handle] = path.find(full_for_) != std::string_view::npos &&
-                                  path.size() >= 4 && path.substr(path.size() - 4) == ".TMP";
+    if (rc == 0)
+      full_[*handle] = path.find(full_for_) != std::string_view::npos && mode == host::OpenMode::kReplace;
     return rc;
   }
   int Write(int handle, const void* buf, size_t n, size_t* put) override {

@@ -492,10 +492,8 @@ TEST_F(Zub2AscRunTest, AFailedDictionaryStepEndsWithItsLineAndCodeOne) {
       {"TaxIsGp.us0", false, "Opening (Group, IS and DO Info)"},
       {"TaxGrp.us0", false, "Opening (Group, IS and DO Info)"},
       {"TAXDIDX.us0", false, "Open_DIO Failed"},
-      // The system-forms file is a directory, or its work file cannot be
-      // created.
+      // The system-forms file is a directory.
       {"TaxSys.us0", true, "Open_TD Failed"},
-      {"TaxSys.WRK", true, "Open_TD Failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

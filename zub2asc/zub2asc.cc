@@ -359,7 +359,13 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     named(account.left_behind, &e->left_behind);
     named(account.dropped, &e->dropped);
     for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.text});
-    if (!u.fields->Close_TD(path, 0)) e->reason = "the ZUB return could not be rewritten";
+    // The ZUB return stays as it was when it cannot be rewritten.
+    if (!u.fields->Close_TD(path, 0)) {
+      e->reason = "the ZUB return could not be rewritten: " +
+                  taxdata::ReturnStore::CloseErrorReason(u.returns->TD_CloseError());
+      platform_.runtime.WriteLine(path + " not rewritten: " +
+                                  taxdata::ReturnStore::CloseErrorReason(u.returns->TD_CloseError()));
+    }
   } else {
     e->outcome = handover::Outcome::kUnreadable;
     e->reason = "the tax data units could not open it";
