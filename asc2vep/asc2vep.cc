@@ -8,6 +8,7 @@
 #include "handover/record.h"
 #include "handover/report.h"
 #include "console/attributes.h"
+#include "console/dirlocks.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
 #include "console/keyboard.h"
@@ -108,6 +109,7 @@ class Program {
         status_(video_, attributes_),
         boxes_(video_, keyboard_, attributes_, kVep),
         files_(platform.dos, boxes_),
+        locks_(platform.dos, platform.runtime, &boxes_, platform.display.IsTerminal()),
         // The options are built last; the port reads them only later.
         port_(files_, pause_, boxes_, status_, &options_),
         blocks_(kVep, platform.dos, platform.runtime, port_),
@@ -152,6 +154,7 @@ class Program {
   console::StatusLine status_;
   console::MessageBoxes boxes_;
   console::FileOps files_;
+  console::DirectoryLocks locks_;
   taxdata::ConsolePort port_;
   taxdata::BlockStore blocks_;
   taxdata::Dictionary dictionary_;
@@ -339,6 +342,10 @@ void Program::Run() {
 
   const std::string parameter = p_.args.empty() ? std::string() : p_.args[0];
   const Phase3Directories dirs = ParseTransferParameter(parameter);
+  // The directories this phase writes in: held already when phase 2 handed
+  // over, taken here when started by hand.
+  locks_.Take("");
+  locks_.Take(dirs.target);
 
   if (!blocks_.BS_Init(20)) {
     p_.runtime.WriteLine("Can not Initinitalize");

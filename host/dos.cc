@@ -281,6 +281,7 @@ Dos::~Dos() {
     if (!fresh.temp.empty()) ::unlink(Join(fresh.dir, fresh.temp).c_str());
     ::close(fd);
   }
+  for (auto& [key, fd] : locks_) ::close(fd);  // the locks end with their holder
 }
 
 int Dos::MapErrno(int err) {

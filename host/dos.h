@@ -113,8 +113,7 @@ class Dos {
   Dos() = default;
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
-  // Drops kReplace files still open (and releases nothing else: locks and
-  // handles end with the process).
+  // Drops kReplace files still open and releases the directory locks.
   virtual ~Dos();
 
   // Host path of a DOS path (case-insensitive resolution of every existing

@@ -171,6 +171,7 @@ void Launcher::Run() {
   listed_ = false;
   const console::AttributeSet group0 = u_.attributes.AttributeGroup(console::kGroupTitle);
   u_.video.OpenWindow(0, 0, 80, 25, group0[0], console::kStylePlain);
+  u_.locks.Take("");  // the VEP program directory, before its options file
   u_.options.LoadOptions();
   ShowTitle();
 
@@ -180,6 +181,7 @@ void Launcher::Run() {
   int found = host::dos_error::kNoMoreFiles;
   for (;;) {
     if (AskDirectory(kSourceDirectory, &source_dir_)) return CloseAllWindows();
+    u_.locks.Take(source_dir_);
     search = host::SearchRec();
     found = u_.dos.FindFirst(source_dir_ + std::string(kReturnPattern), host::dos_attr::kArchive,
                              &search);
@@ -194,6 +196,7 @@ void Launcher::Run() {
   }
 
   if (AskDirectory(kTargetDirectory, &target_dir_)) return CloseAllWindows();
+  u_.locks.Take(target_dir_);
 
   TransferListWriter list(u_.dos, u_.runtime);
   list.Create(kTransferListName);
@@ -252,7 +255,8 @@ TransferProgram::TransferProgram(host::Platform& platform)
                attributes_, platform.args, platform.screen.colour),
       chain_(platform.dos, platform.runtime),
       editor_(video_, keyboard_),
+      locks_(platform.dos, platform.runtime, &boxes_, platform.display.IsTerminal()),
       launcher_({platform.dos, platform.runtime, video_, keyboard_, attributes_, boxes_, search_,
-                 options_, chain_, editor_}) {}
+                 options_, chain_, editor_, locks_}) {}
 
 }  // namespace launcher

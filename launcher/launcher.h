@@ -14,6 +14,7 @@
 
 #include "console/attributes.h"
 #include "console/chain.h"
+#include "console/dirlocks.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
 #include "console/keyboard.h"
@@ -65,6 +66,7 @@ struct LauncherUnits {
   console::DisplayOptions& options;
   console::Chain& chain;
   LineEditor& editor;
+  console::DirectoryLocks& locks;
 };
 
 class Launcher {
@@ -143,6 +145,7 @@ class TransferProgram {
   console::DisplayOptions options_;
   console::Chain chain_;
   LineEditor editor_;
+  console::DirectoryLocks locks_;
   Launcher launcher_;
 };
 

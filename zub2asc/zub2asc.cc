@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/chain.h"
+#include "console/dirlocks.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
 #include "console/keyboard.h"
@@ -134,6 +135,7 @@ struct Zub2Asc::Units {
         status(video, attributes),
         boxes(video, keyboard, attributes, kEdition),
         files(p.dos, boxes),
+        locks(p.dos, p.runtime, &boxes, p.display.IsTerminal()),
         // The options are built last; the port reads them only later.
         port(files, pause, boxes, status, &options),
         blocks(kEdition, p.dos, p.runtime, port),
@@ -151,6 +153,7 @@ struct Zub2Asc::Units {
   console::StatusLine status;
   console::MessageBoxes boxes;
   console::FileOps files;
+  console::DirectoryLocks locks;
   taxdata::ConsolePort port;
   taxdata::BlockStore blocks;
   taxdata::Dictionary dictionary;
@@ -170,6 +173,7 @@ void Zub2Asc::Run() {
   Units& u = *units_;
   u.video.OpenWindow(0, 0, 80, 25, u.attributes.AttributeGroup(console::kGroupTitle)[0],
                      console::kStylePlain);
+  TakeLocks();
   u.options.LoadOptions();
   ShowTitle();
   u.boxes.MessageBox(kLoadingMessage, console::kPromptNone, console::kColourNotice);
@@ -180,6 +184,18 @@ void Zub2Asc::Run() {
   CheckPhase3();
   TransferList();
   EndOfRun();
+}
+
+void Zub2Asc::TakeLocks() {
+  // The directories the run writes in, before anything is written: held
+  // already when phase 1 handed over, taken here when started by hand. A
+  // bad parameter is refused later.
+  Units& u = *units_;
+  u.locks.Take("");
+  TransferDirectories dirs;
+  if (platform_.args.empty() || !ParseTransferParameter(platform_.args[0], &dirs)) return;
+  u.locks.Take(dirs.source);
+  u.locks.Take(dirs.target);
 }
 
 void Zub2Asc::ShowTitle() {

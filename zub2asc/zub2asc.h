@@ -114,6 +114,7 @@ class Zub2Asc {
   struct Units;
 
   void ShowTitle();
+  void TakeLocks();
   void ParseParameter();
   void OpenDictionary();
   void TransferList();

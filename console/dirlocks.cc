@@ -1,0 +1,58 @@
+#include "console/dirlocks.h"
+
+#include "console/msgbox.h"
+
+namespace console {
+
+namespace {
+
+// The directory as the user typed it, "." for the current one; in a box
+// "\" would break the line, so it is shown with "/".
+std::string Shown(std::string_view directory, bool in_box) {
+  std::string d = directory.empty() ? std::string(".") : std::string(directory);
+  if (in_box)
+    for (char& c : d)
+      if (c == '\\') c = '/';
+  return d;
+}
+
+}  // namespace
+
+DirectoryLocks::DirectoryLocks(host::Dos& dos, host::Runtime& runtime, MessageBoxes* boxes,
+                               bool terminal)
+    : dos_(dos), runtime_(runtime), boxes_(boxes), terminal_(terminal) {}
+
+std::string DirectoryLocks::BusyLine(std::string_view directory) {
+  return "Another transfer is using the directory " + Shown(directory, false);
+}
+
+std::string DirectoryLocks::BusyMessage(std::string_view directory) {
+  return " Error \\Another transfer is using the directory\\" + Shown(directory, true) +
+         "\\Please wait until it has finished.";
+}
+
+std::string DirectoryLocks::UnsupportedLine(std::string_view directory) {
+  return "Warning: the directory " + Shown(directory, false) +
+         " cannot be locked; no other transfer may use it at the same time";
+}
+
+void DirectoryLocks::Take(std::string_view directory) {
+  switch (dos_.LockDirectory(directory)) {
+    case host::DirLock::kLocked:
+    case host::DirLock::kFailed:
+      return;
+    case host::DirLock::kUnsupported:
+      if (!warned_) runtime_.WriteLine(UnsupportedLine(directory));
+      warned_ = true;
+      return;
+    case host::DirLock::kBusy:
+      if (terminal_ && boxes_ != nullptr) {
+        boxes_->MessageBox(BusyMessage(directory), kPromptAnyKey, kColourError);
+      } else {
+        runtime_.WriteLine(BusyLine(directory));
+      }
+      runtime_.Halt(1);
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,43 @@
+// One run at a time per directory: the advisory locks a transfer holds on
+// the directories it works in (the VEP program directory, the source and
+// the target), taken through host::Dos, which keeps them for the rest of
+// the chain of programs. A directory that another transfer holds ends the
+// program with exit code 1: one message box with a terminal, one line on
+// standard output without one. A file system that cannot lock lets the run
+// go on after one warning line. Owns nothing but the choice of box or line.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "host/dos.h"
+#include "host/runtime.h"
+
+namespace console {
+
+class MessageBoxes;
+
+class DirectoryLocks {
+ public:
+  // boxes may be nullptr (then the line is written in any case).
+  DirectoryLocks(host::Dos& dos, host::Runtime& runtime, MessageBoxes* boxes, bool terminal);
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+
+  // Locks the directory (a DOS path, empty = the current directory); ends
+  // the program (Halt(1)) when another transfer is using it. A directory
+  // that cannot be found is left to the caller's own check.
+  void Take(std::string_view directory);
+
+  static std::string BusyLine(std::string_view directory);
+  static std::string BusyMessage(std::string_view directory);
+  static std::string UnsupportedLine(std::string_view directory);
+
+ private:
+  host::Dos& dos_;
+  host::Runtime& runtime_;
+  MessageBoxes* boxes_;
+  bool terminal_;
+  bool warned_ = false;  // the warning is written once
+};
+
+}  // namespace console
