@@ -570,10 +570,15 @@ int Dos::PutInPlace(int fd, Fresh& fresh) {
     rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && errno == EINVAL) {  // the file system cannot: check, then rename
       struct stat st;
-      if (::lstat(target.c_str(), &st) == 0) return dos_error::kFileChanged;
+      if (::stat(target.c_str(), &st) == 0) return dos_error::kFileChanged;
       rc = ::rename(temp.c_str(), target.c_str());
     }
-    if (rc != 0 && errno == EEXIST) return dos_error::kFileChanged;
+    if (rc != 0 && errno == EEXIST) {
+      // A symbolic link that leads nowhere holds no file: it is replaced.
+      struct stat st;
+      if (::stat(target.c_str(), &st) == 0 || errno != ENOENT) return dos_error::kFileChanged;
+      rc = ::rename(temp.c_str(), target.c_str());
+    }
   } else {
     if (fresh.expect) {
       struct stat st;
