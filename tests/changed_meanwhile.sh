@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A return saved by another program while a phase works on it keeps the
+# other program's version. strace holds every new file for 0.4 seconds before
+# it is given its name (delay on linkat), and meanwhile the return is
+# saved by "another program":
+#  - phase 2: the ZUB return, once its Asc file is there;
+#  - phase 3: an existing VEP return, and a VEP return that did not exist
+#    when the run looked, once the marker "Transfer.OK" is there (it is
+#    written just before the return is saved).
+# Each phase says that the return changed during the transfer.
+set -euo pipefail
+bin="${ZV_BIN:?ZV_BIN names the program folder}"
+if ! command -v strace >/dev/null || ! strace -qq -o /dev/null true 2>/dev/null; then
+  echo "changed meanwhile: skipped (strace cannot trace here)"
+  exit 77
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
+z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt"
+fixture zub "$z"
+fixture vep "$v"
+fixture returns "$s" --count 1 --seed 11
+fixture returns "$work/other" --count 1 --seed 12
+mkdir "$t"
+name="$(ls "$s")"
+base="${name%.*}"
+c="${name##*.}"
+c="${c:0:1}"
+printf '%s\r\n' "$name" >"$v/Transfer.ssn"
+param="$z/,$s/,$t/"
+
+# delayed WATCH ACTION PROGRAM...: runs the program under strace and, as
+# soon as WATCH exists, runs ACTION; sets out and status.
+delayed() {
+  local watch="$1" action="$2"
+  shift 2
+  (cd "$v" && printf 'x' | strace -f -qq -o /dev/null -e trace=linkat -e inject=linkat:delay_exit=400000 \
+    "$@" >"$work/out.txt" 2>&1) &
+  local pid=$!
+  for _ in $(seq 1000); do
+    if [ -e "$watch" ]; then eval "$action"; break; fi
+    sleep 0.01
+  done
+  status=0
+  wait "$pid" || status=$?
+  out="$(tr -d '\r' <"$work/out.txt")"
+}
+
+# ---- Phase 2: the ZUB return ------------------------------------------------
+other="$work/other/$(ls "$work/other")"
+delayed "$t/$base.${c}AS" 'cat "$other" >"$s/$name"' "$bin/Zub2Asc" "$param"
+cmp -s "$other" "$s/$name" || fail "phase 2 overwrote the other program's ZUB return: $out"
+grep -q "not rewritten: changed during the transfer" <<<"$out" || fail "phase 2 did not say so: $out"
+
+# ---- Phase 3: an existing VEP return -------------------------------------------
+(cd "$v" && printf 'x' | "$bin/Asc2Vep" "$param" >/dev/null 2>&1) || fail "phase 3 did not run"
+[ -f "$t/$base.${c}PR" ] || fail "phase 3 made no VEP return"
+printf 'the other program' >"$work/other.pr"
+rm -f "$v/Transfer.OK"
+delayed "$v/Transfer.OK" 'printf "the other program" >"$t/$base.${c}PR"' "$bin/Asc2Vep" "$param"
+cmp -s "$work/other.pr" "$t/$base.${c}PR" || fail "phase 3 overwrote the other program's VEP return"
+[ "$status" = 1 ] || fail "phase 3: exit code $status with a return not saved"
+grep -q "not saved: changed during the transfer" <<<"$out" || fail "phase 3 did not say so: $out"
+
+# ---- Phase 3: a VEP return that appeared ------------------------------------------
+rm -f "$v/Transfer.OK" "$t/$base.${c}PR"
+delayed "$v/Transfer.OK" 'printf "the other program" >"$t/$base.${c}PR"' "$bin/Asc2Vep" "$param"
+cmp -s "$work/other.pr" "$t/$base.${c}PR" || fail "phase 3 replaced a VEP return that appeared"
+grep -q "not saved: changed during the transfer" <<<"$out" || fail "phase 3 did not say so: $out"
+leftover="$(find "$v" "$s" "$t" -name '.*')"
+[ -z "$leftover" ] || fail "left behind: $leftover"
+echo "changed meanwhile: ok"
