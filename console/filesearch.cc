@@ -55,24 +55,27 @@ bool FileSearch::FindOnPath(std::string_view name, std::string* full) {
   *full = std::string(name);
   if (name.empty()) return false;
   std::string given(name);
-  // 1. The name itself, relative to the current directory.
-  if (ProgramAt(given, full)) return true;
-  // A name with a directory part is not looked for elsewhere.
-  bool bare = given.find_first_of("/\\:") == std::string::npos;
-  if (bare) {
-    // 2. The running program's own directory.
-    std::string own = dos_.OwnProgramPath();
-    if (!own.empty() && ProgramAt(JoinEntry(DirectoryOf(own), given), full)) return true;
-    // 3. Each non-empty entry of PATH, in order.
-    std::string path = dos_.GetEnv("PATH");
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t end = path.find(':', start);
-      if (end == std::string::npos) end = path.size();
-      if (end > start && ProgramAt(JoinEntry(path.substr(start, end - start), given), full))
-        return true;
-      start = end + 1;
-    }
+  // A name with a directory part is looked for there only.
+  if (given.find_first_of("/\\:") != std::string::npos) {
+    if (ProgramAt(given, full)) return true;
+    *full = given;
+    return false;
+  }
+  // A bare name is not looked for in the current directory first, as DOS
+  // did: a file planted there among the data would run instead of the
+  // installed program.
+  // 1. The running program's own directory.
+  std::string own = dos_.OwnProgramPath();
+  if (!own.empty() && ProgramAt(JoinEntry(DirectoryOf(own), given), full)) return true;
+  // 2. Each non-empty entry of PATH, in order.
+  std::string path = dos_.GetEnv("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start && ProgramAt(JoinEntry(path.substr(start, end - start), given), full))
+      return true;
+    start = end + 1;
   }
   *full = given;
   return false;

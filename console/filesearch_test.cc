@@ -47,21 +47,28 @@ TEST_F(FileSearchTest, FileExists) {
   EXPECT_FALSE(search_.FileExists("Q:\\TaxOpt.us0"));
 }
 
-TEST_F(FileSearchTest, NameItselfWinsWithoutLookingFurther) {
+// A program planted among the data in the current directory never runs in
+// place of the installed one; a name with a directory part is looked for
+// there only.
+TEST_F(FileSearchTest, TheCurrentDirectoryIsNotSearched) {
   Program(cwd_.path() / "Zub2Asc.Exe");
+  Program(cwd_.path() / "zub2asc");
   std::string full;
-  EXPECT_TRUE(search_.FindOnPath("Zub2Asc.Exe", &full));
+  EXPECT_FALSE(search_.FindOnPath("Zub2Asc.Exe", &full));
   EXPECT_EQ(full, "Zub2Asc.Exe");
-  EXPECT_EQ(dos_.env_calls, 0);
-  EXPECT_EQ(dos_.own_calls, 0);
+  EXPECT_EQ(std::count(dos_.probed.begin(), dos_.probed.end(), "Zub2Asc.Exe"), 0);
+  const std::string given = (cwd_.path() / "Zub2Asc.Exe").string();
+  const int env_calls = dos_.env_calls;
+  EXPECT_TRUE(search_.FindOnPath(given, &full));
+  EXPECT_EQ(full, given);
+  EXPECT_EQ(dos_.env_calls, env_calls);
 }
 
 TEST_F(FileSearchTest, DosProgramNameFindsTheHostProgram) {
-  Program(cwd_.path() / "zub2asc");
+  Program(cwd_.path() / "own" / "zub2asc");
   std::string full;
   EXPECT_TRUE(search_.FindOnPath("Zub2Asc.Exe", &full));
-  EXPECT_EQ(full, "Zub2Asc");
-  EXPECT_EQ(Resolved(full), "zub2asc");
+  EXPECT_EQ(Resolved(full), (cwd_.path() / "own" / "zub2asc").string());
   EXPECT_EQ(dos_.env_calls, 0);
 }
 
@@ -88,9 +95,9 @@ TEST_F(FileSearchTest, PathEntriesInOrderEmptyOnesSkipped) {
   std::string full;
   ASSERT_TRUE(search_.FindOnPath("Zub2Asc.Exe", &full));
   EXPECT_EQ(Resolved(full), b + "/zub2asc");
-  // An empty entry is no candidate: the bare name was tried once only,
-  // in the first step, and no root-relative name was made.
-  EXPECT_EQ(std::count(dos_.probed.begin(), dos_.probed.end(), "Zub2Asc.Exe"), 1);
+  // An empty entry is no candidate: the bare name was never tried, and no
+  // root-relative name was made.
+  EXPECT_EQ(std::count(dos_.probed.begin(), dos_.probed.end(), "Zub2Asc.Exe"), 0);
   EXPECT_EQ(std::count(dos_.probed.begin(), dos_.probed.end(), "/Zub2Asc.Exe"), 0);
 }
 

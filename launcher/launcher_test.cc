@@ -61,7 +61,9 @@ class TestDos : public host::Dos {
     return free_space ? *free_space : host::Dos::FreeSpace(path);
   }
   std::string GetEnv(std::string_view name) override { return std::string(); }
-  std::string OwnProgramPath() override { return "/nonexistent/transfer"; }
+  // The program runs from the current directory, where the tests put the
+  // next phase.
+  std::string OwnProgramPath() override { return "./transfer"; }
   int FindFirst(std::string_view pattern, uint8_t attr, host::SearchRec* rec) override {
     searches.emplace_back(pattern);
     return host::Dos::FindFirst(pattern, attr, rec);

@@ -2,8 +2,9 @@
 # Runs the real transfer program in a real terminal (an isolated tmux
 # server, 80 x 25) as a person would: types the three directories, answers
 # the overwrite questions, and checks the screen, the transfer list, the
-# argument that reaches the next program (a stub "Zub2Asc" in the current
-# directory), the restored user screen and the line on standard output.
+# argument that reaches the next program (a stub "Zub2Asc" beside the
+# program; a "Zub2Asc" planted in the current directory must not run), the
+# restored user screen and the line on standard output.
 # A second run aborts with Esc.
 set -euo pipefail
 
@@ -69,11 +70,16 @@ for n in 12345678.1US 12345678.2US ABCDEFGH.3US; do : > "$work/zubdata/$n"; done
 : > "$work/zubdata/NOTES.TXT"
 echo old > "$work/target/12345678.1PR"
 echo old > "$work/target/12345678.2PR"
-cat > "$work/vep/Zub2Asc" <<'EOF'
+mkdir -p "$work/prog"
+cp "$transfer" "$work/prog/transfer"
+transfer="$work/prog/transfer"
+cat > "$work/prog/Zub2Asc" <<'EOF'
 #!/bin/sh
 printf '%s\n' "$#" > stub.args
 printf '%s\n' "$1" >> stub.args
 EOF
+chmod +x "$work/prog/Zub2Asc"
+printf '#!/bin/sh\ntouch planted.ran\n' > "$work/vep/Zub2Asc"
 chmod +x "$work/vep/Zub2Asc"
 
 tm -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/vep" \
@@ -143,6 +149,7 @@ cmp -s "$work/vep/Transfer.ssn" "$work/expected.ssn" ||
 
 upper="$(tr 'a-z' 'A-Z' <<<"$work")"
 [[ -f "$work/vep/stub.args" ]] || fail "Zub2Asc was not started"
+[[ ! -e "$work/vep/planted.ran" ]] || fail "the Zub2Asc planted in the current directory ran"
 [[ "$(sed -n 1p "$work/vep/stub.args")" == "1" ]] || fail "argument count: $(cat "$work/vep/stub.args")"
 expected_arg="${upper}/ZUBPROG\\,${upper}/ZUBDATA\\,${upper}/TARGET\\"
 [[ "$(sed -n 2p "$work/vep/stub.args")" == "$expected_arg" ]] ||

@@ -276,15 +276,15 @@ class Zub2AscRunTest : public testing::Test {
     return names;
   }
 
-  // A stand-in for the next phase in the current directory: it records the
-  // arguments it was started with.
   // Phase 3 as a stand-in that records its arguments, and the VEP program
   // files it needs beside it (phase 2 checks for both before it converts).
   void AddNextPhase() {
     std::string error;
     ASSERT_EQ(tools::WriteFiles(dos_, root_.string(), tools::VepProgramFiles(), &error), 0) << error;
-    WriteText(root_ / "Asc2Vep", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > chained.txt\n");
-    fs::permissions(root_ / "Asc2Vep", fs::perms::owner_all);
+    // Beside the program, where it is looked for first.
+    fs::create_directories(root_ / "bin");
+    WriteText(root_ / "bin" / "Asc2Vep", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > chained.txt\n");
+    fs::permissions(root_ / "bin" / "Asc2Vep", fs::perms::owner_all);
   }
   std::string Chained() const {
     return fs::exists(root_ / "chained.txt") ? ReadText(root_ / "chained.txt") : std::string();
