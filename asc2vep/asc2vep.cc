@@ -341,6 +341,11 @@ void Program::Run() {
   ShowTitle();
 
   const std::string parameter = p_.args.empty() ? std::string() : p_.args[0];
+  // A parameter too long for its strings is refused, never cut.
+  if (!launcher::TransferParameterFits(parameter)) {
+    p_.runtime.WriteLine("Error directory names!");
+    p_.runtime.Halt(1);
+  }
   const Phase3Directories dirs = ParseTransferParameter(parameter);
   // The directories this phase writes in: held already when phase 2 handed
   // over, taken here when started by hand.

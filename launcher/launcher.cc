@@ -93,6 +93,11 @@ bool Launcher::AskDirectory(int kind, std::string* directory) {
 }
 
 bool Launcher::DirectoryIsBad(std::string_view directory) {
+  // A directory that leaves no room for a file name is refused, never cut.
+  if (!DirectoryFits(directory)) {
+    u_.boxes.MessageBox(kPathNotFoundMessage, console::kPromptAnyKey, console::kColourError);
+    return true;
+  }
   const std::string pattern = std::string(directory) + "*.*";
   for (;;) {
     host::SearchRec rec;

@@ -1,6 +1,7 @@
 #include "launcher/transferfmt.h"
 
 #include "console/fileops.h"
+#include "console/paths.h"
 #include "console/utility.h"
 #include "host/dos.h"
 #include "host/runtime.h"
@@ -44,6 +45,25 @@ TransferCommas FindTransferCommas(std::string_view parameter) {
     if (c.count == 2) c.second = static_cast<int>(i + 1);
   }
   return c;
+}
+
+bool DirectoryFits(std::string_view directory) {
+  return console::AppendBackslash(directory).size() <= kMaxDirectoryLength &&
+         directory.size() <= kMaxDirectoryLength;
+}
+
+bool TransferParameterFits(std::string_view parameter) {
+  if (parameter.size() > kMaxText) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = parameter.find(',', start);
+    const std::string_view part = parameter.substr(start, comma == std::string_view::npos
+                                                              ? std::string_view::npos
+                                                              : comma - start);
+    if (!DirectoryFits(part)) return false;
+    if (comma == std::string_view::npos) return true;
+    start = comma + 1;
+  }
 }
 
 std::string VepNameOf(std::string_view name) { return ReplaceLastTwo(name, "PR"); }

@@ -46,6 +46,18 @@ struct TransferCommas {
 };
 TransferCommas FindTransferCommas(std::string_view parameter);
 
+// The longest directory, as the programs form it (with its closing "\"),
+// that leaves room in a 255-character path for a 12-character name.
+inline constexpr std::size_t kMaxDirectoryLength = 255 - 12;
+// True when the directory, with a closing "\" added where the programs add
+// one, is at most kMaxDirectoryLength characters long.
+bool DirectoryFits(std::string_view directory);
+// True when the whole parameter fits a 255-character string and each of
+// its parts between the commas fits as a directory. Every phase refuses a
+// parameter that does not fit ("Error directory names!") instead of
+// cutting it.
+bool TransferParameterFits(std::string_view parameter);
+
 // ---- File names of one return ------------------------------------------------
 
 // Every phase derives the names of a return's files by one rule: the last

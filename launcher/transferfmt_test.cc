@@ -41,6 +41,33 @@ TEST(TransferParameter, CommaPositions) {
   }
 }
 
+// A directory must leave room for "\" and a 12-character name in 255
+// characters; the parameter must fit 255 characters whole.
+TEST(TransferParameter, WhatFits) {
+  const std::string d242(242, 'd'), d243(243, 'd');
+  struct Case {
+    std::string parameter;
+    bool fits;
+  } const cases[] = {
+      {"", true},
+      {"C:\\ZUB\\,C:\\DATA\\,C:\\VEP\\", true},
+      {d242 + ",,", true},               // 242 + "\" = 243
+      {d243 + ",,", false},              // 243 + "\" = 244
+      {d242 + "\\,,", true},             // ends in "\" already
+      {",," + d242, true},
+      {",," + d243, false},
+      {"," + d243 + ",", false},
+      {d242, true},                      // no commas: one part
+      {std::string(200, 'a') + "," + std::string(54, 'b'), true},   // 255 in all
+      {std::string(200, 'a') + "," + std::string(55, 'b'), false},  // 256 in all
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TransferParameterFits(c.parameter), c.fits) << c.parameter.size() << " " << c.parameter.substr(0, 40);
+  EXPECT_TRUE(DirectoryFits(d242));
+  EXPECT_FALSE(DirectoryFits(d243));
+  EXPECT_TRUE(DirectoryFits(""));
+}
+
 TEST(ReturnNames, OneRuleForEveryPhase) {
   struct Case {
     const char* zub;

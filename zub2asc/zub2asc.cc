@@ -187,10 +187,13 @@ void Zub2Asc::Run() {
 }
 
 void Zub2Asc::TakeLocks() {
-  // The directories the run writes in, before anything is written: held
+  // A parameter too long for its strings is refused before anything is
+  // written, never cut. Then the directories the run writes in: held
   // already when phase 1 handed over, taken here when started by hand. A
-  // bad parameter is refused later.
+  // parameter without its two commas is refused later.
   Units& u = *units_;
+  if (!platform_.args.empty() && !launcher::TransferParameterFits(platform_.args[0]))
+    FailLine("Error directory names!", 1);
   u.locks.Take("");
   TransferDirectories dirs;
   if (platform_.args.empty() || !ParseTransferParameter(platform_.args[0], &dirs)) return;
