@@ -23,11 +23,11 @@ DirectoryLocks::DirectoryLocks(host::Dos& dos, host::Runtime& runtime, MessageBo
     : dos_(dos), runtime_(runtime), boxes_(boxes), terminal_(terminal) {}
 
 std::string DirectoryLocks::BusyLine(std::string_view directory) {
-  return "Another transfer is using the directory " + Shown(directory, false);
+  return "Another transfer is using that directory: " + Shown(directory, false);
 }
 
 std::string DirectoryLocks::BusyMessage(std::string_view directory) {
-  return " Error \\Another transfer is using the directory\\" + Shown(directory, true) +
+  return " Error \\Another transfer is using that directory:\\" + Shown(directory, true) +
          "\\Please wait until it has finished.";
 }
 

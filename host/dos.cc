@@ -234,9 +234,8 @@ int64_t DosFreeSpaceCount(uint64_t bytes) {
 
 namespace {
 
-FileStamp StampOf(const struct stat& st) {
-  FileStamp s;
-  s.exists = true;
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity s;
   s.dev = static_cast<uint64_t>(st.st_dev);
   s.ino = static_cast<uint64_t>(st.st_ino);
   s.size = static_cast<int64_t>(st.st_size);
@@ -246,23 +245,13 @@ FileStamp StampOf(const struct stat& st) {
 }
 
 // A fresh hidden name for a temporary file beside `name`: "." + name + "."
-// + six characters from the clock, the process and a counter. Not a DOS
-// name, so no directory search lists it.
+// + six random characters. Not a DOS name, so no directory search lists it.
 std::string FreshName(const std::string& name) {
-  static uint64_t counter = 0;
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32) ^
-               (++counter * 0x9E3779B97F4A7C15ull);
-  x ^= x >> 29;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 32;
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // Seeded once from the system's randomness: one system call per run.
+  static std::mt19937_64 random{std::random_device{}()};
   std::string out = "." + name + ".";
-  for (int i = 0; i < 6; ++i) {
-    out.push_back(kChars[x % 36]);
-    x /= 36;
-  }
+  for (int i = 0; i < 6; ++i) out += kChars[random() % (sizeof kChars - 1)];
   return out;
 }
 
@@ -535,11 +524,12 @@ int Dos::OpenFresh(const std::string& dir, const std::string& name, int* handle)
   return dos_error::kOk;
 }
 
-int Dos::Expect(int handle, const FileStamp& stamp) {
+int Dos::Expect(int handle, const FileIdentity* id) {
   auto it = fresh_.find(handle);
   if (it == fresh_.end()) return dos_error::kBadHandle;
   it->second.expect = true;
-  it->second.stamp = stamp;
+  it->second.expect_file = id != nullptr;
+  if (id != nullptr) it->second.id = *id;
   return dos_error::kOk;
 }
 
@@ -566,7 +556,7 @@ int Dos::PutInPlace(int fd, Fresh& fresh) {
   const std::string target = Join(fresh.dir, fresh.name);
   DirIndex* index = BeginChange(fresh.dir);
   int rc = 0;
-  if (fresh.expect && !fresh.stamp.exists) {
+  if (fresh.expect && !fresh.expect_file) {
     rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && errno == EINVAL) {  // the file system cannot: check, then rename
       struct stat st;
@@ -582,7 +572,7 @@ int Dos::PutInPlace(int fd, Fresh& fresh) {
   } else {
     if (fresh.expect) {
       struct stat st;
-      if (::stat(target.c_str(), &st) != 0 || !(StampOf(st) == fresh.stamp))
+      if (::stat(target.c_str(), &st) != 0 || !(IdentityOf(st) == fresh.id))
         return dos_error::kFileChanged;
     }
     rc = ::rename(temp.c_str(), target.c_str());
@@ -595,9 +585,9 @@ int Dos::PutInPlace(int fd, Fresh& fresh) {
 }
 
 int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
-                   FileStamp* stamp) {
+                   FileIdentity* id) {
   bytes->clear();
-  *stamp = FileStamp();
+  *id = FileIdentity();
   if (path.empty()) return dos_error::kFileNotFound;
   std::string hp;
   if (int rc = Resolve(path, &hp); rc != 0) return rc;
@@ -612,7 +602,7 @@ int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* by
     ::close(fd);
     return MapErrno(e);
   }
-  *stamp = StampOf(st);
+  *id = IdentityOf(st);
   const size_t want = std::min<size_t>(static_cast<size_t>(st.st_size), limit);
   bytes->resize(want);
   size_t got = 0;
@@ -994,11 +984,7 @@ int Dos::Identify(std::string_view path, FileIdentity* id) {
   if (int rc = Resolve(path, &hp); rc != 0) return rc;
   struct stat st;
   if (::stat(hp.c_str(), &st) != 0) return errno == ENOENT ? dos_error::kFileNotFound : MapErrno(errno);
-  id->dev = static_cast<uint64_t>(st.st_dev);
-  id->ino = static_cast<uint64_t>(st.st_ino);
-  id->size = static_cast<int64_t>(st.st_size);
-  id->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
-  id->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  *id = IdentityOf(st);
   return dos_error::kOk;
 }
 
@@ -1040,11 +1026,8 @@ int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string*
   std::string hp, dir, name;
   bool exists = false;
   if (int rc = ResolveParts(near_path, &hp, &dir, &name, &exists); rc != 0) return rc;
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string fresh = "." + name + ".";
-    for (int i = 0; i < 6; ++i) fresh += kChars[random() % (sizeof kChars - 1)];
+    const std::string fresh = FreshName(name);
     const std::string full = dir.empty() ? fresh : Join(dir, fresh);
     DirIndex* index = BeginChange(dir);
     int fd;

@@ -62,15 +62,6 @@ enum class OpenMode {
   kReplace,
 };
 
-// A file as it was read: identity, size and modification time (or that
-// there was no file).
-struct FileStamp {
-  bool exists = false;
-  uint64_t dev = 0, ino = 0;
-  int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
 // Result of an advisory directory lock.
 enum class DirLock {
   kLocked,       // held by this process (taken now or earlier, or inherited)
@@ -134,14 +125,15 @@ class Dos {
   // Closes a kReplace file without putting it in place (other files: Close).
   virtual int Discard(int handle);
   // A kReplace file is put in place only while the name still holds the
-  // file of `stamp` (same device, inode, size and modification time,
-  // checked just before the rename), or, for a stamp of no file, while the
-  // name holds none (the rename then never replaces a file that appeared).
-  virtual int Expect(int handle, const FileStamp& stamp);
-  // Reads a whole file (at most `limit` bytes) in one open; `*stamp` is the
+  // file `id` (same device, inode, size and modification time, checked
+  // just before the rename), or, for nullptr (no file was there), while
+  // the name holds none (the rename then never replaces a file that
+  // appeared).
+  virtual int Expect(int handle, const FileIdentity* id);
+  // Reads a whole file (at most `limit` bytes) in one open; `*id` is the
   // file that was read. 2 for a missing file, 5 for a directory.
   virtual int ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
-                        FileStamp* stamp);
+                        FileIdentity* id);
 
   virtual int Erase(std::string_view path);
   virtual int Rename(std::string_view from, std::string_view to);
@@ -245,7 +237,8 @@ class Dos {
     std::string dir, name, temp;
     int error = 0;
     bool expect = false;
-    FileStamp stamp;
+    bool expect_file = false;  // a file, rather than none
+    FileIdentity id;
   };
 
   std::vector<int> open_;  // host descriptors handed out as handles

@@ -234,7 +234,7 @@ bool ReturnStore::TD_Open(std::string_view name, int mode) {
   if (w < 0) return false;
   work_[mode] = w;
   opened_[mode] = std::string(name);
-  read_[mode] = host::FileStamp();
+  read_file_[mode] = false;
   if (FileExists(name)) {
     std::vector<uint8_t> bytes;
     int h = -1;
@@ -243,6 +243,7 @@ bool ReturnStore::TD_Open(std::string_view name, int mode) {
         rc != 0) {
       console_.ReportIoError("Reset", name, rc);
     } else {
+      read_file_[mode] = true;
       h = store_.BS_OpenMemory(name, std::move(bytes));
     }
     const bool ok = h >= 0 && TD_Load(h, w);
@@ -423,7 +424,7 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
   int h = -1;
   int rc = dos_.Open(name, host::OpenMode::kReplace, &h);
   if (rc == 0) {
-    if (SameText(opened_[mode], name)) dos_.Expect(h, read_[mode]);
+    if (SameText(opened_[mode], name)) dos_.Expect(h, read_file_[mode] ? &read_[mode] : nullptr);
     size_t put = 0;
     rc = dos_.Write(h, bytes.data(), bytes.size(), &put);
     rc = rc == 0 ? dos_.Close(h) : (dos_.Discard(h), rc);

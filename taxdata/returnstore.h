@@ -132,7 +132,8 @@ class ReturnStore {
   ReturnHeader header_{};
   // Per mode: the name opened and the file that was read under it.
   std::string opened_[2];
-  host::FileStamp read_[2];
+  bool read_file_[2] = {false, false};  // a file was there to read
+  host::FileIdentity read_[2];
   int close_error_ = 0;
 };
 

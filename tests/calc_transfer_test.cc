@@ -79,9 +79,11 @@ class CalcTransferTest : public ::testing::Test {
                                   (root_ / "out").string() + "/";
     parameter_ = parameter;
     // Phase 2 converts only when it finds phase 3: a stand-in beside the
-    // data (the hand-over itself is done in-process below).
+    // program, which "runs" from the VEP directory here (the hand-over
+    // itself is done in-process below).
     std::ofstream(root_ / "vep" / "Asc2Vep") << "#!/bin/sh\n";
     fs::permissions(root_ / "vep" / "Asc2Vep", fs::perms::owner_all);
+    dos_.own = (root_ / "vep" / "Zub2Asc").string();
     RunPhase2(parameter);
     ASSERT_EQ(RunPhase3(parameter), 0);
   }
@@ -161,7 +163,12 @@ class CalcTransferTest : public ::testing::Test {
 
   static constexpr uint64_t kSeed = 7;
   std::string parameter_;
-  host::Dos dos_;
+  // The programs' own directory is the VEP directory.
+  struct OwnDirDos : host::Dos {
+    std::string own;
+    std::string OwnProgramPath() override { return own; }
+  };
+  OwnDirDos dos_;
   fs::path old_cwd_, root_;
   std::vector<std::string> names_;
   std::vector<int> statuses_;

@@ -52,7 +52,7 @@ expect_refused() {  # expect_refused WHAT DIR COMMAND...
   local status=0 out
   out="$(cd "$dir" && { keys; printf 'xxxx'; } | env PATH="$bin:$PATH" "$@" 2>&1)" || status=$?
   [ "$status" = 1 ] || fail "$what: exit code $status, not 1: $out"
-  grep -q 'Another transfer is using the directory' <<<"$out" || fail "$what: no refusal line: $out"
+  grep -q 'Another transfer is using that directory' <<<"$out" || fail "$what: no refusal line: $out"
   [ "$(snapshot)" = "$before" ] || fail "$what: files were written"
 }
 expect_refused "same VEP program directory" "$work/vep" "$bin/transfer"
