@@ -63,12 +63,14 @@ delayed "$v/Transfer.OK" 'printf "the other program" >"$t/$base.${c}PR"' "$bin/A
 cmp -s "$work/other.pr" "$t/$base.${c}PR" || fail "phase 3 overwrote the other program's VEP return"
 [ "$status" = 1 ] || fail "phase 3: exit code $status with a return not saved"
 grep -q "not saved: changed during the transfer" <<<"$out" || fail "phase 3 did not say so: $out"
+grep -q "failed.*changed during the transfer" "$v/Transfer.csv" || fail "the report does not say so"
 
 # ---- Phase 3: a VEP return that appeared ------------------------------------------
 rm -f "$v/Transfer.OK" "$t/$base.${c}PR"
 delayed "$v/Transfer.OK" 'printf "the other program" >"$t/$base.${c}PR"' "$bin/Asc2Vep" "$param"
 cmp -s "$work/other.pr" "$t/$base.${c}PR" || fail "phase 3 replaced a VEP return that appeared"
 grep -q "not saved: changed during the transfer" <<<"$out" || fail "phase 3 did not say so: $out"
+grep -q "failed.*changed during the transfer" "$v/Transfer.csv" || fail "the report does not say so"
 leftover="$(find "$v" "$s" "$t" -name '.*')"
 [ -z "$leftover" ] || fail "left behind: $leftover"
 echo "changed meanwhile: ok"

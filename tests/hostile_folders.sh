@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # A whole headless transfer over folders that someone has prepared:
 #  - a symbolic link stands at every name the programs write ("Transfer.ssn",
-#    "Transfer.OK", the options files, "SysFrm.pr0", the Asc files, the VEP
-#    returns, one ZUB return), a ZUB return has a hard link elsewhere, and
+#    "Transfer.OK", the hand-over records, the report, the options files,
+#    "SysFrm.pr0", the Asc files, the VEP returns, one ZUB return), a ZUB return has a hard link elsewhere, and
 #    links and user files carry the old work and temporary names (NAME.WRK,
 #    NAME.TMP, "SysFrm.WRK", "TaxSys.WRK", "TaxOpt.$$$"): every file outside
 #    the named directories and every user file keeps its bytes, each link at
 #    a written name is replaced by the new file, and nothing is left behind;
 #  - a ZUB program directory and a source directory the user cannot write:
 #    every VEP return is written, each ZUB return stays as it was with a
-#    line saying why it was not rewritten, and the ZUB program directory
-#    is only read. (As root this part runs as the user nobody; it is
+#    line and a report entry saying why it was not rewritten, and the ZUB
+#    program directory is only read. (As root this part runs as the user nobody; it is
 #    skipped when that cannot be done.)
 set -euo pipefail
 bin="${ZV_BIN:?ZV_BIN names the program folder}"
@@ -31,7 +31,9 @@ mkdir "$t" "$o"
 mapfile -t names < <(cd "$s" && ls | sort)
 n=0
 victim() { n=$((n + 1)); printf 'victim %s\n' "$n" >"$o/victim.$n"; ln -s "$o/victim.$n" "$1"; }
-for f in "$v/Transfer.ssn" "$v/Transfer.OK" "$v/SysFrm.WRK" "$z/TaxSys.WRK"; do victim "$f"; done
+written=(Transfer.ssn Transfer.OK Transfer.ph1 Transfer.ph2 Transfer.csv Transfer.txt)
+for f in "${written[@]}"; do victim "$v/$f"; done
+for f in "$v/SysFrm.WRK" "$z/TaxSys.WRK"; do victim "$f"; done
 # Options files through links to whole records of their own.
 head -c 195 /dev/zero | tr '\0' '\027' >"$o/TaxOpt.us0"
 head -c 262 /dev/zero | tr '\0' '\027' >"$o/TaxOpt.pr0"
@@ -69,7 +71,7 @@ out="$(cd "$v" && keys "$z" "$s" "$t" | env PATH="$bin:$PATH" "$bin/transfer" 2>
 [ "$(sums "$o")" = "$outside_before" ] || { diff <(echo "$outside_before") <(sums "$o"); fail "a file outside changed"; }
 [ "$(md5sum "${user_files[@]}")" = "$user_before" ] || fail "a user file named like a temporary file changed"
 [ "$(sums "$z")" = "$zub_before" ] || fail "the ZUB program directory changed"
-for f in "$v/Transfer.ssn" "$v/Transfer.OK" "$v/TaxOpt.us0" "$v/TaxOpt.pr0" "$v/SysFrm.pr0" "$s/${names[1]}"; do
+for f in "${written[@]/#/$v/}" "$v/TaxOpt.us0" "$v/TaxOpt.pr0" "$v/SysFrm.pr0" "$s/${names[1]}"; do
   [ -f "$f" ] && [ ! -L "$f" ] || fail "$f is not a new file in the link's place"
 done
 for name in "${names[@]}"; do
@@ -115,6 +117,8 @@ grep -q 'Open_TD Failed' <<<"$out" && fail "read-only ZUB program directory: $ou
 [ "$(sums "$s")" = "$src_before" ] || fail "the read-only source directory changed"
 c=$(grep -c 'not rewritten: ' <<<"$out" || true)
 [ "$c" = 3 ] || fail "read-only source: $c lines saying why a return was not rewritten: $out"
+c=$(grep -c 'could not be rewritten' "$v/Transfer.csv" || true)
+[ "$c" = 3 ] || fail "read-only source: $c report entries saying why a return was not rewritten"
 for f in "$s"/*; do
   name="$(basename "$f")"
   p="$t/${name%.*}.${name##*.}"
