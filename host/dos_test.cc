@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -434,6 +435,128 @@ TEST_F(DosTest, EraseRenameReplace) {
   fs::create_directory(dir_ / "sub");
   EXPECT_EQ(dos_.Erase("SUB"), 5);
   EXPECT_EQ(dos_.Replace("missing.tmp", "x"), 2);
+}
+
+// A fresh file is put in place of its name only when it is closed whole:
+// a link there is replaced, never written through, and a file given up or
+// missing a write leaves nothing, not even its temporary name.
+TEST_F(DosTest, ReplaceWritesAFreshFileOverTheName) {
+  const fs::path outside = dir_ / "sub";
+  fs::create_directory(outside);
+  Touch(outside / "victim", "victim");
+  fs::create_symlink(outside / "victim", dir_ / "Link.1PR");
+  Touch(dir_ / "Hard.1PR", "hard");
+  fs::create_hard_link(dir_ / "Hard.1PR", outside / "hard");
+  auto write = [&](const char* name, std::string_view text) {
+    int h = -1;
+    EXPECT_EQ(dos_.Open(name, OpenMode::kReplace, &h), 0);
+    size_t put = 0;
+    EXPECT_EQ(dos_.Write(h, text.data(), text.size(), &put), 0);
+    return h;
+  };
+  EXPECT_EQ(dos_.Close(write("LINK.1PR", "new")), 0);
+  EXPECT_EQ(dos_.Close(write("hard.1pr", "new hard")), 0);
+  EXPECT_FALSE(fs::is_symlink(dir_ / "Link.1PR"));
+  EXPECT_EQ(Slurp(dir_ / "Link.1PR"), "new");
+  EXPECT_EQ(Slurp(outside / "victim"), "victim");
+  EXPECT_EQ(Slurp(dir_ / "Hard.1PR"), "new hard");
+  EXPECT_EQ(Slurp(outside / "hard"), "hard");
+  // Given up, or never closed (the object ends), nothing is put in place.
+  dos_.Discard(write("Link.1PR", "dropped"));
+  {
+    Dos other;
+    int h = -1;
+    ASSERT_EQ(other.Open("Gone.1PR", OpenMode::kReplace, &h), 0);
+  }
+  EXPECT_EQ(Slurp(dir_ / "Link.1PR"), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "Gone.1PR"));
+  // A directory is no file to replace.
+  int h = -1;
+  EXPECT_EQ(dos_.Open("sub", OpenMode::kReplace, &h), 5);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Hard.1PR", "Link.1PR", "sub"}));
+}
+
+// Compare before replace: the file read is replaced only while it is still
+// there unchanged; a name that held no file gets one only while it still
+// holds none (a link that leads nowhere holds none).
+TEST_F(DosTest, ReplaceOnlyTheFileThatWasRead) {
+  Touch(dir_ / "R.1US", "read");
+  std::vector<uint8_t> bytes;
+  FileIdentity id;
+  ASSERT_EQ(dos_.ReadWhole("r.1us", 1 << 20, &bytes, &id), 0);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "read");
+  EXPECT_EQ(dos_.ReadWhole("none.1us", 100, &bytes, &id), 2);
+  EXPECT_EQ(dos_.ReadWhole(".", 100, &bytes, &id), 5);
+  ASSERT_EQ(dos_.ReadWhole("R.1US", 2, &bytes, &id), 0);
+  EXPECT_EQ(bytes.size(), 2u);  // at most the limit
+  auto save = [&](const char* name, const FileIdentity* expect) {
+    int h = -1;
+    EXPECT_EQ(dos_.Open(name, OpenMode::kReplace, &h), 0);
+    EXPECT_EQ(dos_.Expect(h, expect), 0);
+    size_t put = 0;
+    dos_.Write(h, "mine", 4, &put);
+    return dos_.Close(h);
+  };
+  struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+  // Changed in place (another size and time), then replaced by a new file.
+  ASSERT_EQ(dos_.ReadWhole("R.1US", 100, &bytes, &id), 0);
+  Touch(dir_ / "R.1US", "theirs");
+  EXPECT_EQ(save("R.1US", &id), dos_error::kFileChanged);
+  ASSERT_EQ(dos_.ReadWhole("R.1US", 100, &bytes, &id), 0);
+  Touch(dir_ / "new", "theirs");
+  ASSERT_EQ(::utimensat(AT_FDCWD, "new", later, 0), 0);
+  fs::rename(dir_ / "new", dir_ / "R.1US");
+  EXPECT_EQ(save("R.1US", &id), dos_error::kFileChanged);
+  EXPECT_EQ(Slurp(dir_ / "R.1US"), "theirs");
+  ASSERT_EQ(dos_.ReadWhole("R.1US", 100, &bytes, &id), 0);
+  EXPECT_EQ(save("R.1US", &id), 0);
+  EXPECT_EQ(Slurp(dir_ / "R.1US"), "mine");
+  // None was there: one that appeared stays; a dangling link is replaced.
+  Touch(dir_ / "N.1PR", "theirs");
+  EXPECT_EQ(save("N.1PR", nullptr), dos_error::kFileChanged);
+  EXPECT_EQ(Slurp(dir_ / "N.1PR"), "theirs");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "D.1PR");
+  EXPECT_EQ(save("D.1PR", nullptr), 0);
+  EXPECT_EQ(Slurp(dir_ / "D.1PR"), "mine");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
+}
+
+// The lock another process (with none of this one's descriptors) gets.
+DirLock LockInOtherProcess(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    Dos other;
+    ::_exit(static_cast<int>(other.LockDirectory(path)));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return static_cast<DirLock>(WEXITSTATUS(status));
+}
+
+// A directory is locked once per process, whatever it is called; another
+// process is refused until the holder ends.
+TEST_F(DosTest, DirectoryLocks) {
+  fs::create_directory(dir_ / "Sub");
+  fs::create_directory(dir_ / "Other");
+  EXPECT_EQ(dos_.LockDirectory(""), DirLock::kLocked);
+  EXPECT_EQ(dos_.LockDirectory("."), DirLock::kLocked);
+  EXPECT_EQ(dos_.LockDirectory(dir_.string()), DirLock::kLocked);
+  EXPECT_EQ(dos_.LockDirectory("SUB"), DirLock::kLocked);
+  EXPECT_EQ(dos_.LockDirectory("sub\\"), DirLock::kLocked);
+  EXPECT_EQ(dos_.LockDirectory("missing"), DirLock::kFailed);
+  EXPECT_EQ(LockInOtherProcess((dir_ / "Sub" / "..").string()), DirLock::kBusy);
+  EXPECT_EQ(LockInOtherProcess((dir_ / "Sub").string()), DirLock::kBusy);
+  auto* holder = new Dos;
+  EXPECT_EQ(holder->LockDirectory("Other"), DirLock::kLocked);
+  EXPECT_EQ(LockInOtherProcess((dir_ / "Other").string()), DirLock::kBusy);
+  delete holder;  // the lock ends with its holder
+  EXPECT_EQ(LockInOtherProcess((dir_ / "Other").string()), DirLock::kLocked);
 }
 
 TEST_F(DosTest, SearchFindsValidDosNamesInOrder) {
