@@ -95,6 +95,44 @@ TEST_P(BlockStoreTest, WriteBeyondTheEndFillsTheGapWithWholeBlocks) {
   EXPECT_EQ(5000 - 4 * 1024, 904);
 }
 
+// A memory file behaves as a host file would, with no file on the host:
+// the same gap fill, evictions through a pool smaller than the file, the
+// exact size of a saved file, and the 4 MiB limit.
+TEST_P(BlockStoreTest, MemoryFilesKeepTheirBytesWithoutAHostFile) {
+  Bytes start(1500, 0x11);
+  const int h = store_.BS_OpenMemory("MEM.1US", start);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(store_.BS_OpenMemory("mem.1us", {}), h);  // the open file of that name
+  uint8_t buf[8] = {};
+  store_.BS_Seek(h, 1496);
+  ASSERT_TRUE(store_.BS_Read(h, buf, 8));
+  EXPECT_EQ(Bytes(buf, buf + 8), (Bytes{0x11, 0x11, 0x11, 0x11, 0, 0, 0, 0}));
+  // 30 blocks through a pool of 20: every block is evicted into memory.
+  for (int32_t pos = 3000; pos < 3000 + 30 * 1024; pos += 1024) {
+    store_.BS_Seek(h, pos);
+    ASSERT_TRUE(store_.BS_WriteLong(h, static_cast<uint32_t>(pos)));
+  }
+  store_.BS_Seek(h, 4 * 1024 * 1024 - 2);
+  EXPECT_FALSE(store_.BS_WriteLong(h, 1));  // past the limit
+  Bytes out;
+  ASSERT_TRUE(store_.BS_TakeMemory(h, &out));
+  EXPECT_FALSE(store_.IsOpen(h));
+  ASSERT_EQ(out.size(), 32u * 1024);  // whole blocks up to the last one written
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 1500), start);
+  EXPECT_EQ(Bytes(out.begin() + 1500, out.begin() + 3000), Bytes(1500, 0));
+  for (int32_t pos = 3000; pos < 3000 + 30 * 1024; pos += 1024)
+    EXPECT_EQ(host::DecodeU32(&out[pos]), static_cast<uint32_t>(pos)) << pos;
+  // An exact-size file ends at its last written byte.
+  const int t = store_.BS_CreateMemory("SAVE.TMP");
+  store_.BS_SetExactSize(t);
+  store_.BS_Seek(t, 2047);
+  ASSERT_TRUE(store_.BS_WriteWord(t, 0x0102));
+  ASSERT_TRUE(store_.BS_TakeMemory(t, &out));
+  ASSERT_EQ(out.size(), 2049u);
+  EXPECT_EQ(out[2047], 0x02);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
 TEST_P(BlockStoreTest, GapFillKeepsTheTailOfAFileOfOddSize) {
   const Bytes data = Pattern(1500);
   dir_.Write("odd.dat", data);
