@@ -299,6 +299,10 @@ bool BlockStore::Transfer(int h, uint8_t* buf, uint16_t count, bool write) {
   if (!Valid(h) || n_ == 0) return false;
   int64_t pos = files_[h].pos;
   if (pos < 0 || pos >= kFileLimit || pos + count > kFileLimit) return false;
+  // An exact-size file reaches past these bytes before the first of them
+  // is placed: a block of this write evicted by the next one (both new to
+  // the pool, so the same oldest buffer) must be written whole.
+  if (write && files_[h].exact) files_[h].end = std::max<int64_t>(files_[h].end, pos + count);
   int remaining = count;
   do {
     const int offset = static_cast<int>(pos % kBlockSize);
@@ -319,7 +323,6 @@ bool BlockStore::Transfer(int h, uint8_t* buf, uint16_t count, bool write) {
     remaining -= chunk;
   } while (remaining > 0);
   files_[h].pos += count;
-  if (write && files_[h].exact) files_[h].end = std::max<int64_t>(files_[h].end, files_[h].pos);
   return true;
 }
 

@@ -129,7 +129,8 @@ TEST_P(BlockStoreTest, MemoryFilesKeepTheirBytesWithoutAHostFile) {
   ASSERT_TRUE(store_.BS_WriteWord(t, 0x0102));
   ASSERT_TRUE(store_.BS_TakeMemory(t, &out));
   ASSERT_EQ(out.size(), 2049u);
-  EXPECT_EQ(out[2047], 0x02);
+  EXPECT_EQ(out[2047], 0x02);  // its block was evicted by the next one
+  EXPECT_EQ(out[2048], 0x01);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
