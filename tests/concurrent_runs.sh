@@ -5,6 +5,8 @@
 # program directory, and phase 2 started by hand with a directory of its
 # own that shares only A's source or only A's target, are each refused
 # with exit code 1 and write nothing. Then A ends with all its returns.
+# Where the file system cannot lock (flock fails, by tests/faults_shim.c),
+# a run goes on after one warning line.
 set -euo pipefail
 bin="${ZV_BIN:?ZV_BIN names the program folder}"
 work="$(mktemp -d)"
@@ -76,4 +78,17 @@ status=0
 out="$(cd "$work/vep2" && env PATH="$bin:$PATH" "$bin/Zub2Asc" "$work/zub/,$work/src2/,$work/tgt/" </dev/null 2>&1)" ||
   status=$?
 grep -q 'Another transfer' <<<"$out" && fail "a lock outlived its run: $out"
+# A file system that cannot lock: one warning line, and the run goes on.
+src="${ZV_SRC:?ZV_SRC names the source folder}"
+cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl || fail "cannot build the shim"
+rm -rf "$work/tgt3" && mkdir "$work/tgt3"
+(cd "$work/src2" && ls) | sed "s/$/\r/" >"$work/vep2/Transfer.ssn"
+status=0
+out="$(cd "$work/vep2" && printf 'x' | env PATH="$bin:$PATH" ZV_FAULT_NO_FLOCK=1 LD_PRELOAD="$work/shim.so" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "$bin/Zub2Asc" "$work/zub/,$work/src2/,$work/tgt3/" 2>&1)" || status=$?
+c=$(grep -c 'cannot be locked' <<<"$out" || true)
+[ "$c" = 2 ] || fail "without locks: $c warning lines (one per phase), not 2: $out"
+n=$(ls "$work/tgt3" | grep -c 'PR$' || true)
+[ "$n" = 3 ] || fail "without locks: $n of 3 VEP returns: $out"
 echo "concurrent runs: ok"

@@ -14,6 +14,8 @@
  *   ZV_FAULT_UNREADABLE=NAME  opening a file whose name (last path part)
  *                             equals NAME, in any letter case, fails with
  *                             EIO for reading and EACCES for writing
+ *   ZV_FAULT_NO_FLOCK=1       flock() fails with ENOLCK, as on a file
+ *                             system that cannot lock
  * Nothing else changes: every other call goes to the C library.
  */
 #define _GNU_SOURCE
@@ -34,6 +36,7 @@
 static volatile uint64_t* counter;
 static long disk_full_at, fail_at, kill_at;
 static const char* unreadable;
+static int no_flock;
 static int ready;
 
 static ssize_t (*real_write)(int, const void*, size_t);
@@ -53,6 +56,7 @@ static void setup(void) {
   if ((s = getenv("ZV_FAULT_KILL_AT")) && *s) kill_at = atol(s);
   if ((s = getenv("ZV_FAULT_FAIL_AT")) && *s) fail_at = atol(s);
   if ((s = getenv("ZV_FAULT_UNREADABLE")) && *s) unreadable = s;
+  if ((s = getenv("ZV_FAULT_NO_FLOCK")) && *s) no_flock = 1;
   const char* path = getenv("ZV_FAULT_COUNTER");
   if (path && *path) {
     int fd = real_open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -72,6 +76,17 @@ static void setup(void) {
 static int is_regular(int fd) {
   struct stat st;
   return fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int flock(int fd, int operation) {
+  setup();
+  if (no_flock) {
+    errno = ENOLCK;
+    return -1;
+  }
+  static int (*real_flock)(int, int);
+  if (!real_flock) real_flock = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
+  return real_flock(fd, operation);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
