@@ -536,6 +536,9 @@ int Dos::Expect(int handle, const FileIdentity* id) {
 int Dos::PutInPlace(int fd, Fresh& fresh) {
   if (fresh.error != 0) return fresh.error;
   if (::fsync(fd) != 0) return MapErrno(errno);
+  // Taken before the temporary name appears, so that this object's own
+  // changes keep the directory's index current.
+  DirIndex* index = BeginChange(fresh.dir);
   if (fresh.temp.empty()) {
     // Give the unnamed file a fresh name beside its place.
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
@@ -554,7 +557,6 @@ int Dos::PutInPlace(int fd, Fresh& fresh) {
   }
   const std::string temp = Join(fresh.dir, fresh.temp);
   const std::string target = Join(fresh.dir, fresh.name);
-  DirIndex* index = BeginChange(fresh.dir);
   int rc = 0;
   if (fresh.expect && !fresh.expect_file) {
     rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
