@@ -37,7 +37,12 @@ std::string DirectoryLocks::UnsupportedLine(std::string_view directory) {
 }
 
 void DirectoryLocks::Take(std::string_view directory) {
-  switch (dos_.LockDirectory(directory)) {
+  const host::DirLock lock = dos_.LockDirectory(directory);
+  if (lock == host::DirLock::kLocked || lock == host::DirLock::kFailed) return;
+  // The messages name the current directory by its path.
+  std::string current;
+  if (directory.empty() && dos_.CurrentDir(0, &current) == host::dos_error::kOk) directory = current;
+  switch (lock) {
     case host::DirLock::kLocked:
     case host::DirLock::kFailed:
       return;

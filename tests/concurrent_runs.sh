@@ -4,15 +4,19 @@
 # its directories. While it waits, a second transfer from the same VEP
 # program directory, and phase 2 started by hand with a directory of its
 # own that shares only A's source or only A's target, are each refused
-# with exit code 1 and write nothing. Then A ends with all its returns.
+# with exit code 1 and write nothing; in a real terminal (tmux) the refusal
+# is one message box. Then A ends with all its returns.
 # Where the file system cannot lock (flock fails, by tests/faults_shim.c),
 # a run goes on after one warning line.
 set -euo pipefail
 bin="${ZV_BIN:?ZV_BIN names the program folder}"
 work="$(mktemp -d)"
 a_pid=""
+sock="zv_concurrent_$$_${RANDOM}"
+tm() { tmux -L "$sock" "$@"; }
 cleanup() {
   if [ -n "$a_pid" ]; then kill "$a_pid" 2>/dev/null || true; fi
+  tm kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -62,6 +66,30 @@ expect_refused "shared source" "$work/vep2" "$bin/Zub2Asc" "$work/zub/,$work/src
 expect_refused "shared target" "$work/vep2" "$bin/Asc2Vep" "$work/zub/,$work/src2/,$work/tgt/"
 expect_refused "shared target (phase 2)" "$work/vep2" "$bin/Zub2Asc" "$work/zub/,$work/src2/,$work/tgt/"
 [ ! -e "$work/vep2/TaxOpt.us0" ] || fail "a refused run wrote an options file"
+
+# In a terminal: one box, a key closes it, exit code 1, nothing written.
+command -v tmux >/dev/null || fail "tmux is missing (scripts/setup.sh installs it)"
+tm -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/vep" \
+  "env -i HOME='$work' PATH='$bin:/usr/bin:/bin' TERM=screen bash --norc --noprofile -c '\"$bin/transfer\"; echo EXIT:\$?; sleep 30'"
+tm set -g escape-time 0
+shown=""
+for _ in $(seq 100); do
+  shown="$(tm capture-pane -p -t t)"
+  grep -q 'Another transfer is using that directory' <<<"$shown" && break
+  sleep 0.1
+done
+grep -q 'Another transfer is using that directory' <<<"$shown" || fail "no box in the terminal: $shown"
+[ "$(grep -c 'Another transfer' <<<"$shown")" = 1 ] || fail "more than one box: $shown"
+grep -qF "$work/vep" <<<"$shown" || fail "the box does not name the directory: $shown"
+tm send-keys -t t x
+for _ in $(seq 100); do
+  shown="$(tm capture-pane -p -t t)"
+  grep -q 'EXIT:' <<<"$shown" && break
+  sleep 0.1
+done
+grep -q 'EXIT:1' <<<"$shown" || fail "the terminal run did not end with exit code 1: $shown"
+[ "$(snapshot)" = "$before" ] || fail "the terminal run wrote files"
+tm kill-server 2>/dev/null || true
 
 printf 'x' >&3
 exec 3>&-
