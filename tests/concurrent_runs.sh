@@ -72,21 +72,20 @@ command -v tmux >/dev/null || fail "tmux is missing (scripts/setup.sh installs i
 tm -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/vep" \
   "env -i HOME='$work' PATH='$bin:/usr/bin:/bin' TERM=screen bash --norc --noprofile -c '\"$bin/transfer\"; echo EXIT:\$?; sleep 30'"
 tm set -g escape-time 0
-shown=""
-for _ in $(seq 100); do
-  shown="$(tm capture-pane -p -t t)"
-  grep -q 'Another transfer is using that directory' <<<"$shown" && break
-  sleep 0.1
-done
+# Waits (at most about 10 s) until the screen shows TEXT; sets shown.
+wait_screen() {
+  for _ in $(seq 100); do
+    shown="$(tm capture-pane -p -t t)"
+    grep -q -- "$1" <<<"$shown" && return 0
+    sleep 0.1
+  done
+}
+wait_screen 'Another transfer is using that directory'
 grep -q 'Another transfer is using that directory' <<<"$shown" || fail "no box in the terminal: $shown"
 [ "$(grep -c 'Another transfer' <<<"$shown")" = 1 ] || fail "more than one box: $shown"
 grep -qF "$work/vep" <<<"$shown" || fail "the box does not name the directory: $shown"
 tm send-keys -t t x
-for _ in $(seq 100); do
-  shown="$(tm capture-pane -p -t t)"
-  grep -q 'EXIT:' <<<"$shown" && break
-  sleep 0.1
-done
+wait_screen 'EXIT:'
 grep -q 'EXIT:1' <<<"$shown" || fail "the terminal run did not end with exit code 1: $shown"
 [ "$(snapshot)" = "$before" ] || fail "the terminal run wrote files"
 tm kill-server 2>/dev/null || true
