@@ -471,7 +471,11 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
     const bool found = exists && ::lstat(hp.c_str(), &st) == 0;
     if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
     // A device or a pipe is no file to replace: it is written as it is.
-    if (!found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return OpenFresh(dir, name, handle);
+    // A replaced file keeps its access rights (a return may be readable by
+    // its owner only); a new one, or one in place of a link, gets the
+    // defaults.
+    if (!found || S_ISLNK(st.st_mode)) return OpenFresh(dir, name, -1, handle);
+    if (S_ISREG(st.st_mode)) return OpenFresh(dir, name, st.st_mode & 07777, handle);
     mode = OpenMode::kReadWrite;
   }
   const bool creates = mode == OpenMode::kCreate && !exists;
@@ -499,7 +503,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   return dos_error::kOk;
 }
 
-int Dos::OpenFresh(const std::string& dir, const std::string& name, int* handle) {
+int Dos::OpenFresh(const std::string& dir, const std::string& name, int keep_mode, int* handle) {
   Fresh fresh;
   fresh.dir = dir;
   fresh.name = name;
@@ -518,6 +522,7 @@ int Dos::OpenFresh(const std::string& dir, const std::string& name, int* handle)
     }
   }
   if (fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
+  if (keep_mode >= 0) ::fchmod(fd, static_cast<mode_t>(keep_mode));
   open_.push_back(fd);
   fresh_[fd] = std::move(fresh);
   *handle = fd;

@@ -246,7 +246,8 @@ class Dos {
   std::map<DirKey, int> locks_;      // locked directories -> descriptor
   std::map<DirKey, int> inherited_;  // directory descriptors found at the first lock
   bool inherited_read_ = false;
-  int OpenFresh(const std::string& dir, const std::string& name, int* handle);
+  // keep_mode: the access rights of the file replaced, -1 for the defaults.
+  int OpenFresh(const std::string& dir, const std::string& name, int keep_mode, int* handle);
   int PutInPlace(int fd, Fresh& fresh);
   std::map<DirKey, DirIndex> dirs_;
   bool IsOpen(int handle) const;

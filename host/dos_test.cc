@@ -479,6 +479,24 @@ TEST_F(DosTest, ReplaceWritesAFreshFileOverTheName) {
   EXPECT_EQ(names, (std::vector<std::string>{"Hard.1PR", "Link.1PR", "sub"}));
 }
 
+// A replaced file keeps its access rights: a return its owner made private
+// stays private; a new file gets the defaults.
+TEST_F(DosTest, ReplaceKeepsTheAccessRightsOfTheFileReplaced) {
+  Touch(dir_ / "Private.1PR", "old");
+  fs::permissions(dir_ / "Private.1PR", fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* name : {"Private.1PR", "New.1PR"}) {
+    int h = -1;
+    ASSERT_EQ(dos_.Open(name, OpenMode::kReplace, &h), 0);
+    size_t put = 0;
+    EXPECT_EQ(dos_.Write(h, "new", 3, &put), 0);
+    EXPECT_EQ(dos_.Close(h), 0);
+  }
+  EXPECT_EQ(Slurp(dir_ / "Private.1PR"), "new");
+  EXPECT_EQ(fs::status(dir_ / "Private.1PR").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(fs::status(dir_ / "New.1PR").permissions() & fs::perms::owner_read, fs::perms::none);
+}
+
 // Compare before replace: the file read is replaced only while it is still
 // there unchanged; a name that held no file gets one only while it still
 // holds none (a link that leads nowhere holds none).
