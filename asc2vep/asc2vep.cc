@@ -136,10 +136,14 @@ class Program {
   // One return or entry of the run, in the order phase 1 took them.
   void Take(const handover::Entry& entry);
   // Builds the VEP return of a list name from its Asc file; fills the row.
-  void TransferReturn(const std::string& name, handover::ReportRow* row);
+  // `texts`: the whole ZUB texts behind the mapped texts (phase 2's record).
+  void TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
+                      handover::ReportRow* row);
   // The report's figures of a written return, from the form calculations
-  // run until they settle on a private copy of it.
-  void ReturnFigures(const std::string& return_path, handover::ReportRow* row);
+  // run until they settle on a private copy of it, and the texts that
+  // arrived cut.
+  void ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
+                     handover::ReportRow* row);
   void WriteTransferOK();
   void EndOfRun();
   void ReportChanged(std::string_view path);
@@ -236,14 +240,15 @@ void Program::Take(const handover::Entry& e) {
       row.reason = "the Asc file was changed or replaced after phase 2 wrote it";
     } else {
       const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
-      TransferReturn(e.name, &row);
+      TransferReturn(e.name, e.texts, &row);
       if (row.outcome == handover::Outcome::kTransferred) row.reason = rewrite;
     }
   }
   report_.Add(row);
 }
 
-void Program::TransferReturn(const std::string& name, handover::ReportRow* row) {
+void Program::TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
+                             handover::ReportRow* row) {
   const std::string asc_path = AscPathOf(target_, name);
   try {
     // Read before the return is opened: a missing or short Asc file stops
@@ -269,7 +274,7 @@ void Program::TransferReturn(const std::string& name, handover::ReportRow* row) 
       good_header_ = store_.Header();
       row->outcome = handover::Outcome::kTransferred;
       row->carried = Mapping::CarriedValues(asc_);
-      ReturnFigures(return_path, row);
+      ReturnFigures(return_path, texts, row);
     } else {
       ++unsaved_;
       good_header_ = store_.Header();
@@ -296,7 +301,8 @@ void Program::TransferReturn(const std::string& name, handover::ReportRow* row) 
   p_.display.MaybeFlush();
 }
 
-void Program::ReturnFigures(const std::string& return_path, handover::ReportRow* row) {
+void Program::ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
+                            handover::ReportRow* row) {
   if (scratch_.empty()) {
     std::string tmp = p_.dos.GetEnv("TMPDIR");
     if (tmp.empty()) tmp = "/tmp";
@@ -312,12 +318,23 @@ void Program::ReturnFigures(const std::string& return_path, handover::ReportRow*
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
     row->ssn = text(2, 6);
-    for (const MapEntry& m : MappingTable()) {
-      if (m.kind != MapKind::kText) continue;
-      const std::string sent = console::TrimSpaces(Mapping::TextOf(asc_, m));
-      const std::string held = text(m.form, m.line);
-      if (held != sent) row->cut_texts.push_back({"VEP form " + std::to_string(m.form) + " line " +
-                                                      std::to_string(m.line), sent, held});
+    // A text arrived cut when the VEP line holds less than the whole ZUB
+    // text. Without phase 2's record only the Asc file's text is known.
+    auto cut = [&](std::string where, int form, int line, std::string_view whole) {
+      const std::string sent = console::TrimSpaces(whole);
+      const std::string held = text(form, line);
+      if (held != sent)
+        row->cut_texts.push_back({std::move(where) + " (VEP form " + std::to_string(form) + " line " +
+                                      std::to_string(line) + ")",
+                                  sent, held});
+    };
+    if (!texts.empty()) {
+      for (const handover::MappedText& t : texts)
+        cut(std::string(taxdata::Dictionary::FormName(t.form)) + " line " + std::to_string(t.line), t.vep_form,
+            t.vep_line, t.text);
+    } else {
+      for (const MapEntry& m : MappingTable())
+        if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, Mapping::TextOf(asc_, m));
     }
     bool settled = false;
     RecalcUntilSettled(fields_, kMaxRecalcPasses, &settled);

@@ -7,7 +7,7 @@
 namespace handover {
 namespace {
 
-constexpr std::string_view kMagic = "ZVRECORD 1";
+constexpr std::string_view kMagic = "ZVRECORD 2";
 constexpr std::array<std::string_view, kOutcomeCount> kOutcomeNames = {
     "transferred", "declined", "skipped", "damaged", "unreadable",
     "failed", "not-reached", "not-listed", "converted"};
@@ -175,7 +175,8 @@ void RecordWriter::Add(const Entry& e) {
   values(e.left_behind, "L");
   values(e.dropped, "D");
   for (const MappedText& t : e.texts)
-    Put("T\t" + std::to_string(t.form) + "\t" + std::to_string(t.line) + "\t" + Escape(t.text));
+    Put("T\t" + std::to_string(t.form) + "\t" + std::to_string(t.line) + "\t" + std::to_string(t.vep_form) +
+        "\t" + std::to_string(t.vep_line) + "\t" + Escape(t.text));
 }
 
 bool RecordWriter::Finish() {
@@ -321,11 +322,13 @@ bool RecordReader::Next(Entry* e) {
       v.line_name = Unescape(g[5]);
       v.value = Unescape(g[6]);
       (g[1] == "D" ? e->dropped : e->left_behind).push_back(std::move(v));
-    } else if (g[0] == "T" && g.size() == 4) {
+    } else if (g[0] == "T" && g.size() == 6) {
       MappedText t;
       Number(g[1], &t.form);
       Number(g[2], &t.line);
-      t.text = Unescape(g[3]);
+      Number(g[3], &t.vep_form);
+      Number(g[4], &t.vep_line);
+      t.text = Unescape(g[5]);
       e->texts.push_back(std::move(t));
     }
   }

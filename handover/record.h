@@ -10,11 +10,11 @@
 //
 // Record layout: text lines ended by LF, fields separated by TAB, in each
 // field the bytes below 20h, 7Fh and "%" written as "%" and two hex digits.
-//   ZVRECORD 1 <list hash, 16 hex digits> <list size>   (first line)
+//   ZVRECORD 2 <list hash, 16 hex digits> <list size>   (first line)
 //   D <name>                                  a declined return
 //   L <line number> <name> <outcome> <reason> <asc identity or ->
 //   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
-//   T <form> <line> <text>                    a mapped text, after an L
+//   T <form> <line> <VEP form> <VEP line> <text>   a mapped text, after an L
 //   N <name> <reason>                         a file that could not be listed
 //   E                                         the end
 // The asc identity is "device inode size seconds nanoseconds".
@@ -58,11 +58,13 @@ struct NamedValue {
   std::string value;      // as taxdump prints it (code page 437)
 };
 
-// The whole ZUB text behind a mapped text value.
+// The whole ZUB text behind a mapped text value, and the VEP line it goes to.
 struct MappedText {
-  int form = 0;
+  int form = 0;  // ZUB form and line (copy 1)
   int line = 0;
-  std::string text;
+  int vep_form = 0;
+  int vep_line = 0;
+  std::string text;  // code page 437
 };
 
 struct Entry {

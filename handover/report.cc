@@ -43,32 +43,51 @@ std::string Quote(std::string_view utf8) {
   return out;
 }
 
-// One printable line per piece of at most 80 columns; continuation lines
-// are indented by `indent` blanks. Line ends inside the text end a line;
-// other control bytes are shown as their glyphs, which a printer and a
-// terminal show without acting on them.
+// One printable line of a paragraph: code page 437 shown as UTF-8 (other
+// control bytes as their glyphs, which a printer and a terminal show
+// without acting on them).
+void PutLine(std::string_view pad, std::string_view cp437, std::string* out) {
+  out->append(pad);
+  out->append(host::Cp437ToUtf8(cp437));
+  out->append("\r\n");
+}
+
+// A paragraph in lines of at most 80 columns, broken at blanks (a word
+// longer than a line is cut); continuation lines are indented by `pad`.
+void WrapParagraph(std::string_view text, std::string_view pad, std::string* out) {
+  bool first = true;
+  for (;;) {
+    const size_t room = static_cast<size_t>(kColumns) - (first ? 0 : pad.size());
+    if (text.size() <= room) {
+      PutLine(first ? "" : pad, text, out);
+      return;
+    }
+    // The line ends at the last blank that leaves a word on it.
+    const size_t lead = text.find_first_not_of(' ');
+    size_t cut = text.rfind(' ', room);
+    if (cut == std::string_view::npos || lead == std::string_view::npos || cut <= lead) cut = room;
+    std::string_view line = text.substr(0, cut);
+    while (line.size() > lead && line.back() == ' ') line.remove_suffix(1);
+    PutLine(first ? "" : pad, line, out);
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.empty()) return;
+    first = false;
+  }
+}
+
+// Printable lines of at most 80 columns; a line end inside the text (CR,
+// LF or CR LF) ends a line.
 void Wrap(std::string_view cp437, int indent, std::string* out) {
   const std::string pad(static_cast<size_t>(indent), ' ');
-  std::string line;  // UTF-8
-  int width = 0;
-  bool any = false;
-  auto end_line = [&] {
-    any = true;
-    out->append(line).append("\r\n");
-    line = pad;
-    width = indent;
-  };
-  for (char c : cp437) {
-    if (c == '\r' || c == '\n') {
-      end_line();
-      continue;
-    }
-    if (width >= kColumns) end_line();
-    const std::string_view one(&c, 1);
-    line += host::Cp437ToUtf8(one);
-    ++width;
-  }
-  if (line != pad || !any) end_line();
+  size_t start = 0;
+  do {
+    size_t end = cp437.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = cp437.size();
+    WrapParagraph(cp437.substr(start, end - start), pad, out);
+    if (end < cp437.size() && cp437[end] == '\r' && end + 1 < cp437.size() && cp437[end + 1] == '\n') ++end;
+    start = end + 1;
+  } while (start < cp437.size());
 }
 
 std::string Amount(int32_t v) { return std::to_string(v); }

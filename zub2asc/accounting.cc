@@ -81,8 +81,8 @@ struct ZubAccountant::Impl {
   std::vector<std::vector<std::pair<uint16_t, uint16_t>>> line_ids;
   // Fields that mapped values carry, as FieldKey, sorted.
   std::vector<uint64_t> carried;
-  // The ZUB line of every mapped text, in table order.
-  std::vector<std::pair<int, int>> mapped_texts;
+  // The ZUB line and the VEP line of every mapped text, in table order.
+  std::vector<MappedText> mapped_texts;
 
   bool system_loaded = false;
   std::vector<uint8_t> system_bytes;
@@ -186,7 +186,7 @@ struct ZubAccountant::Impl {
           GetterField(layout.form, field.line, &f, &c, &l);
           carried.push_back(FieldKey(f, c, l));
           if (e.kind == MapKind::kText && field.offset <= from && from < field.end())
-            mapped_texts.emplace_back(layout.form, field.line);
+            mapped_texts.push_back({layout.form, field.line, e.form, e.line, std::string()});
         }
       }
     }
@@ -548,8 +548,8 @@ struct ZubAccountant::Impl {
         out.dropped.push_back(Named(items[i], file.data.data() + items[i].value, items[i].saved.width));
     }
     out.mapped_texts.reserve(mapped_texts.size());
-    for (const auto& [form, line] : mapped_texts)
-      out.mapped_texts.push_back({form, line, GetterText(file, form, line)});
+    for (const MappedText& t : mapped_texts)
+      out.mapped_texts.push_back({t.form, t.line, t.vep_form, t.vep_line, GetterText(file, t.form, t.line)});
     return out;
   }
 };

@@ -62,6 +62,8 @@ struct AccountedValue {
 struct MappedText {
   int form = 0;  // ZUB form (2, 39 or 47), copy 1
   int line = 0;
+  int vep_form = 0;  // the VEP line the mapped value is written to (copy 1)
+  int vep_line = 0;
   std::string text;  // code page 437, whole
 };
 

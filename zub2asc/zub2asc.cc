@@ -160,6 +160,9 @@ struct Zub2Asc::Units {
   std::optional<taxdata::Recalc> recalc;
   std::optional<taxdata::ReturnStore> returns;
   std::optional<taxdata::FieldAccess> fields;
+  // The check and account of every return of the run, built once the
+  // dictionary is open.
+  std::optional<ZubAccountant> accountant;
   console::DisplayOptions options;
   ProgressWindow progress;
 };
@@ -258,6 +261,7 @@ void Zub2Asc::OpenDictionary() {
   if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", kStartupFailed);
   if (IsDirectory(platform_.dos, paths_[kTaxSys]) || !u.fields->Open_TD(paths_[kTaxSys], 1))
     FailLine("Open_TD Failed", kStartupFailed);
+  u.accountant.emplace(platform_.dos, u.dictionary, paths_[kTaxSys]);
 }
 
 void Zub2Asc::TransferList() {
@@ -358,7 +362,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     return;
   }
   // Checked before it is opened: a damaged return is left as it is.
-  const ZubAccount account = AccountZubReturn(platform_.dos, u.dictionary, paths_[kTaxSys], path);
+  const ZubAccount account = u.accountant->Account(path);
   if (account.state != ZubFileState::kSound || IsDirectory(platform_.dos, path)) {
     e->outcome = account.state == ZubFileState::kUnreadable ? handover::Outcome::kUnreadable
                                                             : handover::Outcome::kDamaged;
@@ -377,7 +381,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     };
     named(account.left_behind, &e->left_behind);
     named(account.dropped, &e->dropped);
-    for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.text});
+    for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.vep_form, t.vep_line, t.text});
     // The ZUB return stays as it was when it cannot be rewritten.
     if (!u.fields->Close_TD(path, 0)) {
       e->reason = "the ZUB return could not be rewritten: " +
