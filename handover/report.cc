@@ -170,8 +170,14 @@ void Report::Add(const ReportRow& r) {
   std::string title = r.vep_file.empty() ? std::string() : " -> " + r.vep_file;
   title += ": " + std::string(OutcomeName(r.outcome));
   if (r.name_is_host) {
-    // A host name has no code page 437 form: it goes out as it is.
-    t += HostText(r.zub_file);
+    // A host name has no code page 437 form: it goes out as it is, its
+    // control bytes (a line end in a name) as their glyphs.
+    for (const char c : HostText(r.zub_file)) {
+      if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F)
+        t += host::Cp437ToUtf8(std::string_view(&c, 1));
+      else
+        t += c;
+    }
     Wrap(title, 4, &t);
   } else {
     Wrap(head + title, 4, &t);
@@ -270,6 +276,10 @@ bool Report::Finish() {
     error_ = dos_.Write(out, chunk.data(), got, &put);
     if (error_ == 0 && put != got) error_ = host::dos_error::kDiskWrite;
   }
+  // Both files are complete and on the disk before either is put in place:
+  // a failure of either leaves the previous pair as it was.
+  if (error_ == 0) error_ = dos_.Sync(handle_[0]);
+  if (error_ == 0) error_ = dos_.Sync(out);
   if (out >= 0) {
     const int rc = dos_.Close(out);
     if (error_ == 0) error_ = rc;
@@ -281,8 +291,10 @@ bool Report::Finish() {
   }
   dos_.Erase(temp_[1]);
   temp_[1] = out_path;
-  if (error_ == 0) error_ = dos_.Replace(temp_[0], kCsvReportName);
+  // The printable report first: its date line names the run that the CSV
+  // put in place right after it belongs to.
   if (error_ == 0) error_ = dos_.Replace(temp_[1], kTextReportName);
+  if (error_ == 0) error_ = dos_.Replace(temp_[0], kCsvReportName);
   const bool ok = error_ == 0;
   if (!ok) {
     for (const std::string& p : temp_)

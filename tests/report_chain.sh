@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The transfer report as a preparer meets it: whole headless chains from
+# phase 1 over returns of every outcome, a phase 2 started by hand on a
+# list of every kind of line, and the starts that cannot transfer. The
+# report is read with a real CSV reader (Python's csv module) and checked
+# row by row; the returns that must not be converted are compared byte for
+# byte.
+set -euo pipefail
+bin="${ZV_BIN:?ZV_BIN names the program folder}"
+src="${ZV_SRC:?ZV_SRC names the source folder}"
+command -v python3 >/dev/null || { echo "FAIL: python3 is missing (scripts/setup.sh installs it)"; exit 1; }
+work="$(mktemp -d "${TMPDIR:-/tmp}/report.XXXXXX")"
+[ -n "${ZV_KEEP:-}" ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
+cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+fail() { echo "FAIL: $*"; echo "$out"; exit 1; }
+fixture() { "$bin/taxfixture" "$@" >/dev/null; }
+
+w="$work/w"
+mkdir -p "$w/DATA" "$w/OUT" "$work/before"
+cd "$w"
+fixture zub .
+fixture vep .
+fixture returns DATA --count 8 --seed 5
+mapfile -t n < <(cd DATA && ls | sort)
+# n[0] and n[7] are converted; n[1] empty, n[2] cut short, n[3] a form
+# count of 0 (damaged); n[4] cannot be read and has an Asc file from an
+# earlier run; n[5] has a VEP return and is declined; n[6] has a VEP return
+# that is not compatible and is overwritten (failed).
+python3 - "$w/DATA" "${n[@]}" <<'PY'
+import sys
+d, names = sys.argv[1], sys.argv[2:]
+def patch(name, old, new):
+    p = f"{d}/{name}"; b = open(p, "rb").read()
+    assert b.count(old) > 0, (name, old)
+    open(p, "wb").write(b.replace(old, new))
+# National letters (code page 437: 84h a-umlaut, 82h e-acute) in one last
+# name, a quote and a comma in another.
+patch(names[0], b"\x05DAVIS", b"\x05D\x84V\x82S")
+patch(names[7], b"\x1eVANDERHOEVEN-OKONKWO", b'\x1eVANDE"HOEVEN,OKONKWO')
+open(f"{d}/{names[1]}", "wb").close()
+b = open(f"{d}/{names[2]}", "rb").read(); open(f"{d}/{names[2]}", "wb").write(b[:len(b) // 2])
+b = bytearray(open(f"{d}/{names[3]}", "rb").read()); b[256:258] = b"\0\0"; open(f"{d}/{names[3]}", "wb").write(b)
+PY
+stale="${n[4]%US}AS"
+printf 'an Asc file of an earlier run' >"OUT/$stale"
+printf 'old return' >"OUT/${n[5]%US}PR"
+printf 'not a VEP return, a bit longer than a header would be' >"OUT/${n[6]%US}PR"
+# Files named like returns that cannot be listed.
+mkdir "DATA/SUBDIR.2US"
+: >"DATA/a,b.1US"
+: >"DATA/x"$'\n'"y.1us"
+cp -p DATA/* "$work/before/" 2>/dev/null || true
+cp -p OUT/* "$work/before/"
+cp -p SysFrm.pr0 "$work/before/"
+
+run() {  # run KEYS [env...]: the chain from phase 1 in $w; sets rc and out
+  local keys="$1"
+  shift
+  rc=0
+  out="$(printf "$keys" | env PATH="$bin:$PATH" ZV_FAULT_COUNTER="$work/counter" "$@" "$bin/transfer" 2>&1)" || rc=$?
+}
+run '\rDATA\rOUT\rny\r\r\r\r\r\r' LD_PRELOAD="$work/shim.so" ZV_FAULT_UNREADABLE="${n[4]}"
+[ "$rc" = 1 ] || fail "every outcome: exit code $rc"
+summary="$(tail -1 <<<"$out")"
+re='^Transferred 2 of 8 returns \(1 declined, 3 damaged, 1 unreadable, 1 failed, 3 not-listed\); 2 have values to re-enter \([0-9]+ values\): see Transfer.txt$'
+[[ "$summary" =~ $re ]] || fail "summary line: $summary"
+for i in 1 2 3 4; do
+  cmp -s "DATA/${n[$i]}" "$work/before/${n[$i]}" || fail "${n[$i]} changed"
+  [ ! -e "OUT/${n[$i]%US}PR" ] || fail "${n[$i]} got a VEP return"
+done
+for i in 1 2 3; do [ ! -e "OUT/${n[$i]%US}AS" ] || fail "${n[$i]} got an Asc file"; done
+for f in "$stale" "${n[5]%US}PR" "${n[6]%US}PR"; do cmp -s "OUT/$f" "$work/before/$f" || fail "$f changed"; done
+for i in 0 7; do [ -s "OUT/${n[$i]%US}PR" ] || fail "${n[$i]} not transferred"; done
+ls -a | grep -q '^\.Transfer\.' && fail "temporary files left: $(ls -a | grep '^\.Transfer\.')"
+for f in Transfer.csv Transfer.txt; do
+  [ "$(stat -c %a "$f")" = 600 ] || fail "$f is not private"
+done
+
+# Every row, read as a spreadsheet reads it; the printable report lists
+# exactly the values that the CSV counts.
+check_report() {  # check_report ROW... (each zub_file|outcome|taxpayer)
+  python3 - "$@" <<'PY' || fail "report"
+import csv, re, sys
+want = [a.split("|") for a in sys.argv[1:]]
+raw = open("Transfer.csv", "rb").read()
+rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))
+head = "zub_file,vep_file,outcome,taxpayer,ssn,filing_status,carried,left_behind,dropped,agi,tax,refund,owed,reason"
+assert rows[0] == head.split(","), rows[0]
+assert raw.endswith(b"\r\n"), "CSV rows end with CR LF"
+rows = rows[1:]
+assert [(r[0], r[2]) for r in rows] == [(w[0], w[1]) for w in want], [(r[0], r[2]) for r in rows]
+text = open("Transfer.txt", newline="", encoding="utf-8").read()
+assert all(len(l) <= 80 for l in text.split("\r\n")), "a line over 80 columns"
+# The sections of the printable report, one per row, in the same order.
+body = text.split("Returns, in the order they were taken:\r\n\r\n", 1)[1]
+sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
+assert len(sections) == len(rows), (len(sections), len(rows))
+for r, w, s in zip(rows, want, sections):
+    assert len(r) == 14, r
+    if r[2] != "transferred":
+        assert all(c == "" for c in r[3:13]), r
+        continue
+    assert r[3] == w[2], (r[3], w[2])
+    assert r[5] in "12345" and r[5] != "", r
+    for kind, col in (("Left behind", 7), ("Dropped", 8)):
+        m = re.search(kind + r" \((\d+)\), to re-enter:\r\n((?:      \S.*\r\n(?:        .*\r\n)*)*)", s + "\r\n")
+        listed = 0 if m is None else len(re.findall(r"^      \S", m.group(2), re.M))
+        assert m is None or int(m.group(1)) == listed, (kind, m.group(1), listed)
+        assert int(r[col]) == listed, (r[0], kind, r[col], listed)
+PY
+}
+check_report "${n[0]}|transferred|SUSAN M DäVéS" "${n[1]}|damaged" "${n[2]}|damaged" "${n[3]}|damaged" \
+  "${n[4]}|unreadable" "${n[5]}|declined" "${n[6]}|failed" \
+  "${n[7]}|transferred|PETER J VANDE\"HOEVEN,OKONKWO-LIND" \
+  "SUBDIR.2US|not-listed" "a,b.1US|not-listed" "x"$'\n'"y.1us|not-listed"
+# The name that arrived cut is listed whole with what the VEP return holds.
+grep -qF 'BASIC line 4 (VEP form 2 line 1): "VANDE"HOEVEN,OKONKWO-LINDQVIST" holds' Transfer.txt ||
+  fail "the cut last name is not listed"
+# The figures are computed on private copies: the system forms keep every
+# value (their header is the last saved return's, as the units save it).
+fixture vep "$work/vepdict"
+sysforms() { "$bin/taxdump" "$work/vepdict" "$1" | tail -n +3; }
+[ "$(sysforms SysFrm.pr0)" = "$(sysforms "$work/before/SysFrm.pr0")" ] || fail "the system forms changed"
+
+# Phase 2 by hand on a list of every kind of line; the records of the run
+# above belong to another list and are ignored (no not-listed rows).
+cp -p "DATA/${n[0]}" DATA/0RUSSO01.1US
+printf '\r\n..\r\n  %s  \r\nsub\\%s\r\n0RUSSO01.1US\r\n\r\n' "${n[0],,}" "${n[7]}" >Transfer.ssn
+rc=0
+out="$(printf '\r\r\r' | PATH="$bin:$PATH" "$bin/Zub2Asc" "$w/,$w/DATA/,$w/OUT/" 2>&1)" || rc=$?
+[ "$rc" = 1 ] || fail "list lines: exit code $rc"
+[[ "$(tail -1 <<<"$out")" =~ ^"Transferred 2 of 4 returns (2 skipped); 2 have values" ]] || fail "list lines: summary"
+check_report "..|skipped" "${n[0]}|transferred|SUSAN M DäVéS" "SUB\\${n[7]}|skipped" \
+  "0RUSSO01.1US|transferred|SUSAN M DäVéS"
+[ -s OUT/0RUSSO01.1PR ] || fail "0RUSSO01.1US not transferred"
+
+# Starts that cannot transfer end with exit code 1 and change no ZUB return:
+# phase 2 or 3 not found, a start from a directory that is not a VEP
+# program directory (here one with the ZUB program only). (Phase 1's
+# free-space refusal: LauncherTest.OneByteLessStopsTheRun.)
+mkdir -p "$work/p1" "$work/p12" "$w/NOVEP"
+cp "$bin/transfer" "$work/p1/"
+cp "$bin/transfer" "$bin/Zub2Asc" "$work/p12/"
+(cd "$w/NOVEP" && fixture zub .)
+cp -p DATA/*.1US "$work/before/"
+while IFS='|' read -r dir path keys want; do
+  rc=0
+  out="$(cd "$dir" && printf "$keys" | env PATH="$path" "$work/p1/transfer" 2>&1)" || rc=$?
+  [ "$rc" = 1 ] || fail "$dir $path: exit code $rc"
+  grep -qF "$want" <<<"$out" || fail "$dir $path: no line '$want'"
+  for f in DATA/*.1US; do cmp -s "$f" "$work/before/${f#DATA/}" || fail "$dir $path: $f changed"; done
+done <<EOF2
+$w|$work/p1:/usr/bin:/bin|\rDATA\rOUT\ryyyyy|Can not transfer
+$w|$work/p12:/usr/bin:/bin|\rDATA\rOUT\ryyyyy|Can not transfer: Asc2Vep
+$w/NOVEP|$bin:/usr/bin:/bin|\r../DATA\r../OUT\ryyyyy|Can not transfer: 
+EOF2
+echo "report chain: ok"
