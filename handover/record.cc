@@ -130,7 +130,7 @@ RecordWriter::~RecordWriter() { Abandon(); }
 bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp) {
   Abandon();
   name_.assign(name);
-  error_ = dos_.CreatePrivateTemp(name, &handle_, &temp_);
+  error_ = dos_.Open(name, host::OpenMode::kReplacePrivate, &handle_);
   if (error_ != host::dos_error::kOk) {
     handle_ = -1;
     return false;
@@ -188,22 +188,15 @@ bool RecordWriter::Finish() {
     if (error_ == 0 && put != buffer_.size()) error_ = host::dos_error::kDiskWrite;
   }
   buffer_.clear();
-  const int rc = dos_.Close(handle_);
+  const int rc = error_ == 0 ? dos_.Close(handle_) : dos_.Discard(handle_);
   handle_ = -1;
   if (error_ == 0) error_ = rc;
-  if (error_ == 0) error_ = dos_.Replace(temp_, name_);
-  if (error_ != 0) dos_.Erase(temp_);
-  temp_.clear();
   return error_ == 0;
 }
 
 void RecordWriter::Abandon() {
-  if (handle_ >= 0) {
-    dos_.Close(handle_);
-    handle_ = -1;
-    dos_.Erase(temp_);
-  }
-  temp_.clear();
+  if (handle_ >= 0) dos_.Discard(handle_);
+  handle_ = -1;
   buffer_.clear();
   error_ = 0;
 }

@@ -80,10 +80,10 @@ struct Entry {
   std::vector<MappedText> texts;
 };
 
-// Writes a record to a fresh private file beside its name and puts it in
-// place at Finish (a run that stops before leaves no record, or the
-// previous one). Errors are remembered; Finish then fails and removes the
-// temporary file.
+// Writes a record to a fresh private file beside its name that has no name
+// until Finish puts it in place (a run that stops before leaves no record,
+// or the previous one, and no temporary file). Errors are remembered;
+// Finish then fails.
 class RecordWriter {
  public:
   explicit RecordWriter(host::Dos& dos) : dos_(dos) {}
@@ -100,7 +100,7 @@ class RecordWriter {
  private:
   void Put(const std::string& line);
   host::Dos& dos_;
-  std::string name_, temp_;
+  std::string name_;
   int handle_ = -1;
   int error_ = 0;
   std::string buffer_;

@@ -127,7 +127,7 @@ bool Report::Begin(const ReportHeading& heading) {
   values_ = 0;
   const std::string_view names[2] = {kCsvReportName, kTextReportName};
   for (int i = 0; i < 2 && error_ == 0; ++i) {
-    error_ = dos_.CreatePrivateTemp(names[i], &handle_[i], &temp_[i]);
+    error_ = dos_.Open(names[i], host::OpenMode::kReplacePrivate, &handle_[i]);
     if (error_ != 0) handle_[i] = -1;
   }
   if (error_ != 0) {
@@ -244,8 +244,7 @@ bool Report::Finish() {
   // The printable report: its head (with the counts known only now), then
   // the body streamed so far, copied over in pieces.
   int out = -1;
-  std::string out_path;
-  if (error_ == 0) error_ = dos_.CreatePrivateTemp(kTextReportName, &out, &out_path);
+  if (error_ == 0) error_ = dos_.Open(kTextReportName, host::OpenMode::kReplacePrivate, &out);
   if (error_ == 0) {
     std::string h;
     Wrap("ZUB TO VEP TRANSFER REPORT", 2, &h);
@@ -277,39 +276,25 @@ bool Report::Finish() {
     if (error_ == 0 && put != got) error_ = host::dos_error::kDiskWrite;
   }
   // Both files are complete and on the disk before either is put in place:
-  // a failure of either leaves the previous pair as it was.
+  // a failure of either leaves the previous pair as it was. The printable
+  // report goes first; its date line names the run of the CSV beside it.
   if (error_ == 0) error_ = dos_.Sync(handle_[0]);
   if (error_ == 0) error_ = dos_.Sync(out);
   if (out >= 0) {
-    const int rc = dos_.Close(out);
+    const int rc = error_ == 0 ? dos_.Close(out) : dos_.Discard(out);
     if (error_ == 0) error_ = rc;
   }
-  for (int i = 0; i < 2; ++i) {
-    const int rc = dos_.Close(handle_[i]);
-    handle_[i] = -1;
-    if (error_ == 0) error_ = rc;
-  }
-  dos_.Erase(temp_[1]);
-  temp_[1] = out_path;
-  // The printable report first: its date line names the run that the CSV
-  // put in place right after it belongs to.
-  if (error_ == 0) error_ = dos_.Replace(temp_[1], kTextReportName);
-  if (error_ == 0) error_ = dos_.Replace(temp_[0], kCsvReportName);
-  const bool ok = error_ == 0;
-  if (!ok) {
-    for (const std::string& p : temp_)
-      if (!p.empty()) dos_.Erase(p);
-  }
-  temp_ = {};
-  return ok;
+  const int rc = error_ == 0 ? dos_.Close(handle_[0]) : dos_.Discard(handle_[0]);
+  if (error_ == 0) error_ = rc;
+  dos_.Discard(handle_[1]);  // the body, copied
+  handle_ = {-1, -1};
+  return error_ == 0;
 }
 
 void Report::Abandon() {
   for (int i = 0; i < 2; ++i) {
-    if (handle_[i] >= 0) dos_.Close(handle_[i]);
+    if (handle_[i] >= 0) dos_.Discard(handle_[i]);
     handle_[i] = -1;
-    if (!temp_[i].empty()) dos_.Erase(temp_[i]);
-    temp_[i].clear();
     buffer_[i].clear();
   }
 }

@@ -4,9 +4,10 @@
 // 80 columns with the counts per outcome and, for every return, what moved
 // and every value the preparer has to re-enter. Both are streamed as the
 // run goes into fresh private files (mode 0600: they hold names and SSNs)
-// and put in place at the end, each by one rename, so that a run that
-// stops or is killed part way leaves the previous complete report or a
-// complete one for what was done. Owns the counts per outcome, the summary
+// that have no name until the end, when both are synced and then put in
+// place, each by one rename, so that a run that stops or is killed part
+// way leaves the previous complete report or a complete one for what was
+// done, and no temporary file. Owns the counts per outcome, the summary
 // line and the exit code they give.
 #pragma once
 #include <array>
@@ -91,7 +92,7 @@ class Report {
   // 0: the CSV file, 1: the body of the printable report (its head with the
   // counts is written before it at the end).
   std::array<int, 2> handle_ = {-1, -1};
-  std::array<std::string, 2> temp_, buffer_;
+  std::array<std::string, 2> buffer_;
   int error_ = 0;
   std::array<int, kOutcomeCount> counts_{};
   int with_values_ = 0;

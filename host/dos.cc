@@ -466,16 +466,19 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   std::string hp, dir, name;
   bool exists = false;
   if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
-  if (mode == OpenMode::kReplace) {
+  if (mode == OpenMode::kReplace || mode == OpenMode::kReplacePrivate) {
     struct stat st;
     const bool found = exists && ::lstat(hp.c_str(), &st) == 0;
     if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
     // A device or a pipe is no file to replace: it is written as it is.
-    // A replaced file keeps its access rights (a return may be readable by
-    // its owner only); a new one, or one in place of a link, gets the
-    // defaults.
-    if (!found || S_ISLNK(st.st_mode)) return OpenFresh(dir, name, -1, handle);
-    if (S_ISREG(st.st_mode)) return OpenFresh(dir, name, st.st_mode & 07777, handle);
+    // A private file is its owner's alone, whatever the file replaced
+    // allowed. Otherwise a replaced file keeps its access rights (a return
+    // may be readable by its owner only); a new one, or one in place of a
+    // link, gets the defaults.
+    const bool file = !found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    if (mode == OpenMode::kReplacePrivate && file) return OpenFresh(dir, name, 0600, -1, handle);
+    if (!found || S_ISLNK(st.st_mode)) return OpenFresh(dir, name, 0666, -1, handle);
+    if (S_ISREG(st.st_mode)) return OpenFresh(dir, name, 0666, st.st_mode & 07777, handle);
     mode = OpenMode::kReadWrite;
   }
   const bool creates = mode == OpenMode::kCreate && !exists;
@@ -485,7 +488,8 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case OpenMode::kReplace: break;  // above
+    case OpenMode::kReplace:
+    case OpenMode::kReplacePrivate: break;  // above
   }
   int fd;
   do {
@@ -503,13 +507,14 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   return dos_error::kOk;
 }
 
-int Dos::OpenFresh(const std::string& dir, const std::string& name, int keep_mode, int* handle) {
+int Dos::OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
+                   int* handle) {
   Fresh fresh;
   fresh.dir = dir;
   fresh.name = name;
   int fd;
   do {
-    fd = ::open(DirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd = ::open(DirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(create_mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // No unnamed files on this file system: a fresh name, created
@@ -517,7 +522,7 @@ int Dos::OpenFresh(const std::string& dir, const std::string& name, int keep_mod
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       fresh.temp = FreshName(name);
       fd = ::open(Join(dir, fresh.temp).c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(create_mode));
       if (fd < 0 && errno != EEXIST && errno != EINTR) break;
     }
   }

@@ -60,6 +60,10 @@ enum class OpenMode {
   // through; a file whose write failed, or one closed with Discard or never
   // closed, leaves nothing behind.
   kReplace,
+  // As kReplace, the fresh file readable and writable by its owner only
+  // (mode 0600, whatever the file replaced allowed): for files that hold
+  // personal data.
+  kReplacePrivate,
 };
 
 // Result of an advisory directory lock.
@@ -246,8 +250,10 @@ class Dos {
   std::map<DirKey, int> locks_;      // locked directories -> descriptor
   std::map<DirKey, int> inherited_;  // directory descriptors found at the first lock
   bool inherited_read_ = false;
-  // keep_mode: the access rights of the file replaced, -1 for the defaults.
-  int OpenFresh(const std::string& dir, const std::string& name, int keep_mode, int* handle);
+  // create_mode: the access rights of a new file (less the umask);
+  // keep_mode: the access rights of the file replaced, -1 for none.
+  int OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
+                int* handle);
   int PutInPlace(int fd, Fresh& fresh);
   std::map<DirKey, DirIndex> dirs_;
   bool IsOpen(int handle) const;

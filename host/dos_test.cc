@@ -497,6 +497,26 @@ TEST_F(DosTest, ReplaceKeepsTheAccessRightsOfTheFileReplaced) {
   EXPECT_NE(fs::status(dir_ / "New.1PR").permissions() & fs::perms::owner_read, fs::perms::none);
 }
 
+// A private fresh file (the report of a run: names and SSNs) is its
+// owner's alone, whatever the umask, and over a file open to others too.
+TEST_F(DosTest, PrivateReplaceIsForTheOwnerOnly) {
+  Touch(dir_ / "Transfer.csv", "old");
+  fs::permissions(dir_ / "Transfer.csv", fs::perms::all);
+  for (const char* name : {"TRANSFER.CSV", "New.txt"}) {
+    int h = -1;
+    ASSERT_EQ(dos_.Open(name, OpenMode::kReplacePrivate, &h), 0);
+    size_t put = 0;
+    EXPECT_EQ(dos_.Write(h, "rows", 4, &put), 0);
+    EXPECT_EQ(dos_.Close(h), 0);
+  }
+  for (const char* name : {"Transfer.csv", "New.txt"}) {
+    EXPECT_EQ(Slurp(dir_ / name), "rows");
+    EXPECT_EQ(fs::status(dir_ / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+}
+
 // Compare before replace: the file read is replaced only while it is still
 // there unchanged; a name that held no file gets one only while it still
 // holds none (a link that leads nowhere holds none).

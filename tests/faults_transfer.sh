@@ -12,8 +12,10 @@
 # compact form (as a clean run leaves it), each VEP return loads (taxdump)
 # and is byte for byte its old content or the complete transfer, a run
 # that did not finish (not every VEP return complete) does not end with
-# exit code 0 and says why, and a clean run afterwards completes the
-# transfer and compacts every ZUB return. The figures are printed at
+# exit code 0 and says why, the run report (Transfer.csv and Transfer.txt)
+# is the previous complete pair or a complete one with no temporary file
+# beside it, and a clean run afterwards completes the transfer and
+# compacts every ZUB return. The figures are printed at
 # the end. The writes are counted and the faults placed by
 # tests/faults_shim.c (compiled here, loaded with LD_PRELOAD).
 #
@@ -191,6 +193,30 @@ check_state() {  # check_state LABEL; sets complete=1 when every VEP return is
   done
 }
 
+# The report is the previous complete pair or a complete one for what was
+# done, never half a file, and no temporary file is left beside it.
+report_bad=0
+check_report() {  # check_report LABEL
+  local label="$1" problem
+  problem="$(cd "$work/vep" && python3 - "$returns" <<'PY' 2>&1
+import collections, csv, os, re, sys
+left = [f for f in os.listdir(".") if f.startswith(".Transfer.")]
+if left: sys.exit(f"temporary files left: {left}")
+rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))
+if rows[0][0] != "zub_file" or len(rows) != int(sys.argv[1]) + 1 or any(len(r) != 14 for r in rows):
+    sys.exit(f"Transfer.csv is not complete ({len(rows)} rows)")
+text = open("Transfer.txt", newline="", encoding="utf-8").read()
+counts = {m.group(1): int(m.group(2)) for m in re.finditer(r"^  ([a-z-]+) +(\d+)\r$", text, re.M)}
+if counts != dict(collections.Counter(r[2] for r in rows[1:])):
+    sys.exit(f"Transfer.txt {counts} does not belong to Transfer.csv")
+if len(re.findall(r"^\S.*: [a-z-]+\r$", text.split("order they were taken:", 1)[1], re.M)) != int(sys.argv[1]):
+    sys.exit("Transfer.txt is not complete")
+PY
+)" || {
+    echo "  REPORT ($label): $problem" >&2
+    report_bad=$((report_bad + 1))
+  }
+}
 
 unreadable_choices=(TAXDIDX.us0 TaxGrp.us0 TaxIsCd.us0 TaxCrd.us0 TaxSys.us0 TAXINFO.pr0 INDEX.pr0 SysFrm.pr0 RETURN ASC)
 faults=0
@@ -265,6 +291,7 @@ for ((r = 1; r <= runs; r++)); do
     done
   fi
   check_state "$label"
+  check_report "$label"
   if ((complete == 0)); then
     unfinished=$((unfinished + 1))
     if ((rc == 0)); then
@@ -278,6 +305,7 @@ for ((r = 1; r <= runs; r++)); do
   # A clean run afterwards completes the transfer.
   run_transfer "$work/src" "$work/tgt"
   check_state "$label, retry"
+  check_report "$label, retry"
   if ((rc != 0 || complete == 0 || compacted == 0)); then
     echo "  RETRY FAILED ($label): exit code $rc, complete $complete, compacted $compacted: $out" >&2
     bad_exit=$((bad_exit + 1))
@@ -290,6 +318,6 @@ echo "faults: $runs runs, $faults faults injected (${summary%,} ), $unfinished r
 exits=""
 for k in $(printf '%s\n' "${!codes[@]}" | sort -n); do exits+=" $k x${codes[$k]},"; done
 echo "faults: exit codes of the faulted runs:${exits%,}"
-echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit"
-((lost == 0 && damaged == 0 && bad_exit == 0)) || fail "faults broke the transfer (seed $seed)"
+echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit; reports half or left over $report_bad"
+((lost == 0 && damaged == 0 && bad_exit == 0 && report_bad == 0)) || fail "faults broke the transfer (seed $seed)"
 echo "faults: ok"
