@@ -23,6 +23,9 @@ fixture zub .
 fixture vep .
 fixture returns DATA --count 8 --seed 5
 mapfile -t n < <(cd DATA && ls | sort)
+# A ninth return, taken last, with values the load and the rewrite drop.
+fixture returns "$work/extras" --count 1 --seed 9 --extras
+mv "$work/extras/"* DATA/XTRAS001.1US
 # n[0] and n[7] are converted; n[1] empty, n[2] cut short, n[3] a form
 # count of 0 (damaged); n[4] cannot be read and has an Asc file from an
 # earlier run; n[5] has a VEP return and is declined; n[6] has a VEP return
@@ -63,7 +66,7 @@ run() {  # run KEYS [env...]: the chain from phase 1 in $w; sets rc and out
 run '\rDATA\rOUT\rny\r\r\r\r\r\r' LD_PRELOAD="$work/shim.so" ZV_FAULT_UNREADABLE="${n[4]}"
 [ "$rc" = 1 ] || fail "every outcome: exit code $rc"
 summary="$(tail -1 <<<"$out")"
-re='^Transferred 2 of 8 returns \(1 declined, 3 damaged, 1 unreadable, 1 failed, 3 not-listed\); 2 have values to re-enter \([0-9]+ values\): see Transfer.txt$'
+re='^Transferred 3 of 9 returns \(1 declined, 3 damaged, 1 unreadable, 1 failed, 3 not-listed\); 3 have values to re-enter \([0-9]+ values\): see Transfer.txt$'
 [[ "$summary" =~ $re ]] || fail "summary line: $summary"
 for i in 1 2 3 4; do
   cmp -s "DATA/${n[$i]}" "$work/before/${n[$i]}" || fail "${n[$i]} changed"
@@ -71,7 +74,7 @@ for i in 1 2 3 4; do
 done
 for i in 1 2 3; do [ ! -e "OUT/${n[$i]%US}AS" ] || fail "${n[$i]} got an Asc file"; done
 for f in "$stale" "${n[5]%US}PR" "${n[6]%US}PR"; do cmp -s "OUT/$f" "$work/before/$f" || fail "$f changed"; done
-for i in 0 7; do [ -s "OUT/${n[$i]%US}PR" ] || fail "${n[$i]} not transferred"; done
+for f in "${n[0]}" "${n[7]}" XTRAS001.1US; do [ -s "OUT/${f%US}PR" ] || fail "$f not transferred"; done
 ls -a | grep -q '^\.Transfer\.' && fail "temporary files left: $(ls -a | grep '^\.Transfer\.')"
 for f in Transfer.csv Transfer.txt; do
   [ "$(stat -c %a "$f")" = 600 ] || fail "$f is not private"
@@ -79,10 +82,12 @@ done
 
 # Every row, read as a spreadsheet reads it; the printable report lists
 # exactly the values that the CSV counts.
+fixture vep "$work/vepdict"
 check_report() {  # check_report ROW... (each zub_file|outcome|taxpayer)
-  python3 - "$@" <<'PY' || fail "report"
-import csv, re, sys
+  BIN="$bin" VEPDICT="$work/vepdict" python3 - "$@" <<'PY' || fail "report"
+import csv, os, re, subprocess, sys
 want = [a.split("|") for a in sys.argv[1:]]
+dropped_seen = False
 raw = open("Transfer.csv", "rb").read()
 rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))
 head = "zub_file,vep_file,outcome,taxpayer,ssn,filing_status,carried,left_behind,dropped,agi,tax,refund,owed,reason"
@@ -101,25 +106,32 @@ for r, w, s in zip(rows, want, sections):
     if r[2] != "transferred":
         assert all(c == "" for c in r[3:13]), r
         continue
-    assert r[3] == w[2], (r[3], w[2])
-    assert r[5] in "12345" and r[5] != "", r
+    assert w[2] == "" or r[3] == w[2], (r[3], w[2])
+    # Filing status and amounts as the VEP form calculations settle them.
+    dump = subprocess.run([os.environ["BIN"] + "/taxdump", os.environ["VEPDICT"], "OUT/" + r[1], "--recalc"],
+                          check=True, capture_output=True, text=True).stdout
+    form1 = dump.split('Form 1 ', 1)[1].split("\nForm ", 1)[0]
+    line = lambda n: (re.findall(rf"^ +{n} +\d+ +4  amount  (-?\d+)$", form1, re.M) or ["0"])[0]
+    assert [r[5], r[9], r[10], r[11], r[12]] == [line(117), line(58), line(100), line(111), line(113)], r
+    assert r[5] in ("1", "2", "3", "4", "5"), r
     for kind, col in (("Left behind", 7), ("Dropped", 8)):
         m = re.search(kind + r" \((\d+)\), to re-enter:\r\n((?:      \S.*\r\n(?:        .*\r\n)*)*)", s + "\r\n")
         listed = 0 if m is None else len(re.findall(r"^      \S", m.group(2), re.M))
         assert m is None or int(m.group(1)) == listed, (kind, m.group(1), listed)
         assert int(r[col]) == listed, (r[0], kind, r[col], listed)
+        dropped_seen |= kind == "Dropped" and listed > 0
+assert dropped_seen or os.environ.get("NO_DROPPED"), "no return with dropped values"
 PY
 }
 check_report "${n[0]}|transferred|SUSAN M DäVéS" "${n[1]}|damaged" "${n[2]}|damaged" "${n[3]}|damaged" \
   "${n[4]}|unreadable" "${n[5]}|declined" "${n[6]}|failed" \
-  "${n[7]}|transferred|PETER J VANDE\"HOEVEN,OKONKWO-LIND" \
+  "${n[7]}|transferred|PETER J VANDE\"HOEVEN,OKONKWO-LIND" "XTRAS001.1US|transferred|" \
   "SUBDIR.2US|not-listed" "a,b.1US|not-listed" "x"$'\n'"y.1us|not-listed"
 # The name that arrived cut is listed whole with what the VEP return holds.
 grep -qF 'BASIC line 4 (VEP form 2 line 1): "VANDE"HOEVEN,OKONKWO-LINDQVIST" holds' Transfer.txt ||
   fail "the cut last name is not listed"
 # The figures are computed on private copies: the system forms keep every
 # value (their header is the last saved return's, as the units save it).
-fixture vep "$work/vepdict"
 sysforms() { "$bin/taxdump" "$work/vepdict" "$1" | tail -n +3; }
 [ "$(sysforms SysFrm.pr0)" = "$(sysforms "$work/before/SysFrm.pr0")" ] || fail "the system forms changed"
 
@@ -131,7 +143,7 @@ rc=0
 out="$(printf '\r\r\r' | PATH="$bin:$PATH" "$bin/Zub2Asc" "$w/,$w/DATA/,$w/OUT/" 2>&1)" || rc=$?
 [ "$rc" = 1 ] || fail "list lines: exit code $rc"
 [[ "$(tail -1 <<<"$out")" =~ ^"Transferred 2 of 4 returns (2 skipped); 2 have values" ]] || fail "list lines: summary"
-check_report "..|skipped" "${n[0]}|transferred|SUSAN M DäVéS" "SUB\\${n[7]}|skipped" \
+NO_DROPPED=1 check_report "..|skipped" "${n[0]}|transferred|SUSAN M DäVéS" "SUB\\${n[7]}|skipped" \
   "0RUSSO01.1US|transferred|SUSAN M DäVéS"
 [ -s OUT/0RUSSO01.1PR ] || fail "0RUSSO01.1US not transferred"
 
@@ -151,8 +163,8 @@ while IFS='|' read -r dir path keys want; do
   grep -qF "$want" <<<"$out" || fail "$dir $path: no line '$want'"
   for f in DATA/*.1US; do cmp -s "$f" "$work/before/${f#DATA/}" || fail "$dir $path: $f changed"; done
 done <<EOF2
-$w|$work/p1:/usr/bin:/bin|\rDATA\rOUT\ryyyyy|Can not transfer
-$w|$work/p12:/usr/bin:/bin|\rDATA\rOUT\ryyyyy|Can not transfer: Asc2Vep
-$w/NOVEP|$bin:/usr/bin:/bin|\r../DATA\r../OUT\ryyyyy|Can not transfer: 
+$w|$work/p1:/usr/bin:/bin|\rDATA\rOUT\ryyyyyyyyyy|Can not transfer
+$w|$work/p12:/usr/bin:/bin|\rDATA\rOUT\ryyyyyyyyyy|Can not transfer: Asc2Vep
+$w/NOVEP|$bin:/usr/bin:/bin|\r../DATA\r../OUT\ryyyyyyyyyy|Can not transfer: 
 EOF2
 echo "report chain: ok"
