@@ -6,7 +6,8 @@
 # answered (Enter, "DATA", "OUT"), the overwrite question with Y, and the
 # closing box with a key; then the 20 VEP returns are checked through
 # taxdump --json against the Asc files phase 2 left, the terminal screen
-# must be back and the exit code 0.
+# must be back with the summary line, the report must list every return,
+# and the exit code be 0.
 set -euo pipefail
 bin="${ZV_BIN:?ZV_BIN must name the program folder}"
 for p in transfer Zub2Asc Asc2Vep taxfixture taxdump; do
@@ -87,6 +88,14 @@ screen="$(tm capture-pane -p -t main)"
 if grep -qF "TRANSFER PROGRAM" <<<"$screen" || grep -qF "Transfer Finished" <<<"$screen"; then
   fail "the terminal screen was not restored"
 fi
+# The summary line stays on the restored screen; the report lists every
+# return as transferred, in the order phase 1 took them.
+grep -qE '^Transferred 20 of 20 returns; 20 have values to re-enter \([0-9]+ values\): see Transfer.txt$' \
+  <<<"$(tm capture-pane -p -J -t main)" || fail "no summary line on the screen: $screen"
+[ "$(tr -d '\r' <"$work/Transfer.csv" | tail -n +2 | cut -d, -f1,3)" = "$(printf '%s,transferred\n' "${names[@]}")" ] ||
+  fail "Transfer.csv does not list the 20 returns as transferred"
+grep -qF "Transferred 20 of 20 returns" "$work/Transfer.txt" || fail "Transfer.txt has no summary"
+[ "$(stat -c %a "$work/Transfer.csv" "$work/Transfer.txt")" = $'600\n600' ] || fail "the report is not private"
 
 # ---- the results -----------------------------------------------------------
 [ "$(cat "$work/Transfer.OK")" = "Transfer.OK"$'\r' ] || fail "Transfer.OK does not hold its one line"
