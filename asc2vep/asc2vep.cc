@@ -223,7 +223,7 @@ void Program::Take(const handover::Entry& e) {
   row.name_is_host = e.kind == handover::Entry::kNotListed;
   row.outcome = e.outcome;
   row.reason = e.reason;
-  if (e.kind == handover::Entry::kListLine && e.outcome != handover::Outcome::kSkipped)
+  if (e.kind != handover::Entry::kNotListed && e.outcome != handover::Outcome::kSkipped)
     row.vep_file = launcher::VepNameOf(e.name);
   if (e.outcome == handover::Outcome::kConverted) {
     row.left_behind = e.left_behind;

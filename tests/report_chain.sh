@@ -103,6 +103,9 @@ sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
 assert len(sections) == len(rows), (len(sections), len(rows))
 for r, w, s in zip(rows, want, sections):
     assert len(r) == 14, r
+    # Every listed or declined return names its VEP file; a skipped line and
+    # a file that could not be listed have none.
+    assert (r[1] != "") == (r[2] not in ("skipped", "not-listed")), r
     if r[2] != "transferred":
         assert all(c == "" for c in r[3:13]), r
         continue

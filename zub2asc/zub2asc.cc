@@ -342,7 +342,7 @@ void Zub2Asc::Account(const handover::Entry& e) {
   row.name_is_host = e.kind == handover::Entry::kNotListed;
   row.outcome = e.outcome;
   row.reason = e.reason;
-  if (e.kind == handover::Entry::kListLine && e.outcome != handover::Outcome::kSkipped)
+  if (e.kind != handover::Entry::kNotListed && e.outcome != handover::Outcome::kSkipped)
     row.vep_file = launcher::VepNameOf(e.name);
   if (e.outcome == handover::Outcome::kConverted) {
     // Phase 3 replaces this report; it stands only when phase 3 never runs.
