@@ -1,6 +1,6 @@
 /* Fault injection for the transfer programs, loaded with LD_PRELOAD by
- * tests/faults_transfer.sh (which compiles it). It counts the write()
- * calls that go to regular files (not standard input, output or error)
+ * tests/faults_transfer.sh (the build makes it: zv_faults_shim). It counts
+ * the write() calls that go to regular files (not standard input, output or error)
  * in a counter file shared by every program of one run (the count
  * survives the hand-over from phase to phase), and on request:
  *   ZV_FAULT_COUNTER=FILE     the counter file (required; 8 bytes)

@@ -17,15 +17,16 @@
 # beside it, and a clean run afterwards completes the transfer and
 # compacts every ZUB return. The figures are printed at
 # the end. The writes are counted and the faults placed by
-# tests/faults_shim.c (compiled here, loaded with LD_PRELOAD).
+# tests/faults_shim.c (the build's zv_faults_shim, loaded with LD_PRELOAD).
 #
-# Environment: ZV_BIN, ZV_SRC (set by ctest); ZV_FAULT_RUNS (default 40),
+# Environment: ZV_BIN, ZV_FAULT_SHIM (set by ctest); ZV_FAULT_RUNS (default 40),
 # ZV_FAULT_SEED (default: random on a developer's machine, fixed under CI
 # so that a submission is judged on known runs; printed so that a failure
 # can be repeated), ZV_FAULT_KEEP=1 keeps the work folder.
 set -euo pipefail
 bin="${ZV_BIN:?ZV_BIN must name the program folder}"
-src="${ZV_SRC:?ZV_SRC must name the source folder}"
+shim="${ZV_FAULT_SHIM:?ZV_FAULT_SHIM must name the built fault shim}"
+[ -f "$shim" ] || { echo "FAIL: no fault shim at $shim" >&2; exit 1; }
 runs="${ZV_FAULT_RUNS:-40}"
 if [ -n "${ZV_FAULT_SEED:-}" ]; then
   seed="$ZV_FAULT_SEED"
@@ -40,7 +41,6 @@ RANDOM=$((seed % 32768))
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/faults.XXXXXX")"
 if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
-cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl
 # Programs built with the address sanitizer accept a library loaded before
 # its run time.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
@@ -67,7 +67,7 @@ run_transfer() {  # run_transfer SRC TARGET [env assignments...]; sets rc, out
   rm -f "$work/vep/Transfer.OK" "$work/counter"
   set +e
   # (The braces keep the shell's note of a killed program off the output.)
-  { (cd "$work/vep" && exec env ZV_FAULT_COUNTER="$work/counter" LD_PRELOAD="$work/shim.so" "$@" \
+  { (cd "$work/vep" && exec env ZV_FAULT_COUNTER="$work/counter" LD_PRELOAD="$shim" "$@" \
     "$bin/Zub2Asc" "$work/zub/,$s/,$t/" <"$work/keys" >"$work/out.txt" 2>&1); rc=$?; } 2>/dev/null
   set -e
   out="$(tr -d '\r' <"$work/out.txt")"
