@@ -3,19 +3,15 @@
 # and standard-output lines of a normal run, of the orderly stop on a
 # missing Asc file, and of a run whose closing box gets no key.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN must name the program folder}"
-for p in Zub2Asc Asc2Vep taxfixture; do
-  [ -x "$bin/$p" ] || { echo "missing program $bin/$p" >&2; exit 1; }
-done
-work="$(mktemp -d /tmp/a3XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
+need_programs Zub2Asc Asc2Vep taxfixture
+make_work a3
 dos() { local p="${1//\//\\}"; printf 'C:%s\\' "$p"; }
 
 mkdir -p "$work/DATA" "$work/OUT"
-"$bin/taxfixture" zub "$work" >/dev/null
-"$bin/taxfixture" vep "$work" >/dev/null
-"$bin/taxfixture" returns "$work/DATA" --count 3 --seed 3 >/dev/null
+fixture zub "$work"
+fixture vep "$work"
+fixture returns "$work/DATA" --count 3 --seed 3
 cd "$work"
 (cd DATA && ls | grep -E '^[0-9]{8}\.[0-9]US$' | sort | sed 's/$/\r/') >Transfer.ssn
 param="$(dos "$work"),$(dos "$work/DATA"),$(dos "$work/OUT")"

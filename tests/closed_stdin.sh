@@ -4,16 +4,14 @@
 # closing box then finds no key and says so, instead of being answered by
 # bytes of a file.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+make_work closed_stdin
 cd "$work"
-"$bin/taxfixture" vep . >/dev/null
+fixture vep .
 : > Transfer.ssn
 status=0
 err="$("$bin/Asc2Vep" 'C:\,C:\,' <&- 2>&1 >/dev/null)" || status=$?
 if [ "$status" != 1 ] || ! grep -q 'no keyboard input left' <<<"$err"; then
-  echo "FAIL: exit code $status, stderr: $err"
-  exit 1
+  fail "exit code $status, stderr: $err"
 fi
 echo "closed stdin: ok"

@@ -24,7 +24,7 @@
 # so that a submission is judged on known runs; printed so that a failure
 # can be repeated), ZV_FAULT_KEEP=1 keeps the work folder.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN must name the program folder}"
+. "$(dirname "$0")/lib.sh"
 shim="${ZV_FAULT_SHIM:?ZV_FAULT_SHIM must name the built fault shim}"
 [ -f "$shim" ] || { echo "FAIL: no fault shim at $shim" >&2; exit 1; }
 runs="${ZV_FAULT_RUNS:-40}"
@@ -48,8 +48,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 printf '\r%.0s' {1..40} >"$work/keys"
 echo "faults: seed $seed, $runs runs over $returns returns"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
 
 # ---- Installation ----------------------------------------------------------
 mkdir -p "$work/zub" "$work/vep" "$work/orig" "$work/oldsrc" "$work/oldvep"

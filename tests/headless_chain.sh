@@ -3,16 +3,15 @@
 # every program of the chain reads only the keys it uses, so the key that
 # closes phase 3's last box is still there after two hand-overs.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+make_work headless_chain
 cd "$work"
-"$bin/taxfixture" zub . >/dev/null
-"$bin/taxfixture" vep . >/dev/null
-"$bin/taxfixture" returns . --count 3 --seed 5 >/dev/null
+fixture zub .
+fixture vep .
+fixture returns . --count 3 --seed 5
 status=0
 out="$(printf '\r\r\rx' | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
-fail() { echo "FAIL: $*"; echo "$out"; exit 1; }
+on_fail() { echo "$out"; }
 [ "$status" = 0 ] || fail "exit code $status"
 grep -q 'Loading Pass #2, wait one moment....' <<<"$out" || fail "no phase 2 line"
 grep -q 'Loading Pass #3, wait one moment....' <<<"$out" || fail "no phase 3 line"

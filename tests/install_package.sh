@@ -6,9 +6,8 @@
 # Debian package with its library dependencies (the ncurses runtime).
 set -euo pipefail
 build="${ZV_BUILD:?ZV_BUILD names the build folder}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/lib.sh"
+make_work install_package
 progs=(transfer Zub2Asc Asc2Vep taxdump taxfixture splaycode screencheck)
 
 prefix="$work/prefix"

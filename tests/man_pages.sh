@@ -2,10 +2,9 @@
 # Every program has a manual page in man/, and every page renders without
 # a warning (groff -ww -man -z).
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
+. "$(dirname "$0")/lib.sh"
 src="${ZV_SRC:?ZV_SRC names the source folder}"
-command -v groff >/dev/null || { echo "FAIL: groff is not installed (scripts/setup.sh installs groff-base)"; exit 1; }
-fail() { echo "FAIL: $*"; exit 1; }
+command -v groff >/dev/null || fail "groff is not installed (scripts/setup.sh installs groff-base)"
 for prog in transfer Zub2Asc Asc2Vep taxdump taxfixture splaycode screencheck; do
   [ -x "$bin/$prog" ] || fail "no program $prog"
   [ -f "$src/man/$prog.1" ] || fail "no manual page man/$prog.1"

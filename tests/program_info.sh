@@ -4,18 +4,16 @@
 # left exactly as it was, even where it is a VEP and ZUB program directory
 # with returns (where a run would write options files and lists).
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
+. "$(dirname "$0")/lib.sh"
 src="${ZV_SRC:?ZV_SRC names the source folder}"
 version="$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")"
-[ -n "$version" ] || { echo "FAIL: no project version in CMakeLists.txt"; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+make_work program_info
 mkdir "$work/run"
 cd "$work/run"
-"$bin/taxfixture" vep . >/dev/null
-"$bin/taxfixture" zub . >/dev/null
-"$bin/taxfixture" returns . --count 2 --seed 9 >/dev/null
+fixture vep .
+fixture zub .
+fixture returns . --count 2 --seed 9
 listing() { ls -lA --time-style=full-iso . && md5sum ./*; }
 listing >"$work/before"
 

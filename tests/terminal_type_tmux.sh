@@ -6,33 +6,19 @@
 # (TERM=linux) the lines a phase writes for after its screen still reach
 # the shell when the next phase draws.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN must name the program folder}"
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
-
-work="$(mktemp -d /tmp/zv_term_XXXXXX)"
-sock="zv_term_$$_${RANDOM}"
-tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  tm capture-pane -p -S -100 -t t >&2 2>/dev/null || true
-  exit 1
-}
-wait_file() {
-  local i
-  for ((i = 0; i < 300; i++)); do [[ -s "$1" ]] && return 0; sleep 0.1; done
-  fail "no $1"
-}
+. "$(dirname "$0")/lib.sh"
+need_tmux
+make_work zv_term
+on_fail() { tm capture-pane -p -S -100 -t t 2>/dev/null; }
 
 vep="$work/vep"
 mkdir -p "$vep"
-"$bin/taxfixture" vep "$vep" >/dev/null
-"$bin/taxfixture" zub "$vep" >/dev/null
-"$bin/taxfixture" returns "$vep" --count 2 --seed 3 >/dev/null
+fixture vep "$vep"
+fixture zub "$vep"
+fixture returns "$vep" --count 2 --seed 3
 ls -lA --time-style=full-iso "$vep" >"$work/before"
 
-tm -f /dev/null new-session -d -s t -x 80 -y 25 "sleep 600"
+tm new-session -d -s t -x 80 -y 25 "sleep 600"
 tm set -g escape-time 0
 n=0
 for prog in transfer Zub2Asc Asc2Vep screencheck; do
@@ -42,7 +28,7 @@ for prog in transfer Zub2Asc Asc2Vep screencheck; do
     [[ "$term" == unset ]] && setterm="env -u TERM"
     tm new-window -t t -n "w$n" \
       "cd '$vep' && $setterm '$bin/$prog' 'C:\\,C:\\,C:\\' 2>'$work/err$n'; echo \$? >'$work/rc$n'; sleep 600"
-    wait_file "$work/rc$n"
+    wait_file "$work/rc$n" 300 || fail "no $work/rc$n"
     [[ "$(cat "$work/rc$n")" == 1 ]] || fail "$prog, TERM $term: exit code $(cat "$work/rc$n")"
     [[ "$(wc -l <"$work/err$n")" == 1 ]] || fail "$prog, TERM $term: stderr $(cat "$work/err$n")"
     if [[ "$term" == dumb ]]; then
@@ -72,7 +58,7 @@ for ((i = 0; i < 300; i++)); do
   sleep 0.1
 done
 tm send-keys -t t:chain x
-wait_file "$work/rc_chain"
+wait_file "$work/rc_chain" 300 || fail "no $work/rc_chain"
 [[ "$(cat "$work/rc_chain")" == 0 ]] || fail "chain on TERM=linux: exit code $(cat "$work/rc_chain")"
 history="$(tm capture-pane -p -S -200 -t t:chain)"
 grep -qF "Loading Pass #2, wait one moment...." <<<"$history" || fail "phase 1's line was lost"
@@ -87,7 +73,7 @@ while IFS='|' read -r session setterm said; do
   n=$((n + 1))
   tm new-window -t "$session" -n "demo$n" \
     "ZV_BIN='$bin' $setterm '$src/run-demo' '$work/demo$n' 2>'$work/demo_err$n'; echo \$? >'$work/demo_rc$n'; sleep 600"
-  wait_file "$work/demo_rc$n"
+  wait_file "$work/demo_rc$n" 300 || fail "no $work/demo_rc$n"
   [[ "$(cat "$work/demo_rc$n")" == 1 ]] || fail "run-demo ($said): exit code $(cat "$work/demo_rc$n")"
   grep -qF "$said" "$work/demo_err$n" || fail "run-demo ($said): $(cat "$work/demo_err$n")"
   [[ -e "$work/demo$n" ]] && fail "run-demo ($said) wrote its folder"

@@ -8,25 +8,14 @@
 # A second run aborts with Esc.
 set -euo pipefail
 
-bin="${ZV_BIN:?ZV_BIN must name the program folder}"
+. "$(dirname "$0")/lib.sh"
+need_tmux
+need_programs transfer
 transfer="$bin/transfer"
-[[ -x "$transfer" ]] || { echo "no program $transfer" >&2; exit 1; }
-
-work="$(mktemp -d /tmp/zv_tmux_XXXXXX)"
-sock="zv_transfer_$$_${RANDOM}"
-tm() { tmux -L "$sock" "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  # The shell may still be ending; retry the removal once.
-  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  tm capture-pane -p -t t >&2 || true
-  exit 1
+make_work zv_tmux
+on_fail() {
+  echo "---- screen ----"
+  tm capture-pane -p -t t
 }
 
 # Screen text, one line per row, trailing blanks removed.

@@ -9,46 +9,26 @@
 # must be back with the summary line, the report must list every return,
 # and the exit code be 0.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN must name the program folder}"
-for p in transfer Zub2Asc Asc2Vep taxfixture taxdump; do
-  [ -x "$bin/$p" ] || { echo "missing program $bin/$p" >&2; exit 1; }
-done
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
-
-work="$(mktemp -d /tmp/wtXXXXXX)"
-sock="zvwt$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  tm capture-pane -p -t main 2>/dev/null >&2 || true
-  exit 1
+. "$(dirname "$0")/lib.sh"
+need_programs transfer Zub2Asc Asc2Vep taxfixture taxdump
+need_tmux
+make_work wt
+on_fail() {
+  echo "--- screen ---"
+  tm capture-pane -p -t main 2>/dev/null
 }
 
 # Waits (up to a minute: a guard against a hang, not a timing check) until
 # the screen shows the text.
-wait_for() {
-  local text="$1" i
-  for ((i = 0; i < 600; i++)); do
-    if tm capture-pane -p -t main 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed: $text"
-}
+wait_for() { wait_screen main "$1" 600 || fail "the screen never showed: $1"; }
 
 dos() { local p="${1//\//\\}"; printf 'C:%s\\' "$p"; }
 
 # ---- the installation ------------------------------------------------------
 mkdir -p "$work/DATA" "$work/OUT"
-"$bin/taxfixture" zub "$work" >/dev/null
-"$bin/taxfixture" vep "$work" >/dev/null
-"$bin/taxfixture" returns "$work/DATA" --count 20 --seed 7 >/dev/null
+fixture zub "$work"
+fixture vep "$work"
+fixture returns "$work/DATA" --count 20 --seed 7
 mapfile -t names < <(cd "$work/DATA" && ls | grep -E '^[0-9]{8}\.[0-9]US$' | sort)
 [ "${#names[@]}" = 20 ] || fail "expected 20 generated returns, got ${#names[@]}"
 

@@ -1,0 +1,79 @@
+# Sourced by the shell tests: failing and skipping, a work folder removed at
+# the end, generated installations, an isolated tmux server and waiting for
+# what it shows or for a file. Exit code 77 is a skipped test (ctest knows
+# it: SKIP_RETURN_CODE in tests/CMakeLists.txt); a missing tool a test needs
+# is never a pass.
+#
+# Sets bin (the program folder, from ZV_BIN). A script may define on_fail
+# to add to a failure what helps to read it (the screen, the output).
+
+bin="${ZV_BIN:?ZV_BIN must name the program folder}"
+readonly zv_skip=77
+
+fail() {
+  echo "FAIL: $*" >&2
+  if declare -F on_fail >/dev/null; then on_fail >&2 || true; fi
+  exit 1
+}
+
+skip() {
+  echo "SKIP: $*"
+  exit "$zv_skip"
+}
+
+# need_programs NAME...: each is a built program in $bin.
+need_programs() {
+  local p
+  for p; do [ -x "$bin/$p" ] || fail "missing program $bin/$p"; done
+}
+
+# make_work [NAME]: work is a fresh folder, removed at the end (with the
+# script's tmux server), unless ZV_KEEP=1 keeps it.
+make_work() {
+  work="$(mktemp -d "${TMPDIR:-/tmp}/${1:-zv}.XXXXXX")"
+  if [ "${ZV_KEEP:-0}" = 1 ]; then echo "work folder: $work"; fi
+  trap zv_cleanup EXIT
+}
+
+zv_cleanup() {
+  if [ -n "${zv_sock:-}" ]; then tmux -L "$zv_sock" kill-server >/dev/null 2>&1 || true; fi
+  if [ -n "${work:-}" ] && [ "${ZV_KEEP:-0}" != 1 ]; then
+    # A shell in the pane may still be ending; retry the removal once.
+    rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
+  fi
+  return 0
+}
+
+# fixture ARGS...: taxfixture writes an installation or returns.
+fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
+
+# need_tmux: skips the test where tmux is missing; the script's own tmux
+# server is then tm's.
+need_tmux() {
+  command -v tmux >/dev/null 2>&1 || skip "tmux is not installed (scripts/setup.sh installs it)"
+  zv_sock="zv_$(basename "$0" .sh)_$$_${RANDOM}"
+}
+
+tm() { tmux -L "$zv_sock" -f /dev/null "$@"; }
+
+# wait_screen TARGET TEXT [TENTHS]: true once the pane shows TEXT (default
+# within 20 s).
+wait_screen() {
+  local target="$1" text="$2" tries="${3:-200}" i
+  for ((i = 0; i < tries; i++)); do
+    if tm capture-pane -p -t "$target" 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_file FILE [TENTHS]: true once FILE is there and not empty (default
+# within 20 s).
+wait_file() {
+  local file="$1" tries="${2:-200}" i
+  for ((i = 0; i < tries; i++)); do
+    [ -s "$file" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
