@@ -1,6 +1,6 @@
 #include "handover/report.h"
 
-#include "host/screen.h"
+#include "host/codepage.h"
 
 namespace handover {
 namespace {

@@ -41,7 +41,7 @@
 #include <random>
 #include <system_error>
 
-#include "host/screen.h"
+#include "host/codepage.h"
 
 namespace host {
 
@@ -65,33 +65,6 @@ std::string HostComponent(std::string_view dos) {
   bool ascii = std::all_of(dos.begin(), dos.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return ascii ? std::string(dos) : Cp437ToUtf8(dos);
-}
-
-// Decodes UTF-8 into code page 437; false when a character has no code
-// page 437 form or the bytes are not UTF-8.
-bool HostToCp437(std::string_view utf8, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > utf8.size()) return false;
-    char32_t cp = c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(utf8[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    uint8_t b = UnicodeToCp437(cp);
-    if (b < 0x80) return false;
-    out->push_back(static_cast<char>(b));
-    i += len;
-  }
-  return true;
 }
 
 // A name as the line editor's upper-casing leaves it (code page 437).

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/screen.h"
+#include "host/codepage.h"
 
 namespace host {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/codepage.h"
 #include "host/display.h"
-#include "host/screen.h"
 
 namespace host {
 

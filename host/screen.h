@@ -51,22 +51,4 @@ class Screen {
   std::array<uint8_t, 2 * kCells> cells_;
 };
 
-// Code page 437 byte -> Unicode code point (the PC glyphs: 00h blank,
-// 01h "☺" ... 1Fh "▼", 7Fh "⌂", box drawing, FEh "■").
-char32_t Cp437ToUnicode(uint8_t c);
-// Every byte as its glyph, in UTF-8 (screen cells).
-std::string Cp437ToUtf8(std::string_view cp437);
-// Text for the host (lines on standard output, host names): bytes below
-// 80h stay as they are, the others become their UTF-8 glyphs.
-std::string Cp437TextToUtf8(std::string_view cp437);
-// Unicode code point -> code page 437 byte; 0 when it has none. Printable
-// ASCII maps to itself, the glyphs above to their bytes (ä -> 84h).
-uint8_t UnicodeToCp437(char32_t u);
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string* out, char32_t u);
-// Decodes one UTF-8 character from the start of s: its length (1..4), or 0
-// when s is a cut-off start of a character, or -1 when the first byte
-// begins no valid character (*u untouched then).
-int DecodeUtf8(std::string_view s, char32_t* u);
-
 }  // namespace host

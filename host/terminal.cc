@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "host/codepage.h"
 #include "host/runtime.h"
 #include "host/screen.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/bytes.h"
-#include "host/screen.h"
+#include "host/codepage.h"
 #include "tools/fixture.h"
 
 namespace tools {
