@@ -42,6 +42,7 @@
 #include <system_error>
 
 #include "host/codepage.h"
+#include "host/errnomap.h"
 
 namespace host {
 
@@ -247,31 +248,7 @@ Dos::~Dos() {
 }
 
 int Dos::MapErrno(int err) {
-  switch (err) {
-    case 0: return dos_error::kOk;
-    case ENOENT: return dos_error::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return dos_error::kPathNotFound;
-    case EMFILE:
-    case ENFILE: return dos_error::kTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ENOTEMPTY:
-    case EBUSY:
-    case ETXTBSY: return dos_error::kAccessDenied;
-    case EBADF: return dos_error::kBadHandle;
-    case EXDEV: return 17;  // rename across devices
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return dos_error::kDiskWrite;
-    case EROFS: return dos_error::kWriteProtected;
-    case EINVAL: return 1;  // invalid function (e.g. a negative seek)
-    case EIO:
-    default: return dos_error::kGeneralFailure;
-  }
+  return DosErrorOfErrno(err);
 }
 
 Dos::DirIndex* Dos::CurrentIndex(const std::string& dir) {

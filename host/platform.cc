@@ -11,6 +11,7 @@
 #include <new>
 
 #include "host/bytekeys.h"
+#include "host/errnomap.h"
 #include "host/terminal.h"
 
 namespace host {
@@ -43,20 +44,6 @@ void InstallSignalHandlers() {
   sa.sa_handler = OnResize;
   sa.sa_flags = 0;  // interrupt the key wait so the screen is redrawn
   ::sigaction(SIGWINCH, &sa, nullptr);
-}
-
-// The DOS code of a failed exec.
-int ExecErrorCode(int err) {
-  switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case ETXTBSY: return 5;
-    case ENOMEM: return 8;
-    case E2BIG: return 10;
-    case ENOEXEC: return 11;
-    default: return 1;
-  }
 }
 
 // Runs f, turning the run time's stops into the exit code. A heap that
@@ -156,7 +143,7 @@ int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body
     std::string parameter = runtime.chain_parameter();
     char* args[] = {program.data(), parameter.data(), nullptr};
     ::execv(program.c_str(), args);
-    return ExecErrorCode(errno);  // the next phase did not start
+    return DosErrorOfFailedExec(errno);  // the next phase did not start
   }
   return runtime.exit_code();
 }
