@@ -26,6 +26,7 @@
 #include "host/dos.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
+#include "tools/fixtureinstall.h"
 #include "tools/scratchdir.h"
 
 namespace fuzz {

@@ -28,6 +28,8 @@
 #include "host/runtime.h"
 #include "host/screen.h"
 #include "tools/fixture.h"
+#include "tools/fixturedict.h"
+#include "tools/fixtureinstall.h"
 #include "zub2asc/ascfile.h"
 
 namespace {

@@ -17,6 +17,9 @@
 
 #include "host/dos.h"
 #include "tools/fixture.h"
+#include "tools/fixturedict.h"
+#include "tools/fixtureinstall.h"
+#include "tools/fixturereturns.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/fixture.h"
+#include "tools/fixturereturns.h"
 #include "tools/scratchdir.h"
 
 namespace tools {

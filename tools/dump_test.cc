@@ -12,6 +12,9 @@
 #include "host/dos.h"
 #include "host/real6.h"
 #include "tools/fixture.h"
+#include "tools/fixturedict.h"
+#include "tools/fixtureinstall.h"
+#include "tools/fixturereturns.h"
 #include "tools/scratchdir.h"
 
 namespace tools {

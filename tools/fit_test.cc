@@ -12,6 +12,8 @@
 #include "host/dos.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
+#include "tools/fixturedict.h"
+#include "tools/fixtureinstall.h"
 #include "tools/scratchdir.h"
 #include "zub2asc/ascfile.h"
 

@@ -1,12 +1,12 @@
-// Test installations: writes, deterministically, the program directory of
-// the ZUB product (form dictionary, group and recalculation files,
-// "TaxOfs.us0", the system-forms file "TaxSys.us0"), the program directory
-// of the VEP product (dictionary, "COORD.pr0", "INDEX.pr0", "LIST.pr0",
-// "SysFrm.pr0") and any number of saved ZUB returns with realistic content.
-// It is an independent writer of those layouts (it shares no code with the
-// tax data units that read them); every file is built in memory first, so
-// tests can look at the bytes, and written through host::Dos.
-// Owns the two fixture dictionaries and the return content model.
+// Test installations: an independent writer (it shares no code with the
+// tax data units that read them) of the layouts of both products, built in
+// memory first so that tests can look at the bytes, and written through
+// host::Dos. This unit holds what the writers share: the dictionary model,
+// the two products' headers, a saved tax data file item by item or value
+// by value, and writing a set of files. The dictionaries are
+// tools/fixturedict.h, the program directories tools/fixtureinstall.h (with
+// the form rules of tools/fixturerules.h), the returns
+// tools/fixturereturns.h.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -90,9 +90,6 @@ struct FixtureDictionary {
   bool BaseField(int form, int line, int* base_form, int* base_line) const;
 };
 
-const FixtureDictionary& ZubDictionary();
-const FixtureDictionary& VepDictionary();
-
 // One generated file.
 struct FixtureFile {
   std::string name;
@@ -169,43 +166,11 @@ class TaxFileBuilder {
   std::map<Key, std::vector<uint8_t>> values_;
 };
 
-// Program directories (the same bytes on every call).
-FileSet ZubProgramFiles();
-FileSet VepProgramFiles();
-
-// Summary of one generated return (what a test compares against).
-struct ReturnSummary {
-  int filing_status = 1;  // 1 single .. 5 widow(er)
-  bool schedule_a = false;
-  int schedule_a_copies = 0;
-  int w2_copies = 0;
-  std::string first_name, last_name, spouse_first, spouse_last;
-  int32_t wages = 0;
-};
-
-struct GeneratedReturn {
-  std::string name;  // "12345678.1US"
-  std::vector<uint8_t> bytes;
-  ReturnSummary summary;
-};
-
-// Return `index` (0-based) of the set for `seed`; the same seed and index
-// always give the same name and bytes.
-GeneratedReturn ZubReturn(uint64_t seed, int index);
-// The content of that return before it is saved.
-TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary);
-
-// Return `index` of the set for `seed` with values that the tax program
-// never saves and the load or the rewrite loses, beside its usual content
-// (the name is the same as ZubReturn's, the values the transfer keeps too):
-// a form block of an unknown form id (now in the middle of the chain, now
-// the last block), an item of an unknown line id, a text saved wider than
-// its line, a value saved under a linked member line (BASIC line 7), a
-// system-form block (SETUP), a W2 copy block numbered beyond its slots and
-// a form block listing more copies than its form has; also a value under a
-// calculated line, which is never counted. `*dropped` is the number of
-// non-zero values so lost (each once).
-GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped);
+// Little-endian words appended to, or set in, a file being built.
+void PutU16(std::vector<uint8_t>* v, uint16_t x);
+void PutU32(std::vector<uint8_t>* v, uint32_t x);
+void SetU16(std::vector<uint8_t>* v, size_t at, uint16_t x);
+void SetU32(std::vector<uint8_t>* v, size_t at, uint32_t x);
 
 // Writes the files into the directory `dir` (a DOS or host path that must
 // exist). Returns 0 or the DOS error code, with a message naming the file.

@@ -1,4 +1,7 @@
 #include "tools/fixture.h"
+#include "tools/fixturedict.h"
+#include "tools/fixtureinstall.h"
+#include "tools/fixturereturns.h"
 
 #include <gtest/gtest.h>
 

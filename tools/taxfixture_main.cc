@@ -11,6 +11,8 @@
 #include "host/dos.h"
 #include "host/programinfo.h"
 #include "tools/fixture.h"
+#include "tools/fixtureinstall.h"
+#include "tools/fixturereturns.h"
 
 namespace {
 
