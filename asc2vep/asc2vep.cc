@@ -369,7 +369,7 @@ void Program::Run() {
   locks_.Take("");
   locks_.Take(dirs.target);
 
-  if (!blocks_.BS_Init(20)) {
+  if (!blocks_.BS_Init(taxdata::BlockStore::kBlockBuffers)) {
     p_.runtime.WriteLine("Can not Initinitalize");
     p_.runtime.Halt(0);
   }

@@ -46,7 +46,7 @@ void Video::OpenWindow(int x, int y, int w, int h, uint8_t attribute, uint8_t st
   try {
     win.saved.assign(2 * static_cast<std::size_t>(win.w) * win.h, 0);
   } catch (const std::bad_alloc&) {
-    runtime_.RunError(203, "");  // heap overflow
+    runtime_.RunError(host::kHeapOverflow, "");
   }
   const uint8_t* cells = screen_.data();
   for (int r = 0; r < win.h; ++r) {

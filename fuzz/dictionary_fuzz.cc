@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/dos.h"
 #include "tools/dump.h"
+#include "tools/fixturereturns.h"
 
 namespace {
 

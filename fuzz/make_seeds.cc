@@ -17,6 +17,7 @@
 #include "launcher/transferfmt.h"
 #include "taxdata/splay.h"
 #include "tools/dump.h"
+#include "tools/fixturereturns.h"
 #include "zub2asc/extract.h"
 
 namespace {

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runtime.CaptureOutput(true);
   taxdata::SilentTaxConsole tax_console;
   taxdata::BlockStore store(console::Edition::kVep, host::HostDos(), runtime, tax_console);
-  fuzz::Check(store.BS_Init(20), "the block store starts");
+  fuzz::Check(store.BS_Init(taxdata::BlockStore::kBlockBuffers), "the block store starts");
   const int h = store.BS_Open(file);
   fuzz::Check(h >= 0, "the message file opens");
   TakeAllLines console;

@@ -54,7 +54,7 @@ void Guarded(Runtime& runtime, F f) {
     try {
       f();
     } catch (const std::bad_alloc&) {
-      runtime.RunError(203, "");
+      runtime.RunError(kHeapOverflow, "");
     }
   } catch (const ProgramExit& e) {
     runtime.set_exit_code(e.code);

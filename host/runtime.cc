@@ -68,7 +68,7 @@ std::string Runtime::ErrorText(int code) {
     case 200: return "Division by zero";
     case 201: return "Range check error";
     case 202: return "Stack overflow error";
-    case 203: return "Heap overflow error";
+    case kHeapOverflow: return "Heap overflow error";
     case 204: return "Invalid pointer operation";
     case 205: return "Floating point overflow";
     case 206: return "Floating point underflow";

@@ -14,6 +14,9 @@ namespace host {
 
 class Display;
 
+// The run-time error of an allocation the heap cannot satisfy.
+constexpr int kHeapOverflow = 203;
+
 // Thrown by Halt and the fatal stops; caught only by RunProgram (and tests).
 struct ProgramExit {
   int code;

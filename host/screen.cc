@@ -7,7 +7,7 @@ namespace host {
 Screen::Screen() {
   for (int i = 0; i < kCells; ++i) {
     cells_[2 * i] = ' ';
-    cells_[2 * i + 1] = 0x07;
+    cells_[2 * i + 1] = kPlainAttribute;
   }
 }
 

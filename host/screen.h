@@ -18,6 +18,8 @@ class Screen {
   static constexpr uint16_t kCursorHidden = 0x2000;
   static constexpr uint16_t kCursorNormal = 0x0607;
   static constexpr uint16_t kCursorBlock = 0x0507;
+  // The attribute of a plain cell: light grey on black.
+  static constexpr uint8_t kPlainAttribute = 0x07;
 
   Screen();
   Screen(const Screen&) = delete;

@@ -7,6 +7,11 @@
 namespace launcher {
 namespace {
 
+// The control characters of Ctrl-T (delete the word) and Ctrl-U (undo the
+// field's changes).
+constexpr uint8_t kCtrlT = 0x14;
+constexpr uint8_t kCtrlU = 0x15;
+
 // Positions that take input (and count towards the value's length).
 bool IsInputPosition(char m) {
   return m == '#' || m == '@' || m == 'A' || m == 'X' || m == 'a' || m == 'x';
@@ -244,8 +249,8 @@ void LineEditor::EditField(std::string& value, std::string_view mask, int column
       case console::kCmdGreyMinus:
       case console::kCmdGreyPlus:
         if (ctrl) {
-          if (c == 0x14 || c == 'T' || c == 't') e.DeleteWord();
-          if (c == 0x15 || c == 'U' || c == 'u') value = e.saved;
+          if (c == kCtrlT || c == 'T' || c == 't') e.DeleteWord();
+          if (c == kCtrlU || c == 'U' || c == 'u') value = e.saved;
         } else if (shift != console::kShiftAlt && c != 0) {
           EnterCharacter(e, c);
         }

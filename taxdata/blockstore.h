@@ -35,6 +35,8 @@ class BlockStore {
   static constexpr int kMaxBuffers = 399;
   static constexpr int kMaxBlocks = 4096;
   static constexpr uint16_t kEmptyKey = 65535;
+  // The buffers every program sets up (BS_Init).
+  static constexpr uint16_t kBlockBuffers = 20;
 
   BlockStore(console::Edition edition, host::Dos& dos, host::Runtime& runtime, TaxConsole& console);
   ~BlockStore();

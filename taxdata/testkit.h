@@ -240,7 +240,7 @@ struct TaxUnits {
   // The start-up sequence of the converters; false at the first failure.
   bool Init() {
     const DictFiles n = DictNames(edition);
-    return store.BS_Init(20) && recalc.Init_RC(0) && dict.Open_TaxInfo(dir.File(n.taxinfo), 0) &&
+    return store.BS_Init(BlockStore::kBlockBuffers) && recalc.Init_RC(0) && dict.Open_TaxInfo(dir.File(n.taxinfo), 0) &&
            dict.Open_GroupInfo(dir.File(n.gpnum), dir.File(n.coord), dir.File(n.taxint),
                                dir.File(n.group), 0, 0, 0, 0) &&
            dict.Open_DIO(dir.File(n.didx), 0);

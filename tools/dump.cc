@@ -205,7 +205,7 @@ bool TaxDataSession::Open(std::string* error) {
   const EditionFiles& f = FilesOf(edition_);
   const std::string where = dir_.empty() ? "the current directory" : dir_;
   try {
-    if (!bs_->BS_Init(20)) {
+    if (!bs_->BS_Init(taxdata::BlockStore::kBlockBuffers)) {
       *error = "cannot set up the block store";
       return false;
     }

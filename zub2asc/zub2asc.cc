@@ -252,7 +252,7 @@ void Zub2Asc::OpenDictionary() {
   u.returns->SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
   u.fields.emplace(kEdition, u.dictionary, *u.returns, *u.recalc, platform_.dos);
 
-  if (!u.blocks.BS_Init(20)) FailLine("Can not Initinitalize", kStartupFailed);
+  if (!u.blocks.BS_Init(taxdata::BlockStore::kBlockBuffers)) FailLine("Can not Initinitalize", kStartupFailed);
   if (!u.recalc->Init_RC(0)) FailLine("Init_RC Failed)", kStartupFailed);
   if (!u.dictionary.Open_TaxInfo(paths_[kTaxInfo], 0)) FailLine("Opening Form Files (TAXFINFO)", kStartupFailed);
   if (!u.dictionary.Open_GroupInfo(paths_[kTaxIsGp], paths_[kTaxIsCd], paths_[kTaxInt],
