@@ -62,8 +62,6 @@ inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished 
 using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields, console::PauseDevice& pause,
                                          console::MessageBoxes& boxes)>;
 
-class Program;
-
 // Runs the phase-3 main sequence on a platform (a terminal, or a test's
 // screen, keys and directory). Ends by returning (exit code 0) or by a
 // host::ProgramExit from the run time's stops.

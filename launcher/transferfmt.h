@@ -28,7 +28,6 @@ namespace launcher {
 // Name of the transfer list in the current directory (as transfer and
 // Asc2Vep spell it; Zub2Asc opens "Transfer.SSN", the same file).
 inline constexpr std::string_view kTransferListName = "Transfer.ssn";
-inline constexpr std::string_view kTransferListNameUpper = "Transfer.SSN";
 
 // ---- Transfer parameter ----------------------------------------------------
 
