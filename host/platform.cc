@@ -51,13 +51,16 @@ void InstallSignalHandlers() {
 template <typename F>
 void Guarded(Runtime& runtime, F f) {
   try {
-    try {
-      f();
-    } catch (const std::bad_alloc&) {
-      runtime.RunError(kHeapOverflow, "");
-    }
-  } catch (const ProgramExit& e) {
-    runtime.set_exit_code(e.code);
+    int stop_code = 0;
+    runtime.RunStoppable(
+        [&] {
+          try {
+            f();
+          } catch (const std::bad_alloc&) {
+            runtime.RunError(kHeapOverflow, "");
+          }
+        },
+        &stop_code);
   } catch (const std::exception& e) {
     runtime.WriteErrorLine(std::string("Unexpected failure: ") + e.what());
     runtime.set_exit_code(1);

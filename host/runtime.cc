@@ -31,6 +31,17 @@ void Runtime::RunExitActions() {
   }
 }
 
+bool Runtime::RunStoppable(const std::function<void()>& work, int* stop_code) {
+  try {
+    work();
+    return true;
+  } catch (const ProgramExit& e) {
+    exit_code_ = e.code;
+    *stop_code = e.code;
+    return false;
+  }
+}
+
 void Runtime::Halt(int code) {
   exit_code_ = code;
   throw ProgramExit{code};

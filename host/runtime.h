@@ -17,7 +17,9 @@ class Display;
 // The run-time error of an allocation the heap cannot satisfy.
 constexpr int kHeapOverflow = 203;
 
-// Thrown by Halt and the fatal stops; caught only by RunProgram (and tests).
+// Thrown by Halt and the fatal stops; caught only by Runtime::RunStoppable
+// (under which the program runner, RunProgram, and the tools run their
+// work), by the exit actions' runner, and by tests.
 struct ProgramExit {
   int code;
 };
@@ -51,6 +53,12 @@ class Runtime {
   // file is named, " (<file>)", as one line on standard output; then
   // Halt(N).
   [[noreturn]] void RunError(int code, std::string_view file);
+
+  // Runs work until it ends or a stop of the run time ends it (Halt, a
+  // run-time error, a fatal stop): true when work ended by itself; false
+  // after a stop, its exit code then in *stop_code and the run time's exit
+  // code.
+  bool RunStoppable(const std::function<void()>& work, int* stop_code);
 
   // The text of a run-time error number ("File not found" for 2).
   static std::string ErrorText(int code);

@@ -68,6 +68,21 @@ TEST(Runtime, HaltThrowsProgramExitWithTheCode) {
   EXPECT_EQ(rt.exit_code(), 3);
 }
 
+TEST(Runtime, RunStoppableTellsAStopFromAnEnd) {
+  Runtime rt;
+  int code = -1;
+  bool ran = false;
+  EXPECT_TRUE(rt.RunStoppable([&] { ran = true; }, &code));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(code, -1);
+  // A stop with code 0 is a stop too; one thrown without Halt sets the code.
+  EXPECT_FALSE(rt.RunStoppable([&] { rt.Halt(0); }, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(rt.RunStoppable([] { throw ProgramExit{7}; }, &code));
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(rt.exit_code(), 7);
+}
+
 TEST(Runtime, RunErrorWritesOneLineAndEndsWithTheNumber) {
   const struct {
     int code;

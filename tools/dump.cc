@@ -204,7 +204,7 @@ std::string TaxDataSession::StopText(int code) const {
 bool TaxDataSession::Open(std::string* error) {
   const EditionFiles& f = FilesOf(edition_);
   const std::string where = dir_.empty() ? "the current directory" : dir_;
-  try {
+  auto steps = [&]() -> bool {
     if (!bs_->BS_Init(taxdata::BlockStore::kBlockBuffers)) {
       *error = "cannot set up the block store";
       return false;
@@ -228,31 +228,37 @@ bool TaxDataSession::Open(std::string* error) {
       *error = "cannot load " + ProgramFile(f.data_index);
       return false;
     }
-  } catch (const host::ProgramExit& e) {
-    *error = StopText(e.code);
+    return true;
+  };
+  bool opened = false;
+  int stop_code = 0;
+  if (!runtime_.RunStoppable([&] { opened = steps(); }, &stop_code)) {
+    *error = StopText(stop_code);
     return false;
   }
-  return true;
+  return opened;
 }
 
 bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* error) {
-  try {
-    if (fields_->Open_TD(name, mode)) return true;
-    *error = "cannot open " + std::string(name) + " as a tax data file";
-  } catch (const host::ProgramExit& e) {
-    *error = StopText(e.code);
+  bool opened = false;
+  int stop_code = 0;
+  if (!runtime_.RunStoppable([&] { opened = fields_->Open_TD(name, mode); }, &stop_code)) {
+    *error = StopText(stop_code);
+    return false;
   }
-  return false;
+  if (!opened) *error = "cannot open " + std::string(name) + " as a tax data file";
+  return opened;
 }
 
 bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* error) {
-  try {
-    if (fields_->Close_TD(name, mode)) return true;
-    *error = "cannot save " + std::string(name);
-  } catch (const host::ProgramExit& e) {
-    *error = StopText(e.code);
+  bool closed = false;
+  int stop_code = 0;
+  if (!runtime_.RunStoppable([&] { closed = fields_->Close_TD(name, mode); }, &stop_code)) {
+    *error = StopText(stop_code);
+    return false;
   }
-  return false;
+  if (!closed) *error = "cannot save " + std::string(name);
+  return closed;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,6 +298,45 @@ bool DetectEdition(host::Dos& dos, std::string_view program_dir, std::string_vie
            std::string(file) + " names neither edition";
   return false;
 }
+
+namespace {
+
+// The non-empty fields of every form of the file's kind (returns or system
+// forms) that has a copy, as they read.
+void ReadForms(TaxDataSession& session, int mode, DumpResult* out) {
+  taxdata::Dictionary& dict = session.dictionary();
+  taxdata::ReturnStore& store = session.store();
+  const bool vep = IsVep(session.edition());
+  for (int form = 1; form <= dict.FormCount(); ++form) {
+    if (store.ModeOf(form) != mode) continue;
+    const taxdata::FormDesc* d = dict.Form(form);
+    if (d == nullptr) continue;
+    DumpForm df;
+    df.form = form;
+    df.id = d->id;
+    if (!vep) df.name = std::string(taxdata::Dictionary::FormName(form));
+    for (int c = 1; c <= d->copy_slots; ++c) {
+      if (!store.TD_CopyExists(form, c)) continue;
+      DumpCopy dc;
+      dc.copy = c;
+      for (int line = 1; line <= d->item_count; ++line) {
+        if (store.TD_FieldEmpty(form, c, line)) continue;
+        uint8_t buf[256] = {};
+        const int w = store.TD_ReadField(form, c, line, buf);
+        if (w <= 0) {
+          out->notes.push_back("form " + std::to_string(form) + " copy " + std::to_string(c) +
+                               " line " + std::to_string(line) + " could not be read");
+          continue;
+        }
+        dc.lines.push_back(DecodeField(line, d->items[line - 1].line_id, buf, w));
+      }
+      if (!dc.lines.empty()) df.copies.push_back(std::move(dc));
+    }
+    if (!df.copies.empty()) out->forms.push_back(std::move(df));
+  }
+}
+
+}  // namespace
 
 bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view file,
                  std::string_view scratch_dir, DumpResult* out, std::string* error) {
@@ -341,38 +386,9 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
                   " tax data file for this dictionary");
   }
 
-  taxdata::Dictionary& dict = session.dictionary();
-  taxdata::ReturnStore& store = session.store();
-  try {
-    for (int form = 1; form <= dict.FormCount(); ++form) {
-      if (store.ModeOf(form) != mode) continue;
-      const taxdata::FormDesc* d = dict.Form(form);
-      if (d == nullptr) continue;
-      DumpForm df;
-      df.form = form;
-      df.id = d->id;
-      if (!IsVep(edition)) df.name = std::string(taxdata::Dictionary::FormName(form));
-      for (int c = 1; c <= d->copy_slots; ++c) {
-        if (!store.TD_CopyExists(form, c)) continue;
-        DumpCopy dc;
-        dc.copy = c;
-        for (int line = 1; line <= d->item_count; ++line) {
-          if (store.TD_FieldEmpty(form, c, line)) continue;
-          uint8_t buf[256] = {};
-          const int w = store.TD_ReadField(form, c, line, buf);
-          if (w <= 0) {
-            out->notes.push_back("form " + std::to_string(form) + " copy " + std::to_string(c) +
-                                 " line " + std::to_string(line) + " could not be read");
-            continue;
-          }
-          dc.lines.push_back(DecodeField(line, d->items[line - 1].line_id, buf, w));
-        }
-        if (!dc.lines.empty()) df.copies.push_back(std::move(dc));
-      }
-      if (!df.copies.empty()) out->forms.push_back(std::move(df));
-    }
-  } catch (const host::ProgramExit& e) {
-    *error = "reading " + std::string(file) + " stopped (exit code " + std::to_string(e.code) + ")";
+  int stop_code = 0;
+  if (!session.runtime().RunStoppable([&] { ReadForms(session, mode, out); }, &stop_code)) {
+    *error = "reading " + std::string(file) + " stopped (exit code " + std::to_string(stop_code) + ")";
     return false;
   }
   for (const std::string& p : session.console().pauses) out->notes.push_back(p);

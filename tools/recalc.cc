@@ -121,11 +121,10 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
     return false;
   }
   bool settled = false;
-  try {
-    RecalcUntilSettled(session.fields(), kMaxRecalcPasses, &settled);
-  } catch (const host::ProgramExit& e) {
-    return stopped(e.code);
-  }
+  int stop_code = 0;
+  if (!session.runtime().RunStoppable(
+          [&] { RecalcUntilSettled(session.fields(), kMaxRecalcPasses, &settled); }, &stop_code))
+    return stopped(stop_code);
   if (!session.CloseFile(copy, mode, &why)) {
     *error = "cannot save the recalculated copy (" + why + ")";
     return false;
