@@ -9,15 +9,11 @@
 #    written just before the return is saved).
 # Each phase says that the return changed during the transfer.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
+. "$(dirname "$0")/lib.sh"
 if ! command -v strace >/dev/null || ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "changed meanwhile: skipped (strace cannot trace here)"
-  exit 77
+  skip "strace cannot trace here"
 fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
+make_work changed_meanwhile
 z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt"
 fixture zub "$z"
 fixture vep "$v"

@@ -9,19 +9,16 @@
 # Where the file system cannot lock (flock fails, by tests/faults_shim.c),
 # a run goes on after one warning line.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-work="$(mktemp -d)"
+. "$(dirname "$0")/lib.sh"
+need_tmux
+make_work concurrent
 a_pid=""
-sock="zv_concurrent_$$_${RANDOM}"
-tm() { tmux -L "$sock" "$@"; }
 cleanup() {
   if [ -n "$a_pid" ]; then kill "$a_pid" 2>/dev/null || true; fi
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
+  zv_cleanup
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/a.out" ] && cat "$work/a.out"; exit 1; }
-fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
+on_fail() { if [ -f "$work/a.out" ]; then cat "$work/a.out"; fi; }
 
 count=30
 fixture zub "$work/zub"
@@ -68,24 +65,20 @@ expect_refused "shared target (phase 2)" "$work/vep2" "$bin/Zub2Asc" "$work/zub/
 [ ! -e "$work/vep2/TaxOpt.us0" ] || fail "a refused run wrote an options file"
 
 # In a terminal: one box, a key closes it, exit code 1, nothing written.
-command -v tmux >/dev/null || fail "tmux is missing (scripts/setup.sh installs it)"
-tm -f /dev/null new-session -d -s t -x 80 -y 25 -c "$work/vep" \
+tm new-session -d -s t -x 80 -y 25 -c "$work/vep" \
   "env -i HOME='$work' PATH='$bin:/usr/bin:/bin' TERM=screen bash --norc --noprofile -c '\"$bin/transfer\"; echo EXIT:\$?; sleep 30'"
 tm set -g escape-time 0
 # Waits (at most about 10 s) until the screen shows TEXT; sets shown.
-wait_screen() {
-  for _ in $(seq 100); do
-    shown="$(tm capture-pane -p -t t)"
-    grep -q -- "$1" <<<"$shown" && return 0
-    sleep 0.1
-  done
+wait_shown() {
+  wait_screen t "$1" 100 || true
+  shown="$(tm capture-pane -p -t t)"
 }
-wait_screen 'Another transfer is using that directory'
+wait_shown 'Another transfer is using that directory'
 grep -q 'Another transfer is using that directory' <<<"$shown" || fail "no box in the terminal: $shown"
 [ "$(grep -c 'Another transfer' <<<"$shown")" = 1 ] || fail "more than one box: $shown"
 grep -qF "$work/vep" <<<"$shown" || fail "the box does not name the directory: $shown"
 tm send-keys -t t x
-wait_screen 'EXIT:'
+wait_shown 'EXIT:'
 grep -q 'EXIT:1' <<<"$shown" || fail "the terminal run did not end with exit code 1: $shown"
 [ "$(snapshot)" = "$before" ] || fail "the terminal run wrote files"
 tm kill-server 2>/dev/null || true

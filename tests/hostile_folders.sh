@@ -13,12 +13,9 @@
 #    program directory is only read. (As root this part runs as the user nobody; it is
 #    skipped when that cannot be done.)
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+make_work hostile_folders
 chmod 755 "$work"
-fail() { echo "FAIL: $*"; exit 1; }
-fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
 sums() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -L "{}" ]; then echo "{} -> $(readlink "{}")"; elif [ -f "{}" ]; then md5sum "{}"; else echo "{}/"; fi'); }
 keys() { printf '\e[3;5~%s\r\e[3;5~%s\r\e[3;5~%s\rx' "$1" "$2" "$3"; }
 

@@ -4,11 +4,8 @@
 # that leaves no room for "\" and a 12-character name, and a parameter of
 # more than 255 characters. A target of the longest length that fits works.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
+. "$(dirname "$0")/lib.sh"
+make_work long_paths
 fixture zub "$work/z"
 fixture vep "$work/v"
 fixture returns "$work/s" --count 2 --seed 13
