@@ -22,24 +22,17 @@
 #include "host/keys.h"
 #include "host/runtime.h"
 #include "host/screen.h"
+#include "testsupport/tempdir.h"
 
 namespace console::testing {
 
 namespace fs = std::filesystem;
 
 // A fresh temporary directory that is the working directory while it lives.
-class TempCwd {
+class TempCwd : public testsupport::TempDir {
  public:
-  TempCwd() : old_(fs::current_path()) {
-    char tmpl[] = "/tmp/zv_files_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) ADD_FAILURE() << "mkdtemp";
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
-  ~TempCwd() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+  TempCwd() : TempDir("zv_files", Cwd::kEnter), dir_(TempDir::path()) {
+    if (!ok()) ADD_FAILURE() << "mkdtemp";
   }
   const fs::path& path() const { return dir_; }
 
@@ -56,7 +49,6 @@ class TempCwd {
   }
 
  private:
-  fs::path old_;
   fs::path dir_;
 };
 

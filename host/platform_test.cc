@@ -1,4 +1,5 @@
 #include "host/platform.h"
+#include "testsupport/tempdir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,11 +23,9 @@ namespace {
 class RunProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zv_platform_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   int Run(const std::function<void(Platform&)>& body, const std::string& input = "") {
     std::string in_path = dir_ + "/in";
@@ -54,6 +53,7 @@ class RunProgramTest : public ::testing::Test {
     ss << f.rdbuf();
     return ss.str();
   }
+  testsupport::TempDir tmp_{"zv_platform"};
   std::string dir_;
 };
 

@@ -21,6 +21,7 @@
 #include "host/screen.h"
 #include "console/strings.h"
 #include "launcher/transferfmt.h"
+#include "testsupport/tempdir.h"
 
 namespace launcher {
 namespace {
@@ -75,23 +76,16 @@ class TestDos : public host::Dos {
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    char tmpl[] = "/tmp/zv_l_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     fs::create_directories(dir_ + "/prog");
     fs::create_directories(dir_ + "/src");
     fs::create_directories(dir_ + "/tgt");
     fs::create_directories(dir_ + "/empty");
-    fs::current_path(dir_);
     for (const char* n : {"12345678.1US", "12345678.2us", "ABCDEFGH.1US"}) Touch("src/" + std::string(n));
     Touch("src/12345678.1AS");
     Touch("src/README.TXT");
     runtime_.CaptureOutput(true);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
   }
 
   static void Touch(const std::string& path, const std::string& content = "x") {
@@ -150,7 +144,7 @@ class LauncherTest : public ::testing::Test {
     return s;
   }
 
-  fs::path old_cwd_;
+  testsupport::TempDir tmp_{"zv_l", testsupport::TempDir::Cwd::kEnter};
   std::string dir_;
   host::Screen screen_;
   host::NullDisplay display_;

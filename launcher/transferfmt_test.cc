@@ -10,6 +10,7 @@
 
 #include "host/dos.h"
 #include "host/runtime.h"
+#include "testsupport/tempdir.h"
 
 namespace launcher {
 namespace {
@@ -142,18 +143,17 @@ TEST(TransferList, ParsesLinesAsATextFileReaderDoes) {
 class TransferListFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zv_tlist_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     dos_path_ = "C:" + dir_ + "\\Transfer.ssn";
     runtime_.CaptureOutput(true);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string HostBytes(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  testsupport::TempDir tmp_{"zv_tlist"};
   std::string dir_, dos_path_;
   host::Runtime runtime_;
 };

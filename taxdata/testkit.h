@@ -24,6 +24,7 @@
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
 #include "taxdata/taxconsole.h"
+#include "testsupport/tempdir.h"
 
 namespace taxdata::testkit {
 
@@ -57,22 +58,11 @@ class RecordingConsole : public TaxConsole {
   bool indicator = true;
 };
 
-class TempDir {
+// A fresh temporary directory with whole-file reads and writes of its files.
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/taxdata_test_XXXXXX";
-    char* p = mkdtemp(tmpl);
-    path_ = p ? p : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : testsupport::TempDir("taxdata_test") {}
 
-  const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
   void Write(std::string_view name, const Bytes& bytes) const {
     std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -82,9 +72,6 @@ class TempDir {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }
-
- private:
-  std::string path_;
 };
 
 inline void PutU16(Bytes& b, uint16_t v) {

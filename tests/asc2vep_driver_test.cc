@@ -31,6 +31,7 @@
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "zub2asc/ascfile.h"
+#include "testsupport/tempdir.h"
 
 namespace {
 
@@ -146,20 +147,15 @@ class Asc2VepTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("asc2vep_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     fs::create_directories(dir_ / "OUT");
     fs::current_path(dir_);
     std::string error;
     ASSERT_EQ(tools::WriteFiles(host::HostDos(), dir_.string(), tools::VepProgramFiles(), &error), 0)
         << error;
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(old_cwd_); }
 
   void WriteList(std::string_view bytes) { WriteBytes(dir_ / "Transfer.ssn", bytes); }
   void WriteAsc(const std::string& dos_path, const AscImage& image) {
@@ -234,6 +230,7 @@ class Asc2VepTest : public ::testing::Test {
   bool Exists(const std::string& rel) { return fs::exists(dir_ / rel); }
 
   const std::string kParam = "C:\\ZUB\\,C:\\ZUB\\DATA\\,OUT\\";
+  testsupport::TempDir tmp_{"asc2vep"};
   fs::path old_cwd_, dir_;
   host::Dos* dos_ = nullptr;  // the host's when not set
 };

@@ -31,6 +31,7 @@
 #include "tools/recalc.h"
 #include "tools/scratchdir.h"
 #include "zub2asc/zub2asc.h"
+#include "testsupport/tempdir.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ class CalcTransferTest : public ::testing::Test {
 
   void SetUp() override {
     old_cwd_ = fs::current_path();
-    root_ = fs::temp_directory_path() / ("calc_transfer_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    ASSERT_TRUE(tmp_.ok());
+    root_ = tmp_.path();
     for (const char* d : {"zub", "data", "vep", "out"}) fs::create_directories(root_ / d);
     std::string error;
     ASSERT_EQ(tools::WriteFiles(dos_, (root_ / "zub").string(), tools::ZubProgramFiles(), &error), 0) << error;
@@ -90,10 +91,7 @@ class CalcTransferTest : public ::testing::Test {
     RunPhase2(parameter);
     ASSERT_EQ(RunPhase3(parameter), 0);
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::current_path(old_cwd_); }
 
   void RunPhase2(const std::string& parameter) {
     host::Screen screen;
@@ -172,6 +170,7 @@ class CalcTransferTest : public ::testing::Test {
     std::string OwnProgramPath() override { return own; }
   };
   OwnDirDos dos_;
+  testsupport::TempDir tmp_{"calc_transfer"};
   fs::path old_cwd_, root_;
   std::vector<std::string> names_;
   std::vector<int> statuses_;

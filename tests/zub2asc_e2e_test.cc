@@ -20,6 +20,7 @@
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "tools/fixturereturns.h"
+#include "testsupport/tempdir.h"
 
 namespace {
 
@@ -249,9 +250,8 @@ class Zub2AscRunTest : public testing::Test {
     if (bin == nullptr) GTEST_SKIP() << "ZV_BIN is not set";
     program_ = fs::path(bin) / "Zub2Asc";
     if (!fs::exists(program_)) GTEST_SKIP() << program_ << " is not built";
-    char tmpl[] = "/tmp/zub2asc_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    root_ = tmp_.path();
     fs::create_directories(root_ / "zub");
     fs::create_directories(root_ / "data");
     fs::create_directories(root_ / "new");
@@ -259,10 +259,6 @@ class Zub2AscRunTest : public testing::Test {
     ASSERT_EQ(tools::WriteFiles(dos_, (root_ / "zub").string(), tools::ZubProgramFiles(), &error), 0)
         << error;
   }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
   // Writes returns 0..count-1 of the seed into data/ and lists them.
   std::vector<std::string> AddReturns(uint64_t seed, int count) {
     std::vector<std::string> names;
@@ -315,6 +311,7 @@ class Zub2AscRunTest : public testing::Test {
   }
 
   fs::path program_;
+  testsupport::TempDir tmp_{"zub2asc_e2e"};
   fs::path root_;
   host::Dos dos_;
 };

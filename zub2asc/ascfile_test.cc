@@ -11,6 +11,7 @@
 
 #include "host/dos.h"
 #include "host/runtime.h"
+#include "testsupport/tempdir.h"
 
 namespace zub2asc {
 namespace {
@@ -184,12 +185,10 @@ TEST(AscImageTest, ClearOfOneRecordKeepsTheOthers) {
 class AscFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ascfile_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     runtime_.CaptureOutput(true);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::vector<uint8_t> Bytes(const std::string& name) const {
@@ -217,6 +216,7 @@ class AscFileTest : public testing::Test {
     return image;
   }
 
+  testsupport::TempDir tmp_{"ascfile_test"};
   std::string dir_;
   host::Dos dos_;
   host::Runtime runtime_;
