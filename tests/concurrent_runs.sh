@@ -99,13 +99,11 @@ out="$(cd "$work/vep2" && env PATH="$bin:$PATH" "$bin/Zub2Asc" "$work/zub/,$work
   status=$?
 grep -q 'Another transfer' <<<"$out" && fail "a lock outlived its run: $out"
 # A file system that cannot lock: one warning line, and the run goes on.
-src="${ZV_SRC:?ZV_SRC names the source folder}"
-cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl || fail "cannot build the shim"
+need_shim
 rm -rf "$work/tgt3" && mkdir "$work/tgt3"
 (cd "$work/src2" && ls) | sed "s/$/\r/" >"$work/vep2/Transfer.ssn"
 status=0
-out="$(cd "$work/vep2" && printf 'x' | env PATH="$bin:$PATH" ZV_FAULT_NO_FLOCK=1 LD_PRELOAD="$work/shim.so" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+out="$(cd "$work/vep2" && printf 'x' | env PATH="$bin:$PATH" ZV_FAULT_NO_FLOCK=1 LD_PRELOAD="$shim" \
   "$bin/Zub2Asc" "$work/zub/,$work/src2/,$work/tgt3/" 2>&1)" || status=$?
 c=$(grep -c 'cannot be locked' <<<"$out" || true)
 [ "$c" = 2 ] || fail "without locks: $c warning lines (one per phase), not 2: $out"

@@ -25,8 +25,7 @@
 # can be repeated), ZV_FAULT_KEEP=1 keeps the work folder.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-shim="${ZV_FAULT_SHIM:?ZV_FAULT_SHIM must name the built fault shim}"
-[ -f "$shim" ] || { echo "FAIL: no fault shim at $shim" >&2; exit 1; }
+need_shim
 runs="${ZV_FAULT_RUNS:-40}"
 if [ -n "${ZV_FAULT_SEED:-}" ]; then
   seed="$ZV_FAULT_SEED"
@@ -41,9 +40,6 @@ RANDOM=$((seed % 32768))
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/faults.XXXXXX")"
 if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
-# Programs built with the address sanitizer accept a library loaded before
-# its run time.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 # Enter for every box a fault may bring up.
 printf '\r%.0s' {1..40} >"$work/keys"
 echo "faults: seed $seed, $runs runs over $returns returns"

@@ -44,6 +44,14 @@ zv_cleanup() {
   return 0
 }
 
+# need_shim: shim is the build's fault shim (tests/faults_shim.c, loaded
+# with LD_PRELOAD; ASAN_OPTIONS lets a sanitized program accept it).
+need_shim() {
+  shim="${ZV_FAULT_SHIM:?ZV_FAULT_SHIM must name the built fault shim}"
+  [ -f "$shim" ] || fail "no fault shim at $shim"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+}
+
 # fixture ARGS...: taxfixture writes an installation or returns.
 fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
 

@@ -6,15 +6,12 @@
 # row by row; the returns that must not be converted are compared byte for
 # byte.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-src="${ZV_SRC:?ZV_SRC names the source folder}"
-command -v python3 >/dev/null || { echo "FAIL: python3 is missing (scripts/setup.sh installs it)"; exit 1; }
-work="$(mktemp -d "${TMPDIR:-/tmp}/report.XXXXXX")"
-[ -n "${ZV_KEEP:-}" ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
-cc -shared -fPIC -O2 -o "$work/shim.so" "$src/tests/faults_shim.c" -ldl
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-fail() { echo "FAIL: $*"; echo "$out"; exit 1; }
-fixture() { "$bin/taxfixture" "$@" >/dev/null; }
+. "$(dirname "$0")/lib.sh"
+command -v python3 >/dev/null || fail "python3 is missing (scripts/setup.sh installs it)"
+make_work report
+need_shim
+out=""
+on_fail() { echo "$out"; }
 
 w="$work/w"
 mkdir -p "$w/DATA" "$w/OUT" "$work/before"
@@ -63,7 +60,7 @@ run() {  # run KEYS [env...]: the chain from phase 1 in $w; sets rc and out
   rc=0
   out="$(printf "$keys" | env PATH="$bin:$PATH" ZV_FAULT_COUNTER="$work/counter" "$@" "$bin/transfer" 2>&1)" || rc=$?
 }
-run '\rDATA\rOUT\rny\r\r\r\r\r\r' LD_PRELOAD="$work/shim.so" ZV_FAULT_UNREADABLE="${n[4]}"
+run '\rDATA\rOUT\rny\r\r\r\r\r\r' LD_PRELOAD="$shim" ZV_FAULT_UNREADABLE="${n[4]}"
 [ "$rc" = 1 ] || fail "every outcome: exit code $rc"
 summary="$(tail -1 <<<"$out")"
 re='^Transferred 3 of 9 returns \(1 declined, 3 damaged, 1 unreadable, 1 failed, 3 not-listed\); 3 have values to re-enter \([0-9]+ values\): see Transfer.txt$'
