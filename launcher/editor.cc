@@ -42,6 +42,39 @@ struct LineEditor::Edit {
 
   Edit(std::string& v, std::string_view m) : value(v), mask(m) {}
 
+  // The start of an edit: the mask's "=" positions take digits as "#"
+  // does, the value is padded or cut to the input positions, and the cursor
+  // stands after the value's last character that is not the fill.
+  void Start() {
+    for (char& m : mask)
+      if (m == '=') m = '#';
+    fill = mask.find('@') != std::string::npos ? '0' : ' ';
+    for (char m : mask)
+      if (IsInputPosition(m)) ++input_count;
+    if (Length() > input_count) value.resize(static_cast<std::size_t>(input_count));
+    if (Length() < input_count) value.append(static_cast<std::size_t>(input_count - Length()), fill);
+    saved = value;
+    first_input = 1;
+    for (int p = 1; p <= MaskLength(); ++p) {
+      if (IsInputPosition(MaskAt(p))) {
+        first_input = p;
+        break;
+      }
+    }
+    const std::size_t a = value.find_first_not_of(fill);
+    const std::size_t b = value.find_last_not_of(fill);
+    const int core = a == std::string::npos ? 0 : static_cast<int>(b - a + 1);
+    dp = 1 + core;
+    mp = MaskLength() + 1;
+    int seen = 0;
+    for (int p = 1; p <= MaskLength(); ++p) {
+      if (IsInputPosition(MaskAt(p)) && ++seen == dp) {
+        mp = p;
+        break;
+      }
+    }
+  }
+
   int Length() const { return static_cast<int>(value.size()); }
   int MaskLength() const { return static_cast<int>(mask.size()); }
   char At(int pos) const { return value[pos - 1]; }
@@ -186,42 +219,83 @@ void LineEditor::EnterCharacter(Edit& e, uint8_t c) {
   e.StepRight();
 }
 
+bool LineEditor::EndsBeforeKey(const Edit& e, uint8_t command) const {
+  if (IsEndingCommand(command)) return true;
+  if (single_field_) return false;
+  if (command == console::kCmdUp || command == console::kCmdDown || command == console::kCmdPgUp ||
+      command == console::kCmdPgDn)
+    return true;
+  if (command == console::kCmdLeft && e.dp == 1) return true;
+  return command == console::kCmdRight && (e.dp >= e.LastNonBlank() || e.Blank());
+}
+
+bool LineEditor::ApplyKey(Edit& e, uint8_t command, uint8_t shift, uint8_t c) {
+  const bool ctrl = shift == console::kShiftCtrl;
+  bool ends = false;
+  switch (command) {
+    case console::kCmdPlain:
+    case console::kCmdGreyStar:
+    case console::kCmdGreyMinus:
+    case console::kCmdGreyPlus:
+      if (ctrl) {
+        if (c == kCtrlT || c == 'T' || c == 't') e.DeleteWord();
+        if (c == kCtrlU || c == 'U' || c == 'u') e.value = e.saved;
+      } else if (shift != console::kShiftAlt && c != 0) {
+        EnterCharacter(e, c);
+      }
+      break;
+    case console::kCmdBackspace:
+      if (e.dp > 1) {
+        e.StepLeft();
+        e.DeleteAtCursor();
+      }
+      break;
+    case console::kCmdDel:
+      if (ctrl)
+        e.ClearAll();
+      else
+        e.DeleteAtCursor();
+      break;
+    case console::kCmdLeft:
+      if (ctrl)
+        e.CtrlLeft();
+      else if (shift == console::kShiftNone)
+        e.StepLeft();
+      break;
+    case console::kCmdRight:
+      if (ctrl)
+        e.CtrlRight();
+      else if (shift == console::kShiftNone)
+        e.StepRight();
+      break;
+    case console::kCmdHome:
+      if (ctrl)
+        ends = true;
+      else
+        e.HomeKey();
+      break;
+    case console::kCmdEnd:
+      if (ctrl)
+        ends = true;
+      else
+        e.EndKey();
+      break;
+    case console::kCmdIns:
+      insert_ = !insert_;
+      SetCursorShape();
+      break;
+    default:
+      break;
+  }
+  return ends;
+}
+
 void LineEditor::EditField(std::string& value, std::string_view mask, int column, int row) {
   Edit e(value, mask);
   e.column = column;
   e.row = row;
-
-  // Start of the edit.
-  for (char& m : e.mask)
-    if (m == '=') m = '#';
-  e.fill = e.mask.find('@') != std::string::npos ? '0' : ' ';
-  for (char m : e.mask)
-    if (IsInputPosition(m)) ++e.input_count;
-  if (e.Length() > e.input_count) value.resize(static_cast<std::size_t>(e.input_count));
-  if (e.Length() < e.input_count) value.append(static_cast<std::size_t>(e.input_count - e.Length()), e.fill);
-  e.saved = value;
-  e.first_input = 1;
-  for (int p = 1; p <= e.MaskLength(); ++p) {
-    if (IsInputPosition(e.MaskAt(p))) {
-      e.first_input = p;
-      break;
-    }
-  }
+  e.Start();
   SetCursorShape();
-  {
-    std::size_t a = value.find_first_not_of(e.fill);
-    std::size_t b = value.find_last_not_of(e.fill);
-    int core = a == std::string::npos ? 0 : static_cast<int>(b - a + 1);
-    e.dp = 1 + core;
-    e.mp = e.MaskLength() + 1;
-    int seen = 0;
-    for (int p = 1; p <= e.MaskLength(); ++p) {
-      if (IsInputPosition(e.MaskAt(p)) && ++seen == e.dp) {
-        e.mp = p;
-        break;
-      }
-    }
-  }
 
   auto draw = [&] { video_.WriteAt("~C" + e.Shown(), e.column, e.row, colours_); };
   draw();
@@ -232,72 +306,9 @@ void LineEditor::EditField(std::string& value, std::string_view mask, int column
     keyboard_.PeekCommandKey();
     const uint8_t command = keyboard_.command();
     const uint8_t shift = keyboard_.shift_state();
-    if (IsEndingCommand(command)) break;
-    if (!single_field_) {
-      if (command == console::kCmdUp || command == console::kCmdDown ||
-          command == console::kCmdPgUp || command == console::kCmdPgDn)
-        break;
-      if (command == console::kCmdLeft && e.dp == 1) break;
-      if (command == console::kCmdRight && (e.dp >= e.LastNonBlank() || e.Blank())) break;
-    }
+    if (EndsBeforeKey(e, command)) break;
     const uint8_t c = keyboard_.ReadCommandKey();
-    const bool ctrl = shift == console::kShiftCtrl;
-    bool ends = false;
-    switch (command) {
-      case console::kCmdPlain:
-      case console::kCmdGreyStar:
-      case console::kCmdGreyMinus:
-      case console::kCmdGreyPlus:
-        if (ctrl) {
-          if (c == kCtrlT || c == 'T' || c == 't') e.DeleteWord();
-          if (c == kCtrlU || c == 'U' || c == 'u') value = e.saved;
-        } else if (shift != console::kShiftAlt && c != 0) {
-          EnterCharacter(e, c);
-        }
-        break;
-      case console::kCmdBackspace:
-        if (e.dp > 1) {
-          e.StepLeft();
-          e.DeleteAtCursor();
-        }
-        break;
-      case console::kCmdDel:
-        if (ctrl)
-          e.ClearAll();
-        else
-          e.DeleteAtCursor();
-        break;
-      case console::kCmdLeft:
-        if (ctrl)
-          e.CtrlLeft();
-        else if (shift == console::kShiftNone)
-          e.StepLeft();
-        break;
-      case console::kCmdRight:
-        if (ctrl)
-          e.CtrlRight();
-        else if (shift == console::kShiftNone)
-          e.StepRight();
-        break;
-      case console::kCmdHome:
-        if (ctrl)
-          ends = true;
-        else
-          e.HomeKey();
-        break;
-      case console::kCmdEnd:
-        if (ctrl)
-          ends = true;
-        else
-          e.EndKey();
-        break;
-      case console::kCmdIns:
-        insert_ = !insert_;
-        SetCursorShape();
-        break;
-      default:
-        break;
-    }
+    const bool ends = ApplyKey(e, command, shift, c);
     draw();
     if (ends) break;
   }

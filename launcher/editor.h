@@ -49,6 +49,12 @@ class LineEditor {
   struct Edit;  // the state of one running edit
   void SetCursorShape();
   void EnterCharacter(Edit& e, uint8_t c);
+  // True when the key waiting (its command code) ends the edit before it is
+  // read: Enter, Esc, F1..F12, and in multi-field mode the keys that leave
+  // the field.
+  bool EndsBeforeKey(const Edit& e, uint8_t command) const;
+  // Applies one key read; true when it ends the edit (Ctrl-Home, Ctrl-End).
+  bool ApplyKey(Edit& e, uint8_t command, uint8_t shift, uint8_t c);
 
   console::Video& video_;
   console::Keyboard& keyboard_;
