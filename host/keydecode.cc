@@ -267,79 +267,33 @@ bool RxvtArrow(uint8_t f, Base* b) {
 // Parses the rest of a CSI (ss3 = false) or SS3 sequence; `start` is the
 // index after "ESC [" / "ESC O". mods_in: modifiers already known (an ESC
 // prefix means Alt).
-DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final, int mods_in) {
-  size_t i = start;
-  // Linux console F1-F5: ESC [ [ A..E
-  if (!ss3 && i < s.size() && s[i] == '[') {
-    if (i + 1 >= s.size()) return final ? Drop(s.size()) : Incomplete();
-    uint8_t f = static_cast<uint8_t>(s[i + 1]);
-    if (f >= 'A' && f <= 'E') {
-      return Step(i + 2, KeyOf(static_cast<Base>(static_cast<int>(Base::kF1) + (f - 'A')), mods_in));
+// The parameters of a sequence: numbers separated by ";" (sub-parameters
+// after ":" ignored, -1 for one left out); false for a private marker
+// ("<", "=", ">", "?"), which no key of ours carries.
+bool ParseParameters(std::string_view bytes, std::vector<int>* params) {
+  int value = -1;
+  bool sub = false;
+  for (char c : bytes) {
+    if (c >= '0' && c <= '9') {
+      if (!sub) value = (value < 0 ? 0 : value) * 10 + (c - '0');
+      if (value > 9999) value = 9999;
+    } else if (c == ';') {
+      params->push_back(value);
+      value = -1;
+      sub = false;
+    } else if (c == ':') {
+      sub = true;
+    } else {
+      return false;
     }
-    return Drop(i + 2);
   }
-  size_t params_begin = i;
-  while (i < s.size()) {
-    uint8_t c = static_cast<uint8_t>(s[i]);
-    if (i - start >= kMaxSequence) return Drop(i);
-    if (c >= 0x30 && c <= 0x3F) {  // parameter bytes
-      ++i;
-      continue;
-    }
-    break;
-  }
-  size_t params_end = i;
-  // Intermediate bytes; rxvt ends "CSI n $" (Shift) with the "$" itself.
-  size_t inter_begin = i;
-  while (i < s.size()) {
-    uint8_t c = static_cast<uint8_t>(s[i]);
-    if (i - start >= kMaxSequence) return Drop(i);
-    if (c == '$' && !ss3 && params_end > params_begin && i == inter_begin) break;
-    if (c >= 0x20 && c <= 0x2F) {
-      ++i;
-      continue;
-    }
-    break;
-  }
-  if (i >= s.size()) {
-    if (!final) return Incomplete();
-    if (i == start) {
-      // "ESC [" or "ESC O" and nothing more: Alt with that key.
-      Key k;
-      ByteKey(ss3 ? 'O' : '[', kModAlt, &k);
-      return Step(i, k);
-    }
-    return Drop(s.size());
-  }
-  uint8_t f = static_cast<uint8_t>(s[i]);
-  if (!(f >= 0x40 && f <= 0x7E) && f != '$') return Drop(i);  // malformed: drop what came
-  size_t used = i + 1;
-  if (i > inter_begin) return Drop(used);  // intermediates: no key of ours
+  if (!bytes.empty()) params->push_back(value);
+  return true;
+}
 
-  // Parameters: numbers separated by ";" (sub-parameters after ":" ignored).
-  std::vector<int> params;
-  bool private_marker = false;
-  {
-    int value = -1;
-    bool sub = false;
-    for (size_t j = params_begin; j < params_end; ++j) {
-      char c = s[j];
-      if (c >= '0' && c <= '9') {
-        if (!sub) value = (value < 0 ? 0 : value) * 10 + (c - '0');
-        if (value > 9999) value = 9999;
-      } else if (c == ';') {
-        params.push_back(value);
-        value = -1;
-        sub = false;
-      } else if (c == ':') {
-        sub = true;
-      } else {
-        private_marker = true;
-      }
-    }
-    if (params_end > params_begin) params.push_back(value);
-  }
-  if (private_marker) return Drop(used);
+// The key of a whole sequence of `used` bytes from its final byte f and
+// its parameters.
+DecodeStep KeyOfSequence(uint8_t f, bool ss3, const std::vector<int>& params, int mods_in, size_t used) {
   auto param = [&](size_t n, int dflt) {
     return n < params.size() && params[n] >= 0 ? params[n] : dflt;
   };
@@ -391,6 +345,60 @@ DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final,
   }
   if (LetterKey(f, ss3, &b)) return Step(used, KeyOf(b, mods));
   return Drop(used);
+}
+
+DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final, int mods_in) {
+  size_t i = start;
+  // Linux console F1-F5: ESC [ [ A..E
+  if (!ss3 && i < s.size() && s[i] == '[') {
+    if (i + 1 >= s.size()) return final ? Drop(s.size()) : Incomplete();
+    uint8_t f = static_cast<uint8_t>(s[i + 1]);
+    if (f >= 'A' && f <= 'E') {
+      return Step(i + 2, KeyOf(static_cast<Base>(static_cast<int>(Base::kF1) + (f - 'A')), mods_in));
+    }
+    return Drop(i + 2);
+  }
+  size_t params_begin = i;
+  while (i < s.size()) {
+    uint8_t c = static_cast<uint8_t>(s[i]);
+    if (i - start >= kMaxSequence) return Drop(i);
+    if (c >= 0x30 && c <= 0x3F) {  // parameter bytes
+      ++i;
+      continue;
+    }
+    break;
+  }
+  size_t params_end = i;
+  // Intermediate bytes; rxvt ends "CSI n $" (Shift) with the "$" itself.
+  size_t inter_begin = i;
+  while (i < s.size()) {
+    uint8_t c = static_cast<uint8_t>(s[i]);
+    if (i - start >= kMaxSequence) return Drop(i);
+    if (c == '$' && !ss3 && params_end > params_begin && i == inter_begin) break;
+    if (c >= 0x20 && c <= 0x2F) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i >= s.size()) {
+    if (!final) return Incomplete();
+    if (i == start) {
+      // "ESC [" or "ESC O" and nothing more: Alt with that key.
+      Key k;
+      ByteKey(ss3 ? 'O' : '[', kModAlt, &k);
+      return Step(i, k);
+    }
+    return Drop(s.size());
+  }
+  uint8_t f = static_cast<uint8_t>(s[i]);
+  if (!(f >= 0x40 && f <= 0x7E) && f != '$') return Drop(i);  // malformed: drop what came
+  size_t used = i + 1;
+  if (i > inter_begin) return Drop(used);  // intermediates: no key of ours
+
+  std::vector<int> params;
+  if (!ParseParameters(s.substr(params_begin, params_end - params_begin), &params)) return Drop(used);
+  return KeyOfSequence(f, ss3, params, mods_in, used);
 }
 
 }  // namespace
