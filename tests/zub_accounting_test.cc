@@ -145,7 +145,7 @@ struct FileCase {
 };
 
 Bytes Cut(Bytes b, size_t n) {
-  b.resize(b.size() - n);
+  b.erase(b.end() - static_cast<std::ptrdiff_t>(std::min(n, b.size())), b.end());
   return b;
 }
 Bytes Append(Bytes b, const Bytes& tail) {
