@@ -265,12 +265,12 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
   const std::string title = TransferTitle(name);
   box_.ShowTransferBox(true, false, title, 0);
   row->outcome = handover::Outcome::kFailed;
-  if (fields_.Open_TD(return_path, 0)) {
+  if (fields_.Open_TD(return_path, taxdata::kReturnMode)) {
     mapping_.MapAscRecord(asc_, name);
     WriteTransferOK();
     // A return that could not be saved (its I/O error box has been shown)
     // keeps what it held before; the run must not end as a success.
-    if (fields_.Close_TD(return_path, 0) && !port_.disk_full()) {
+    if (fields_.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
       good_header_ = store_.Header();
       row->outcome = handover::Outcome::kTransferred;
       row->carried = Mapping::CarriedValues(asc_);
@@ -313,7 +313,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
   }
   const std::string copy = scratch_ + "/" + console::FileNamePart(return_path);
   if (host::CopyFile(p_.dos, return_path, copy) != host::dos_error::kOk) return;
-  if (fields_.Open_TD(copy, 0)) {
+  if (fields_.Open_TD(copy, taxdata::kReturnMode)) {
     auto text = [&](int form, int line) { return console::TrimSpaces(fields_.Get_Text(form, 1, line)); };
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
@@ -344,7 +344,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
     row->tax = fields_.Get_Long(1, 1, 100);
     row->refund = fields_.Get_Long(1, 1, 111);
     row->owed = fields_.Get_Long(1, 1, 113);
-    fields_.Close_TD(copy, 0);
+    fields_.Close_TD(copy, taxdata::kReturnMode);
   }
   store_.Header() = good_header_;
   p_.dos.RemoveTree(scratch_);
@@ -382,7 +382,7 @@ void Program::Run() {
                                   handover::kVepDictionaryNames[handover::kVepGroupNames], 0, 0, 0, 0))
     InitFailed("Opening (Group, IS and DO Info)");
   if (!dictionary_.Open_DIO(handover::kVepDictionaryNames[handover::kVepDidx], 0)) InitFailed("Open_DIO Failed");
-  if (!fields_.Open_TD(kSystemFormsFile, 1)) InitFailed("Open_TD Failed");
+  if (!fields_.Open_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) InitFailed("Open_TD Failed");
   // A system-forms file that had to be created leaves the header buffer
   // empty; saved so, the file would be refused by every later open.
   if (host::PString<127>::Load(store_.Header().data()).view() != taxdata::ReturnStore::kPublisher)
@@ -427,7 +427,7 @@ void Program::EndOfRun() {
   if (stop_code_ == 0) {
     // What can still be saved safely: the system forms (their own disk may
     // have room).
-    if (!fields_.Close_TD(kSystemFormsFile, 1)) {
+    if (!fields_.Close_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) {
       ++unsaved_;
       ReportChanged(kSystemFormsFile);
     }

@@ -57,7 +57,7 @@ bool ReturnStore::HasInfoSwitch(const std::vector<std::string>& args) {
 std::string ReturnStore::WorkName(std::string_view name) { return ReplaceExtension(name, "WRK"); }
 std::string ReturnStore::TempName(std::string_view name) { return ReplaceExtension(name, "TMP"); }
 
-int ReturnStore::ModeOf(int form) const { return dict_.Form_IsSystem(form) ? 1 : 0; }
+int ReturnStore::ModeOf(int form) const { return dict_.Form_IsSystem(form) ? kSystemFormsMode : kReturnMode; }
 
 bool ReturnStore::ValidCopy(int form, int copy) const {
   const FormDesc* d = dict_.Form(form);

@@ -41,6 +41,14 @@
 
 namespace taxdata {
 
+// The two kinds of tax data file, as the mode the units take: a client's
+// return or the system-forms file. Plain values, as the modes index the
+// per-mode state and are passed on as numbers.
+enum TaxFileMode : int {
+  kReturnMode = 0,
+  kSystemFormsMode = 1,
+};
+
 using ReturnHeader = std::array<uint8_t, 256>;
 
 class ReturnStore {

@@ -378,9 +378,9 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
     return false;
   };
   std::string why;
-  if (with_system && !session.OpenFile(sys_copy, 1, &why))
+  if (with_system && !session.OpenFile(sys_copy, taxdata::kSystemFormsMode, &why))
     return failed("cannot open " + sys_file + " (" + why + ")");
-  const int mode = out->system_forms ? 1 : 0;
+  const int mode = out->system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
   if (!session.OpenFile(copy, mode, &why)) {
     return failed(std::string(file) + " is not a " + (IsVep(edition) ? "VEP" : "ZUB") +
                   " tax data file for this dictionary");

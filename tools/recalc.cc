@@ -110,11 +110,11 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
     return false;
   };
   std::string why;
-  if (with_system && !session.OpenFile(sys_copy, 1, &why)) {
+  if (with_system && !session.OpenFile(sys_copy, taxdata::kSystemFormsMode, &why)) {
     *error = "cannot open " + sys_file + " (" + why + ")";
     return false;
   }
-  const int mode = system_forms ? 1 : 0;
+  const int mode = system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
   if (!session.OpenFile(copy, mode, &why)) {
     if (!console.lines.empty()) return stopped(session.runtime().exit_code());
     *error = std::string(file) + " is not a VEP tax data file for this dictionary (" + why + ")";
@@ -129,7 +129,7 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
     *error = "cannot save the recalculated copy (" + why + ")";
     return false;
   }
-  if (with_system) session.CloseFile(sys_copy, 1, &why);
+  if (with_system) session.CloseFile(sys_copy, taxdata::kSystemFormsMode, &why);
 
   if (!DumpTaxFile(dos, program_dir, copy, scratch_dir, out, error)) return false;
   out->file = std::string(file);

@@ -10,6 +10,7 @@
 #include "host/dos.h"
 #include "taxdata/dictionary.h"
 #include "taxdata/fieldtext.h"
+#include "taxdata/returnstore.h"
 #include "zub2asc/ascfile.h"
 #include "zub2asc/mappingtable.h"
 
@@ -97,7 +98,9 @@ struct ZubAccountant::Impl {
   std::vector<uint8_t> marks;  // per item: kLeftBehind, kDropped
   static constexpr uint8_t kLeftBehind = 1, kDropped = 2;
 
-  int ModeOf(int form) const { return dictionary.Form_IsSystem(form) ? 1 : 0; }
+  int ModeOf(int form) const {
+    return dictionary.Form_IsSystem(form) ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
+  }
 
   int LineOf(int form, uint16_t line_id) const {
     if (form < 1 || form > static_cast<int>(line_ids.size())) return 0;
@@ -430,7 +433,7 @@ struct ZubAccountant::Impl {
     int f = 0, c = 0, l = 0;
     GetterField(form, line, &f, &c, &l);
     uint8_t buf[256];
-    if (f >= 1 && f <= dictionary.FormCount() && ModeOf(f) == 1) {
+    if (f >= 1 && f <= dictionary.FormCount() && ModeOf(f) == taxdata::kSystemFormsMode) {
       if (!system_loaded) LoadSystemForms();
       FieldValue(Bytes{system_bytes}, system_items, system_final, FieldKey(f, c, l), buf);
     } else {

@@ -259,7 +259,8 @@ void Zub2Asc::OpenDictionary() {
                                    paths_[kTaxGrp], 0, 0, 0, 0))
     FailLine("Opening (Group, IS and DO Info)", kStartupFailed);
   if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", kStartupFailed);
-  if (IsDirectory(platform_.dos, paths_[kTaxSys]) || !u.fields->Open_TD(paths_[kTaxSys], 1))
+  if (IsDirectory(platform_.dos, paths_[kTaxSys]) ||
+      !u.fields->Open_TD(paths_[kTaxSys], taxdata::kSystemFormsMode))
     FailLine("Open_TD Failed", kStartupFailed);
   u.accountant.emplace(platform_.dos, u.dictionary, paths_[kTaxSys]);
 }
@@ -371,7 +372,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
   }
   u.progress.Show(true, false, "Transferring " + console::FileNamePart(path), 0);
   u.progress.Show(false, true, "", 1);
-  if (u.fields->Open_TD(path, 0)) {
+  if (u.fields->Open_TD(path, taxdata::kReturnMode)) {
     u.progress.Show(false, true, "", 5);
     const std::string asc_path = WriteAsc(path, target);
     e->outcome = handover::Outcome::kConverted;
@@ -383,7 +384,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     named(account.dropped, &e->dropped);
     for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.vep_form, t.vep_line, t.text});
     // The ZUB return stays as it was when it cannot be rewritten.
-    if (!u.fields->Close_TD(path, 0)) {
+    if (!u.fields->Close_TD(path, taxdata::kReturnMode)) {
       e->reason = "the ZUB return could not be rewritten: " +
                   taxdata::ReturnStore::CloseErrorReason(u.returns->TD_CloseError());
       platform_.runtime.WriteLine(path + " not rewritten: " +
