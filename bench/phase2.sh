@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Phase 2 throughput is one of the figures of bench/run.sh (phase 2, phase 3
-# and the whole transfer against a plain copy of the same bytes); this name
+# The benchmark is bench/run.sh (the whole transfer against a fixed
+# yardstick, with its system calls, bytes and memory); this name
 # is kept for habit.
 #   bench/phase2.sh [BUILD_BIN_DIR] [COUNT]
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

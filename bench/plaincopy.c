@@ -1,11 +1,18 @@
-/* The least file work a transfer can do, as a yardstick for bench/run.sh:
- * it reads a plan from standard input, one operation a line, and does
- * exactly that with plain system calls:
- *   r FILE            read the whole file once
- *   w FILE SIZE       create FILE and write SIZE bytes in one write
- *   s FILE            fsync FILE
- *   m FROM TO         rename FROM over TO, then fsync the directory (the
- *                     atomic replace of a saved file)
+/* The fixed yardstick of bench/run.sh: the least file work that any
+ * transfer must do which leaves every return old or new after a crash and
+ * all of them durable at its end. It does not follow the programs: for
+ * each return of the list, in order, it
+ *   - reads the ZUB return once (SRC/NAME.nUS);
+ *   - writes its Asc file once (TGT/NAME.nAS, 4,158 bytes);
+ *   - writes the compact ZUB return to a new temporary file, syncs it and
+ *     renames it over the return;
+ *   - reads the Asc file once;
+ *   - writes the VEP return to a new temporary file, syncs it and renames
+ *     it to TGT/NAME.nPR;
+ * and at the end syncs each directory written (SRC and TGT) once.
+ *   plaincopy SRC TGT < LIST
+ * Each line of LIST is "NAME.nUS COMPACT VEP": the return's name and the
+ * sizes the transfer gives its compact ZUB return and its VEP return.
  * Exits 1 at the first failure, naming it.
  */
 #define _GNU_SOURCE
@@ -16,58 +23,71 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static char* buf;
-static size_t cap;
+enum { kAscSize = 4158, kMax = 1 << 20 };
 
-static void need(size_t n) {
-  if (n <= cap) return;
-  cap = n;
-  buf = realloc(buf, cap);
-  if (buf == NULL) {
-    fprintf(stderr, "plaincopy: out of memory\n");
-    exit(1);
-  }
-  memset(buf, 0x5A, cap);
-}
+static char buf[kMax];
 
 static void die(const char* what, const char* file) {
   fprintf(stderr, "plaincopy: %s %s failed\n", what, file);
   exit(1);
 }
 
-int main(void) {
-  char line[8192], a[4096], b[4096];
-  need(1 << 16);
-  while (fgets(line, sizeof line, stdin)) {
-    long size = 0;
-    if (line[0] == 'r' && sscanf(line, "r %4095s", a) == 1) {
-      int fd = open(a, O_RDONLY);
-      if (fd < 0) die("open", a);
-      struct stat st;
-      if (fstat(fd, &st) != 0) die("stat", a);
-      need((size_t)st.st_size + 1);
-      if (read(fd, buf, (size_t)st.st_size + 1) != st.st_size) die("read", a);
-      close(fd);
-    } else if (line[0] == 'w' && sscanf(line, "w %4095s %ld", a, &size) == 2) {
-      int fd = open(a, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (fd < 0) die("create", a);
-      need((size_t)size);
-      if (write(fd, buf, (size_t)size) != size) die("write", a);
-      close(fd);
-    } else if (line[0] == 's' && sscanf(line, "s %4095s", a) == 1) {
-      int fd = open(a, O_RDONLY);
-      if (fd < 0 || fsync(fd) != 0) die("fsync", a);
-      close(fd);
-    } else if (line[0] == 'm' && sscanf(line, "m %4095s %4095s", a, b) == 2) {
-      if (rename(a, b) != 0) die("rename", a);
-      char* cut = strrchr(b, '/');
-      if (cut) *cut = 0;
-      int dfd = open(cut ? b : ".", O_RDONLY | O_DIRECTORY);
-      if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-      }
-    }
+/* Reads the whole file once (one read past its end shows the end). */
+static void read_once(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) die("open", path);
+  if (read(fd, buf, sizeof buf) < 0) die("read", path);
+  close(fd);
+}
+
+static void write_file(const char* path, long size, int sync) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) die("create", path);
+  if (write(fd, buf, (size_t)size) != size) die("write", path);
+  if (sync && fsync(fd) != 0) die("fsync", path);
+  if (close(fd) != 0) die("close", path);
+}
+
+/* New file beside `target`, synced, renamed over it. */
+static void replace(const char* dir, const char* base, const char* target, long size) {
+  char temp[8192];
+  snprintf(temp, sizeof temp, "%s/%s.TMP", dir, base);
+  write_file(temp, size, 1);
+  if (rename(temp, target) != 0) die("rename", temp);
+}
+
+static void sync_dir(const char* dir) {
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) die("fsync", dir);
+  close(fd);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: plaincopy SRC TGT < LIST\n");
+    return 2;
   }
+  const char* src = argv[1];
+  const char* tgt = argv[2];
+  memset(buf, 0x5A, sizeof buf);
+  char line[512], name[256];
+  long compact = 0, vep = 0;
+  while (fgets(line, sizeof line, stdin)) {
+    if (sscanf(line, "%255s %ld %ld", name, &compact, &vep) != 3) continue;
+    size_t len = strlen(name);
+    if (len < 3 || compact < 0 || vep < 0 || compact > kMax || vep > kMax) die("line", name);
+    char base[256], zub[8192], asc[8192], pr[8192];
+    snprintf(base, sizeof base, "%.*s", (int)(len - 4), name);
+    snprintf(zub, sizeof zub, "%s/%s", src, name);
+    snprintf(asc, sizeof asc, "%s/%.*sAS", tgt, (int)(len - 2), name);
+    snprintf(pr, sizeof pr, "%s/%.*sPR", tgt, (int)(len - 2), name);
+    read_once(zub);
+    write_file(asc, kAscSize, 0);
+    replace(src, base, zub, compact);
+    read_once(asc);
+    replace(tgt, base, pr, vep);
+  }
+  sync_dir(src);
+  sync_dir(tgt);
   return 0;
 }
