@@ -10,7 +10,12 @@
 // system and UTF-8 on the host; a component is converted when it is looked
 // up or created.
 //
-// Cost: an exact name costs one stat per component. The caseless fallback
+// Cost: the directory part of a path is resolved once (one stat per
+// component) and then taken from the object's memory of resolved
+// directories by its DOS text; a host call that fails because such a
+// directory is gone resolves it again and tries once more. The last
+// component costs one lookup: an open for reading tries the exact name
+// first, creates, erases and renames ask the index. The caseless fallback
 // and every create of a new name ask the directory's index (all its host
 // names by caseless key, in byte order), which is read once and then kept
 // current: each use compares the directory's device, inode and modification
@@ -143,6 +148,23 @@ char SplitDrive(std::string_view* path) {
     return d;
   }
   return 0;
+}
+
+// Splits a DOS path into its directory text (drive and separators kept,
+// empty for a bare name) and its last component; false where the last
+// component is missing, "." or "..", which only a walk of every
+// component resolves.
+bool SplitLast(std::string_view path, std::string_view* dir_text, std::string_view* last) {
+  size_t cut = path.find_last_of("\\/");
+  size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+  if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') start = 2;
+  *dir_text = path.substr(0, start);
+  *last = path.substr(start);
+  return !last->empty() && *last != "." && *last != "..";
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // 8.3 field form of a pattern or a name: 11 characters, blank-padded; "*"
@@ -286,6 +308,12 @@ Dos::DirIndex* Dos::CurrentIndex(const std::string& dir) {
   return &slot;
 }
 
+Dos::DirIndex* Dos::ForChange(DirIndex* index) {
+  if (index == nullptr || !index->racy) return index;
+  dirs_.erase(DirKey{index->stamp.dev, index->stamp.ino});
+  return nullptr;
+}
+
 Dos::DirIndex* Dos::BeginChange(const std::string& dir) {
   DirStamp now;
   if (!ReadStamp(dir, &now.dev, &now.ino, &now.mtime_sec, &now.mtime_nsec)) return nullptr;
@@ -354,8 +382,75 @@ int Dos::Resolve(std::string_view dos_path, std::string* host_path) {
   return ResolveParts(dos_path, host_path, &dir, &name, &exists);
 }
 
+int Dos::ResolveDir(std::string_view dir_text, std::string* host_dir) {
+  host_dir->clear();
+  std::string_view rest = dir_text;
+  char drive = SplitDrive(&rest);
+  if (drive != 0 && drive != 'C') return dos_error::kInvalidDrive;
+  if (rest.empty()) return dos_error::kOk;  // the working directory
+  std::string key(dir_text);
+  if (auto it = resolved_dirs_.find(key); it != resolved_dirs_.end()) {
+    *host_dir = it->second;
+    last_cached_dir_ = std::move(key);
+    return dos_error::kOk;
+  }
+  // Every component is a directory on the way: resolved as the directories
+  // of a longer path are, the last one checked to be a directory.
+  std::string hp, dir, name;
+  bool exists = false;
+  if (int rc = WalkPath(dir_text, &hp, &dir, &name, &exists); rc != 0) return rc;
+  if (!exists || !IsDir(hp)) return dos_error::kPathNotFound;
+  if (resolved_dirs_.size() >= kMaxIndexedDirs) resolved_dirs_.clear();
+  resolved_dirs_.emplace(std::move(key), hp);
+  *host_dir = std::move(hp);
+  return dos_error::kOk;
+}
+
+bool Dos::Stale(int err) {
+  if ((err != ENOENT && err != ENOTDIR) || last_cached_dir_.empty()) return false;
+  auto it = resolved_dirs_.find(last_cached_dir_);
+  last_cached_dir_.clear();
+  if (it == resolved_dirs_.end() || IsDir(it->second)) return false;  // the file is missing
+  resolved_dirs_.erase(it);
+  return true;
+}
+
+bool Dos::LookupByIndex(const std::string& dir, const std::string& name, std::string* entry,
+                        DirIndex** index) {
+  *index = CurrentIndex(dir);
+  if (*index == nullptr) return false;
+  auto it = (*index)->names.find(AsciiLower(name));
+  if (it == (*index)->names.end()) return false;
+  const std::vector<std::string>& hosts = it->second;
+  *entry = std::binary_search(hosts.begin(), hosts.end(), name) ? name : hosts.front();
+  return true;
+}
+
 int Dos::ResolveParts(std::string_view dos_path, std::string* host_path, std::string* dir,
                       std::string* name, bool* exists) {
+  last_cached_dir_.clear();
+  std::string_view dir_text, last;
+  if (SplitLast(dos_path, &dir_text, &last)) {
+    dir->clear();
+    name->clear();
+    *exists = true;
+    std::string hdir;
+    if (int rc = ResolveDir(dir_text, &hdir); rc != 0) return rc;
+    std::string entry;
+    if (!FindEntry(hdir, last, &entry)) {
+      entry = HostComponent(last);
+      *exists = false;
+    }
+    *host_path = Join(hdir, entry);
+    *dir = std::move(hdir);
+    *name = std::move(entry);
+    return dos_error::kOk;
+  }
+  return WalkPath(dos_path, host_path, dir, name, exists);
+}
+
+int Dos::WalkPath(std::string_view dos_path, std::string* host_path, std::string* dir,
+                  std::string* name, bool* exists) {
   dir->clear();
   name->clear();
   *exists = true;
@@ -406,33 +501,55 @@ int Dos::ResolveParts(std::string_view dos_path, std::string* host_path, std::st
   return dos_error::kOk;
 }
 
-bool Dos::IsOpen(int handle) const {
-  return std::find(open_.begin(), open_.end(), handle) != open_.end();
+Dos::OpenFile* Dos::Find(int handle) {
+  for (OpenFile& f : open_)
+    if (f.fd == handle) return &f;
+  return nullptr;
 }
+
+bool Dos::IsOpen(int handle) { return Find(handle) != nullptr; }
 
 int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   *handle = -1;
   if (path.empty()) return dos_error::kFileNotFound;
-  std::string hp, dir, name;
-  bool exists = false;
-  if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
   if (mode == OpenMode::kReplace || mode == OpenMode::kReplacePrivate) {
-    struct stat st;
-    const bool found = exists && ::lstat(hp.c_str(), &st) == 0;
-    if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
-    // A device or a pipe is no file to replace: it is written as it is.
-    // A private file is its owner's alone, whatever the file replaced
-    // allowed. Otherwise a replaced file keeps its access rights (a return
-    // may be readable by its owner only); a new one, or one in place of a
-    // link, gets the defaults.
-    const bool file = !found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
-    if (mode == OpenMode::kReplacePrivate && file) return OpenFresh(dir, name, 0600, -1, handle);
-    if (!found || S_ISLNK(st.st_mode)) return OpenFresh(dir, name, 0666, -1, handle);
-    if (S_ISREG(st.st_mode)) return OpenFresh(dir, name, 0666, st.st_mode & 07777, handle);
-    mode = OpenMode::kReadWrite;
+    std::string_view dir_text, last;
+    const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
+    for (;;) {
+      last_cached_dir_.clear();
+      std::string hp, dir, name;
+      struct stat st;
+      bool found = false;
+      if (plain) {
+        if (int rc = ResolveDir(dir_text, &dir); rc != 0) return rc;
+        name = std::string(last);
+        found = ::lstat(Join(dir, name).c_str(), &st) == 0;
+        DirIndex* index = nullptr;
+        if (!found && errno == ENOENT && LookupByIndex(dir, name, &name, &index) && name != last)
+          found = ::lstat(Join(dir, name).c_str(), &st) == 0;
+      } else {
+        bool exists = false;
+        if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+        found = exists && ::lstat(hp.c_str(), &st) == 0;
+      }
+      if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
+      // A device or a pipe is no file to replace: it is written as it is.
+      // A private file is its owner's alone, whatever the file replaced
+      // allowed. Otherwise a replaced file keeps its access rights (a return
+      // may be readable by its owner only); a new one, or one in place of a
+      // link, gets the defaults.
+      if (!found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+        int rc;
+        if (mode == OpenMode::kReplacePrivate) rc = OpenFresh(dir, name, 0600, -1, handle);
+        else if (!found || S_ISLNK(st.st_mode)) rc = OpenFresh(dir, name, 0666, -1, handle);
+        else rc = OpenFresh(dir, name, 0666, static_cast<int>(st.st_mode & 07777), handle);
+        if (rc == dos_error::kPathNotFound && Stale(ENOENT)) continue;
+        return rc;
+      }
+      mode = OpenMode::kReadWrite;
+      break;
+    }
   }
-  const bool creates = mode == OpenMode::kCreate && !exists;
-  DirIndex* index = creates ? BeginChange(dir) : nullptr;
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
@@ -441,18 +558,70 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
     case OpenMode::kReplace:
     case OpenMode::kReplacePrivate: break;  // above
   }
-  int fd;
-  do {
-    fd = ::open(hp.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno);
-  if (creates) EndChange(index, dir, name, std::string());
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a directory is no file
-    ::close(fd);
-    return dos_error::kAccessDenied;
+  auto open_host = [flags](const std::string& hp) {
+    int fd;
+    do {
+      fd = ::open(hp.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  std::string_view dir_text, last;
+  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
+  int fd = -1;
+  for (;;) {
+    last_cached_dir_.clear();
+    std::string hp, dir, name;
+    DirIndex* index = nullptr;
+    bool creates = false;
+    if (!plain) {
+      bool exists = false;
+      if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+      creates = mode == OpenMode::kCreate && !exists;
+      index = creates ? BeginChange(dir) : nullptr;
+      fd = open_host(hp);
+    } else {
+      if (int rc = ResolveDir(dir_text, &dir); rc != 0) return rc;
+      name = std::string(last);
+      if (mode != OpenMode::kCreate) {
+        // The exact name first; the index only when it is missing.
+        fd = open_host(Join(dir, name));
+        if (fd < 0 && errno == ENOENT) {
+          if (LookupByIndex(dir, name, &name, &index)) {
+            if (name != last) fd = open_host(Join(dir, name));
+            else errno = ENOENT;  // gone since the index was read
+          } else if (index != nullptr) {
+            return dos_error::kFileNotFound;  // the directory is there, the name is not
+          }
+          index = nullptr;
+        }
+      } else {
+        // A name that exists in another case is that file.
+        creates = !LookupByIndex(dir, name, &name, &index);
+        if (creates) index = ForChange(index);
+        fd = open_host(Join(dir, name));
+      }
+    }
+    if (fd < 0) {
+      int err = errno;
+      if (Stale(err)) continue;
+      return MapErrno(err);
+    }
+    if (creates) EndChange(index, dir, name, std::string());
+    break;
   }
-  open_.push_back(fd);
+  OpenFile file{fd, mode == OpenMode::kCreate ? 0 : -1, 0, 0};
+  if (mode == OpenMode::kRead) {
+    // Opened for reading only, a directory would open: it is no file.
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return dos_error::kAccessDenied;
+      }
+      file.size = static_cast<int64_t>(st.st_size);
+    }
+  }
+  open_.push_back(file);
   *handle = fd;
   return dos_error::kOk;
 }
@@ -478,7 +647,7 @@ int Dos::OpenFresh(const std::string& dir, const std::string& name, unsigned cre
   }
   if (fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
   if (keep_mode >= 0) ::fchmod(fd, static_cast<mode_t>(keep_mode));
-  open_.push_back(fd);
+  open_.push_back(OpenFile{fd, 0, 0, 0});
   fresh_[fd] = std::move(fresh);
   *handle = fd;
   return dos_error::kOk;
@@ -637,52 +806,86 @@ DirLock Dos::LockDirectory(std::string_view path) {
 
 int Dos::Read(int handle, void* buf, size_t n, size_t* got) {
   *got = 0;
-  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return dos_error::kBadHandle;
   auto* p = static_cast<uint8_t*>(buf);
+  bool stream = false;  // a pipe or device without positions
   while (*got < n) {
-    ssize_t r = ::read(handle, p + *got, n - *got);
+    ssize_t r = stream ? ::read(handle, p + *got, n - *got)
+                       : ::pread(handle, p + *got, n - *got, static_cast<off_t>(f->pos));
     if (r < 0) {
       if (errno == EINTR) continue;
+      if (errno == ESPIPE && !stream) {
+        stream = true;
+        continue;
+      }
       return MapErrno(errno);
     }
     if (r == 0) break;  // end of file: the caller sees the short count
     *got += static_cast<size_t>(r);
+    f->pos += r;
   }
+  if (stream) f->offset = -1;
   return dos_error::kOk;
 }
 
 int Dos::Write(int handle, const void* buf, size_t n, size_t* put) {
   *put = 0;
-  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return dos_error::kBadHandle;
+  if (f->offset != f->pos) {
+    if (::lseek(handle, static_cast<off_t>(f->pos), SEEK_SET) >= 0) {
+      f->offset = f->pos;
+    } else if (errno != ESPIPE) {
+      f->offset = -1;
+      return MapErrno(errno);
+    }
+  }
   const auto* p = static_cast<const uint8_t*>(buf);
+  int rc = dos_error::kOk;
   while (*put < n) {
     ssize_t r = ::write(handle, p + *put, n - *put);
-    if (r < 0 && errno == EINTR) continue;
-    int rc = r < 0 ? MapErrno(errno) : r == 0 ? dos_error::kDiskWrite : 0;
-    if (rc != 0) {
-      // A fresh file that missed a write is never put in place.
-      if (auto it = fresh_.find(handle); it != fresh_.end() && it->second.error == 0)
-        it->second.error = rc;
-      return rc;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      rc = MapErrno(errno);
+      break;
+    }
+    if (r == 0) {
+      rc = dos_error::kDiskWrite;
+      break;
     }
     *put += static_cast<size_t>(r);
   }
-  return dos_error::kOk;
+  f->pos += static_cast<int64_t>(*put);
+  f->offset = f->pos;
+  if (rc != dos_error::kOk) {
+    f->offset = f->size = -1;  // asked again when needed
+    // A fresh file that missed a write is never put in place.
+    if (auto it = fresh_.find(handle); it != fresh_.end() && it->second.error == 0) it->second.error = rc;
+  } else if (f->size >= 0) {
+    f->size = std::max(f->size, f->pos);
+  }
+  return rc;
 }
 
 int Dos::Seek(int handle, int64_t offset) {
-  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return dos_error::kBadHandle;
   if (offset < 0) return 1;
-  if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return MapErrno(errno);
+  f->pos = offset;  // the next read reads there, the next write moves there
   return dos_error::kOk;
 }
 
 int Dos::Size(int handle, int64_t* size) {
   *size = 0;
-  if (!IsOpen(handle)) return dos_error::kBadHandle;
-  struct stat st;
-  if (::fstat(handle, &st) != 0) return MapErrno(errno);
-  *size = static_cast<int64_t>(st.st_size);
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return dos_error::kBadHandle;
+  if (f->size < 0) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return MapErrno(errno);
+    f->size = static_cast<int64_t>(st.st_size);
+  }
+  *size = f->size;
   return dos_error::kOk;
 }
 
@@ -693,7 +896,7 @@ int Dos::Sync(int handle) {
 }
 
 int Dos::Close(int handle) {
-  auto it = std::find(open_.begin(), open_.end(), handle);
+  auto it = std::find_if(open_.begin(), open_.end(), [handle](const OpenFile& f) { return f.fd == handle; });
   if (it == open_.end()) return dos_error::kBadHandle;
   if (auto f = fresh_.find(handle); f != fresh_.end()) {
     int rc = PutInPlace(handle, f->second);
@@ -710,23 +913,40 @@ int Dos::Discard(int handle) {
   if (f == fresh_.end()) return Close(handle);
   if (!f->second.temp.empty()) ::unlink(Join(f->second.dir, f->second.temp).c_str());
   fresh_.erase(f);
-  std::erase(open_, handle);
+  std::erase_if(open_, [handle](const OpenFile& o) { return o.fd == handle; });
   if (::close(handle) != 0 && errno != EINTR) return MapErrno(errno);
   return dos_error::kOk;
 }
 
 int Dos::Erase(std::string_view path) {
-  std::string hp, dir, name;
-  bool exists = false;
   if (path.empty()) return dos_error::kFileNotFound;
-  if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
-  struct stat st;
-  if (::lstat(hp.c_str(), &st) != 0) return MapErrno(errno);
-  if (S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
-  DirIndex* index = BeginChange(dir);
-  if (::unlink(hp.c_str()) != 0) return MapErrno(errno);
-  EndChange(index, dir, std::string(), name);
-  return dos_error::kOk;
+  std::string_view dir_text, last;
+  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
+  for (;;) {
+    std::string hp, dir, name;
+    DirIndex* index = nullptr;
+    if (!plain) {
+      bool exists = false;
+      if (int rc = ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+      index = BeginChange(dir);
+    } else {
+      last_cached_dir_.clear();
+      if (int rc = ResolveDir(dir_text, &dir); rc != 0) return rc;
+      name = std::string(last);
+      LookupByIndex(dir, name, &name, &index);
+      index = ForChange(index);
+      hp = Join(dir, name);
+    }
+    // unlink refuses a directory (EISDIR: access denied) and removes a
+    // symbolic link itself.
+    if (::unlink(hp.c_str()) != 0) {
+      int err = errno;
+      if (Stale(err)) continue;
+      return MapErrno(err);
+    }
+    EndChange(index, dir, std::string(), name);
+    return dos_error::kOk;
+  }
 }
 
 int Dos::Rename(std::string_view from, std::string_view to) {
@@ -735,81 +955,157 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   std::string_view f = from, t = to;
   char df = SplitDrive(&f), dt = SplitDrive(&t);
   if ((df != 0 && df != 'C') || (dt != 0 && dt != 'C')) return dos_error::kInvalidDrive;
-  std::string hf, ht, fdir, fname, tdir, tname;
-  bool fexists = false, texists = false;
-  if (int rc = ResolveParts(from, &hf, &fdir, &fname, &fexists); rc != 0) return rc;
-  if (int rc = ResolveParts(to, &ht, &tdir, &tname, &texists); rc != 0) return rc;
-  if (!Exists(hf)) return dos_error::kFileNotFound;
-  if (hf == ht) {
-    // Only the letter case changes: take the new spelling.
-    size_t cut = ht.find_last_of('/');
-    size_t tcut = t.find_last_of("\\/");
-    std::string_view last = tcut == std::string_view::npos ? t : t.substr(tcut + 1);
-    tname = HostComponent(last);
-    ht = (cut == std::string::npos ? std::string() : ht.substr(0, cut + 1)) + tname;
-    if (ht == hf) return dos_error::kOk;
-  } else if (Exists(ht)) {
-    return dos_error::kAccessDenied;  // DOS never renames over an existing name
+  for (bool retried = false;; retried = true) {
+    std::string hf, ht, fdir, fname, tdir, tname;
+    bool fexists = false, texists = false;
+    if (int rc = ResolveParts(from, &hf, &fdir, &fname, &fexists); rc != 0) return rc;
+    const bool from_cached = !last_cached_dir_.empty();
+    if (int rc = ResolveParts(to, &ht, &tdir, &tname, &texists); rc != 0) return rc;
+    const bool to_cached = !last_cached_dir_.empty();
+    struct stat st;
+    if (::lstat(hf.c_str(), &st) != 0) {
+      if (!retried && (from_cached || to_cached) && (errno == ENOENT || errno == ENOTDIR)) {
+        resolved_dirs_.clear();
+        continue;
+      }
+      return dos_error::kFileNotFound;
+    }
+    if (S_ISDIR(st.st_mode)) resolved_dirs_.clear();  // paths through it move
+    if (hf == ht) {
+      // Only the letter case changes: take the new spelling.
+      size_t cut = ht.find_last_of('/');
+      size_t tcut = t.find_last_of("\\/");
+      std::string_view last = tcut == std::string_view::npos ? t : t.substr(tcut + 1);
+      tname = HostComponent(last);
+      ht = (cut == std::string::npos ? std::string() : ht.substr(0, cut + 1)) + tname;
+      if (ht == hf) return dos_error::kOk;
+    } else if (texists || Exists(ht)) {
+      return dos_error::kAccessDenied;  // DOS never renames over an existing name
+    }
+    DirIndex* from_index = BeginChange(fdir);
+    DirIndex* to_index = fdir == tdir ? from_index : BeginChange(tdir);
+    if (::rename(hf.c_str(), ht.c_str()) != 0) return MapErrno(errno);
+    if (from_index == to_index) {
+      EndChange(from_index, fdir, tname, fname);
+    } else {
+      EndChange(from_index, fdir, std::string(), fname);
+      EndChange(to_index, tdir, tname, std::string());
+    }
+    return dos_error::kOk;
   }
-  DirIndex* from_index = BeginChange(fdir);
-  DirIndex* to_index = BeginChange(tdir);
-  if (::rename(hf.c_str(), ht.c_str()) != 0) return MapErrno(errno);
-  if (from_index == to_index) {
-    EndChange(from_index, fdir, tname, fname);
-  } else {
-    EndChange(from_index, fdir, std::string(), fname);
-    EndChange(to_index, tdir, tname, std::string());
-  }
-  return dos_error::kOk;
 }
 
 int Dos::Replace(std::string_view temp, std::string_view target) {
-  std::string ht, hg, tdir, tname, gdir, gname;
-  bool texists = false, gexists = false;
-  if (int rc = ResolveParts(temp, &ht, &tdir, &tname, &texists); rc != 0) return rc;
-  if (int rc = ResolveParts(target, &hg, &gdir, &gname, &gexists); rc != 0) return rc;
-  int fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return MapErrno(errno);
-  if (::fsync(fd) != 0) {
-    int e = errno;
-    ::close(fd);
-    return MapErrno(e);
-  }
-  ::close(fd);
-  DirIndex* temp_index = BeginChange(tdir);
-  DirIndex* target_index = BeginChange(gdir);
-  if (::rename(ht.c_str(), hg.c_str()) != 0) return MapErrno(errno);
-  if (ht != hg) {
-    if (temp_index == target_index) {
-      EndChange(temp_index, tdir, gname, tname);
+  std::string_view temp_dir, temp_last, target_dir, target_last;
+  // Both names in one directory (the usual case): the temporary file by
+  // its exact name, the target by one look at the index just before the
+  // rename.
+  const bool together = SplitLast(temp, &temp_dir, &temp_last) && SplitLast(target, &target_dir, &target_last) &&
+                        temp_dir == target_dir && IsAscii(temp_last) && IsAscii(target_last);
+  for (bool retried = false;; retried = true) {
+    std::string ht, hg, tdir, tname, gdir, gname;
+    bool cached = false;
+    if (together) {
+      last_cached_dir_.clear();
+      if (int rc = ResolveDir(temp_dir, &tdir); rc != 0) return rc;
+      cached = !last_cached_dir_.empty();
+      gdir = tdir;
+      tname = std::string(temp_last);
+      gname = std::string(target_last);
     } else {
-      EndChange(temp_index, tdir, std::string(), tname);
-      EndChange(target_index, gdir, gname, std::string());
+      bool texists = false, gexists = false;
+      if (int rc = ResolveParts(temp, &ht, &tdir, &tname, &texists); rc != 0) return rc;
+      cached = !last_cached_dir_.empty();
+      if (int rc = ResolveParts(target, &hg, &gdir, &gname, &gexists); rc != 0) return rc;
+      cached = cached || !last_cached_dir_.empty();
     }
+    if (together) ht = Join(tdir, tname);
+    int fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
+    DirIndex* index = nullptr;
+    if (fd < 0 && errno == ENOENT && together && LookupByIndex(tdir, tname, &tname, &index) && tname != temp_last) {
+      ht = Join(tdir, tname);
+      fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      if (!retried && cached && (errno == ENOENT || errno == ENOTDIR) && !IsDir(tdir)) {
+        resolved_dirs_.clear();
+        continue;
+      }
+      return MapErrno(errno);
+    }
+    if (::fsync(fd) != 0) {
+      int e = errno;
+      ::close(fd);
+      return MapErrno(e);
+    }
+    ::close(fd);
+    DirIndex* temp_index = nullptr;
+    if (together) {
+      // The target's host name (another letter case keeps its name).
+      LookupByIndex(gdir, gname, &gname, &temp_index);
+      temp_index = ForChange(temp_index);
+      hg = Join(gdir, gname);
+    } else {
+      temp_index = BeginChange(tdir);
+    }
+    DirIndex* target_index = tdir == gdir ? temp_index : BeginChange(gdir);
+    if (::rename(ht.c_str(), hg.c_str()) != 0) return MapErrno(errno);
+    if (ht != hg) {
+      if (temp_index == target_index) {
+        EndChange(temp_index, tdir, gname, tname);
+      } else {
+        EndChange(temp_index, tdir, std::string(), tname);
+        EndChange(target_index, gdir, gname, std::string());
+      }
+    }
+    // Make the rename itself durable.
+    size_t cut = hg.find_last_of('/');
+    std::string dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : hg.substr(0, cut));
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    return dos_error::kOk;
   }
-  // Make the rename itself durable.
-  size_t cut = hg.find_last_of('/');
-  std::string dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : hg.substr(0, cut));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return dos_error::kOk;
 }
 
 int Dos::GetAttr(std::string_view path, uint8_t* attr) {
   *attr = 0;
   if (path.empty()) return dos_error::kFileNotFound;
+  std::string_view dir_text, last;
+  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
   std::string hp;
-  if (int rc = Resolve(path, &hp); rc != 0) return rc;
   struct stat st;
-  if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
+  for (;;) {
+    if (!plain) {
+      if (int rc = Resolve(path, &hp); rc != 0) return rc;
+    } else {
+      // The exact name first; the index only when it is missing.
+      last_cached_dir_.clear();
+      std::string dir, name(last);
+      if (int rc = ResolveDir(dir_text, &dir); rc != 0) return rc;
+      hp = Join(dir, name);
+      if (::stat(hp.c_str(), &st) == 0) break;
+      if (errno == ENOENT) {
+        DirIndex* index = nullptr;
+        if (LookupByIndex(dir, name, &name, &index)) {
+          if (name != last) hp = Join(dir, name);
+        } else if (index != nullptr) {
+          return dos_error::kFileNotFound;  // the directory is there, the name is not
+        }
+      }
+    }
+    if (::stat(hp.c_str(), &st) == 0) break;
+    int err = errno;
+    if (Stale(err)) continue;
+    return MapErrno(err);
+  }
   uint8_t a = S_ISDIR(st.st_mode) ? dos_attr::kDirectory : dos_attr::kArchive;
   if (ReadOnly(hp, st)) a |= dos_attr::kReadOnly;
   size_t cut = hp.find_last_of('/');
-  std::string_view last = cut == std::string::npos ? std::string_view(hp) : std::string_view(hp).substr(cut + 1);
-  if (!last.empty() && last[0] == '.' && last != "." && last != "..") a |= dos_attr::kHidden;
+  std::string_view name = cut == std::string::npos ? std::string_view(hp) : std::string_view(hp).substr(cut + 1);
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= dos_attr::kHidden;
   *attr = a;
   return dos_error::kOk;
 }
@@ -887,6 +1183,7 @@ int Dos::MakeDirectory(std::string_view path) {
   if (::mkdir(hp.c_str(), 0777) != 0)
     return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
   EndChange(index, dir, name, std::string());
+  resolved_dirs_.clear();  // a caseless resolution may now find the new one
   return dos_error::kOk;
 }
 
@@ -1001,7 +1298,7 @@ int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string*
       return MapErrno(errno);
     }
     EndChange(index, dir, fresh, std::string());
-    open_.push_back(fd);
+    open_.push_back(OpenFile{fd, 0, 0, 0});
     *handle = fd;
     *temp_path = full;
     return dos_error::kOk;
@@ -1048,6 +1345,7 @@ int Dos::RemoveTree(std::string_view path) {
   std::error_code ec;
   std::filesystem::remove_all(hp, ec);  // removes symbolic links, never follows them
   dirs_.clear();  // indexes of the removed directories and of the parent
+  resolved_dirs_.clear();
   if (ec) return MapErrno(ec.value());
   return dos_error::kOk;
 }

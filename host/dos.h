@@ -8,7 +8,10 @@
 // Case-insensitive lookups and creates consult a per-directory index of the
 // host names (kept by the object, validated by the directory's identity and
 // modification time, updated on the object's own changes), so their cost does
-// not grow with the number of files in the directory.
+// not grow with the number of files in the directory. The directory part of
+// a path is resolved once and remembered by its DOS text (resolved again
+// when the host says it is gone), and the object keeps the size and position
+// of each file it has open, so neither costs a system call per use.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -234,6 +237,17 @@ class Dos {
   };
   using DirKey = std::pair<uint64_t, uint64_t>;  // dev, inode
 
+  // An open file: its host descriptor (the handle), its size as far as
+  // this object knows it (-1: not known, asked when needed), the DOS file
+  // position, and the descriptor's own offset (-1: not known), which only
+  // writes use: reads read at the position, a seek only records it.
+  struct OpenFile {
+    int fd = -1;
+    int64_t size = -1;
+    int64_t pos = 0;
+    int64_t offset = 0;
+  };
+  std::vector<OpenFile> open_;
   // A kReplace file until it is put in place: the host directory and name
   // it replaces, its name while it has one (once linked, or where the file
   // system has no unnamed files), the first write error, the expectation.
@@ -245,7 +259,6 @@ class Dos {
     FileIdentity id;
   };
 
-  std::vector<int> open_;  // host descriptors handed out as handles
   std::map<int, Fresh> fresh_;
   std::map<DirKey, int> locks_;      // locked directories -> descriptor
   std::map<DirKey, int> inherited_;  // directory descriptors found at the first lock
@@ -256,12 +269,36 @@ class Dos {
                 int* handle);
   int PutInPlace(int fd, Fresh& fresh);
   std::map<DirKey, DirIndex> dirs_;
-  bool IsOpen(int handle) const;
+  // Host directory of each DOS directory text resolved so far ("C:\DATA\"
+  // -> "/data"), and the text the last resolution took from it (empty when
+  // it was resolved afresh).
+  std::unordered_map<std::string, std::string> resolved_dirs_;
+  std::string last_cached_dir_;
+  OpenFile* Find(int handle);
+  bool IsOpen(int handle);
+  // After a host call failed with `err` on a path whose directory came from
+  // the remembered resolutions: forgets that directory and answers true
+  // when the call is worth one more try (the directory was moved or
+  // removed since it was resolved).
+  bool Stale(int err);
+  // The host directory of the DOS text `dir_text` (all of it is directory
+  // components), from the remembered resolutions or resolved now.
+  int ResolveDir(std::string_view dir_text, std::string* host_dir);
+  // Host name in `dir` of the ASCII name `name` by the directory's index:
+  // the exact name, else the first equal to it without regard to case.
+  // False when no such name exists (or the index cannot be read); `*index`
+  // is the current index (nullptr when the directory cannot be read).
+  bool LookupByIndex(const std::string& dir, const std::string& name, std::string* entry,
+                     DirIndex** index);
   // Resolution with the pieces the index needs: the host directory that
   // holds the last component, that component's host name, and whether it
   // exists.
   int ResolveParts(std::string_view dos_path, std::string* host_path, std::string* dir,
                    std::string* name, bool* exists);
+  // Resolution of every component of `dos_path` in turn (ResolveParts
+  // without the remembered directories).
+  int WalkPath(std::string_view dos_path, std::string* host_path, std::string* dir,
+               std::string* name, bool* exists);
   // Host entry of one DOS name component in host directory `dir` (empty =
   // working directory): the exact name, else the first in byte order equal
   // to it without regard to ASCII case.
@@ -273,6 +310,10 @@ class Dos {
   // the index when it is current (else drops it), EndChange records the
   // added or removed name and the directory's new stamp.
   DirIndex* BeginChange(const std::string& dir);
+  // An index just read or checked, to be updated by a change of this
+  // object: nullptr (and dropped) when it was read within the clock tick
+  // of the directory's last change, as BeginChange does.
+  DirIndex* ForChange(DirIndex* index);
   void EndChange(DirIndex* index, const std::string& dir, const std::string& added,
                  const std::string& removed);
 };

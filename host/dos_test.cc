@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,112 @@ TEST_F(DosTest, WholeFilesAreReadOnlyFromRegularFiles) {
     }
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
   }
+}
+
+// The object keeps each open file's size and position itself: reads,
+// writes and seeks in any order leave the bytes a plain file would hold.
+TEST_F(DosTest, KeptSizesAndPositionsMatchTheFile) {
+  int h = -1;
+  ASSERT_EQ(dos_.Open("kept.bin", OpenMode::kCreate, &h), 0);
+  std::string expect;
+  auto put = [&](int64_t at, const std::string& bytes) {
+    ASSERT_EQ(dos_.Seek(h, at), 0);
+    size_t n = 0;
+    ASSERT_EQ(dos_.Write(h, bytes.data(), bytes.size(), &n), 0);
+    ASSERT_EQ(n, bytes.size());
+    if (expect.size() < at + bytes.size()) expect.resize(at + bytes.size(), '\0');
+    expect.replace(static_cast<size_t>(at), bytes.size(), bytes);
+  };
+  auto check = [&](int64_t at, size_t len) {
+    ASSERT_EQ(dos_.Seek(h, at), 0);
+    std::string got(len, '?');
+    size_t n = 0;
+    ASSERT_EQ(dos_.Read(h, got.data(), len, &n), 0);
+    got.resize(n);
+    EXPECT_EQ(got, expect.substr(std::min(expect.size(), static_cast<size_t>(at)), len)) << "at " << at;
+    int64_t size = -1;
+    ASSERT_EQ(dos_.Size(h, &size), 0);
+    EXPECT_EQ(size, static_cast<int64_t>(expect.size()));
+  };
+  put(0, "abcdefgh");
+  check(2, 3);
+  put(4, "XY");       // inside the file, right after a read elsewhere
+  check(0, 16);
+  put(12, "tail");    // past the end: a gap of zeros
+  check(6, 10);
+  put(2, "mid");
+  size_t n = 0;
+  ASSERT_EQ(dos_.Write(h, "+", 1, &n), 0);  // goes on after the last write
+  expect.replace(5, 1, "+");
+  check(0, 32);
+  ASSERT_EQ(dos_.Write(h, "!", 1, &n), 0);  // and after the last read: at the end
+  expect += "!";
+  check(0, 32);
+  EXPECT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "kept.bin"), expect);
+  // An existing file opened for reading and writing: its size is asked
+  // once, then kept.
+  ASSERT_EQ(dos_.Open("KEPT.BIN", OpenMode::kReadWrite, &h), 0);
+  check(10, 4);
+  put(static_cast<int64_t>(expect.size()), "end");
+  check(0, 64);
+  EXPECT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "kept.bin"), expect);
+}
+
+// A directory is resolved once, but a directory that another program moves,
+// removes or makes anew is found where it is now.
+TEST_F(DosTest, RememberedDirectoriesFollowOutsideChanges) {
+  fs::create_directory(dir_ / "sub");
+  Touch(dir_ / "sub" / "a.txt", "first");
+  uint8_t attr = 0;
+  ASSERT_EQ(dos_.GetAttr("SUB\\A.TXT", &attr), 0);
+  // Moved away and made anew in another letter case, with other files.
+  fs::rename(dir_ / "sub", dir_ / "old");
+  fs::create_directory(dir_ / "Sub");
+  Touch(dir_ / "Sub" / "b.txt", "second");
+  EXPECT_EQ(dos_.GetAttr("SUB\\A.TXT", &attr), 2);
+  int h = -1;
+  ASSERT_EQ(dos_.Open("sub\\b.txt", OpenMode::kRead, &h), 0);
+  char buf[16] = {};
+  size_t n = 0;
+  ASSERT_EQ(dos_.Read(h, buf, sizeof buf, &n), 0);
+  EXPECT_EQ(std::string(buf, n), "second");
+  dos_.Close(h);
+  // Each kind of call finds the directory again after it is replaced.
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    const char* file;  // in the new directory afterwards (empty: none)
+    const char* content;
+  };
+  std::vector<Case> cases = {
+      {"create", [&] { int c = -1; int rc = dos_.Open("SUB\\NEW.TXT", OpenMode::kCreate, &c); if (rc == 0) dos_.Close(c); return rc; }, "NEW.TXT", ""},
+      {"erase", [&] { return dos_.Erase("SUB\\B.TXT"); }, "", ""},
+      {"rename", [&] { return dos_.Rename("SUB\\B.TXT", "SUB\\C.TXT"); }, "C.TXT", "second"},
+      {"replace", [&] { return dos_.Replace("SUB\\B.TXT", "SUB\\D.TXT"); }, "D.TXT", "second"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    // Resolved now, then swapped for a fresh directory behind the object.
+    ASSERT_EQ(dos_.GetAttr("SUB\\B.TXT", &attr), 0) << c.what;
+    fs::rename(dir_ / "Sub", dir_ / ("gone" + std::to_string(round++)));
+    fs::create_directory(dir_ / "Sub");
+    Touch(dir_ / "Sub" / "b.txt", "second");
+    EXPECT_EQ(c.call(), 0) << c.what;
+    if (*c.file) {
+      EXPECT_EQ(Slurp(dir_ / "Sub" / c.file), c.content) << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(dir_ / "Sub" / "b.txt")) << c.what;
+    }
+    fs::remove_all(dir_ / "Sub");
+    fs::create_directory(dir_ / "Sub");
+    Touch(dir_ / "Sub" / "b.txt", "second");
+  }
+  // A directory that is gone for good is a missing path.
+  fs::remove_all(dir_ / "Sub");
+  EXPECT_EQ(dos_.Open("SUB\\B.TXT", OpenMode::kRead, &h), 3);
+  EXPECT_EQ(dos_.Open("SUB\\B.TXT", OpenMode::kCreate, &h), 3);
 }
 
 TEST_F(DosTest, FullDiskIsDiskWrite) {
