@@ -431,6 +431,7 @@ void Program::EndOfRun() {
       ++unsaved_;
       ReportChanged(kSystemFormsFile);
     }
+    p_.dos.SyncDirectories();  // the saved returns are durable before the run says so
     if (!disk_full_) boxes_.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
     video_.CloseWindow();
     video_.CloseWindow();

@@ -114,7 +114,8 @@ done
 # ---- Time: the transfer and the yardstick, alternately -------------------------------
 # Each pair runs both on a fresh copy, the order swapped every other pair
 # so that neither always meets the disk's state after the other.
-declare -A t_all=() t_yard=() cpu_all=()
+declare -A t_all=() t_yard=() cpu_all=() cpu_spread=()
+spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 time_pairs() {
   local n="$1" k="$2" i t0 t1 ta=() ty=() cpu=()
   for ((i = 0; i < k; i++)); do
@@ -136,6 +137,7 @@ time_pairs() {
   t_all[$n]="$(median "${ta[@]}")"
   t_yard[$n]="$(median "${ty[@]}")"
   cpu_all[$n]="$(median "${cpu[@]}")"
+  cpu_spread[$n]="$(spread "${cpu[@]}")"
 }
 for n in "${sizes[@]}"; do
   time_pairs "$n" "$( ((n > 1000)) && echo "$pairs_large" || echo "$pairs")"
@@ -265,9 +267,10 @@ if command -v tmux >/dev/null; then
     ct="$(median "${cpu_term[@]}")"
     cn="${cpu_all[$n]}"
     draw_pct="$(calc '%.1f' "100 * ($ct - $cn) / $cn")"
-    draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs) against $cn s without one: $draw_pct %"
+    draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one (runs ${cpu_spread[$n]} s): $draw_pct %"
     draw_line+="$(awk -v p="$draw_pct" 'BEGIN { if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2; else printf " (target at most 2 %%: met)" }')"
     draw_line+="; $((term_bytes / n)) bytes sent to the terminal per return ($term_bytes in all)"
+    draw_line+="$(awk -v a="${cpu_spread[$n]}" -v c="$cn" 'BEGIN { split(a, r, "-"); if (100 * (r[2] - r[1]) / c > 2) printf "; the runs without a terminal alone differ by %.0f %%, more than the target", 100 * (r[2] - r[1]) / c }')"
   else
     draw_line="drawing: the terminal run did not finish"
   fi

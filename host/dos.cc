@@ -251,14 +251,6 @@ std::string FreshName(const std::string& name) {
   return out;
 }
 
-void SyncDirectory(const std::string& dir) {
-  int dfd = ::open(DirArg(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 }  // namespace
 
 Dos::~Dos() {
@@ -711,7 +703,7 @@ int Dos::PutInPlace(int fd, Fresh& fresh) {
   if (rc != 0) return MapErrno(errno);
   fresh.temp.clear();
   EndChange(index, fresh.dir, fresh.name, std::string());
-  SyncDirectory(fresh.dir);  // make the rename itself durable
+  unsynced_dirs_.insert(DirArg(fresh.dir));  // the rename is made durable by SyncDirectories
   return dos_error::kOk;
 }
 
@@ -1058,16 +1050,28 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
         EndChange(target_index, gdir, gname, std::string());
       }
     }
-    // Make the rename itself durable.
+    // The rename itself is made durable with the directory's next sync.
     size_t cut = hg.find_last_of('/');
-    std::string dir = cut == std::string::npos ? "." : (cut == 0 ? "/" : hg.substr(0, cut));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+    unsynced_dirs_.insert(cut == std::string::npos ? "." : (cut == 0 ? "/" : hg.substr(0, cut)));
     return dos_error::kOk;
   }
+}
+
+int Dos::SyncDirectories() {
+  int first = dos_error::kOk;
+  for (const std::string& dir : unsynced_dirs_) {
+    int rc = dos_error::kOk;
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
+      rc = MapErrno(errno);
+    } else {
+      if (::fsync(dfd) != 0 && errno != EINVAL) rc = MapErrno(errno);  // EINVAL: cannot sync
+      ::close(dfd);
+    }
+    if (first == dos_error::kOk) first = rc;
+  }
+  unsynced_dirs_.clear();
+  return first;
 }
 
 int Dos::GetAttr(std::string_view path, uint8_t* attr) {

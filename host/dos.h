@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -145,8 +146,13 @@ class Dos {
   virtual int Erase(std::string_view path);
   virtual int Rename(std::string_view from, std::string_view to);
   // Atomic replace of a saved file: syncs `temp` and renames it over
-  // `target`, so a crash leaves either the old or the new file.
+  // `target`, so a crash leaves either the old or the new file. The rename
+  // itself is made durable by the next SyncDirectories.
   virtual int Replace(std::string_view temp, std::string_view target);
+  // Syncs each directory in which a file was put in place (Replace, the
+  // Close of a kReplace file) since the last call, once: what a program does before it reports success or hands
+  // over. 0, or the error of the first directory that could not be synced.
+  virtual int SyncDirectories();
   // Attributes of a file or directory (existence test).
   virtual int GetAttr(std::string_view path, uint8_t* attr);
   // True for an existing regular file the host may execute (a program).
@@ -268,6 +274,7 @@ class Dos {
   int OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
                 int* handle);
   int PutInPlace(int fd, Fresh& fresh);
+  std::set<std::string> unsynced_dirs_;  // host directories renamed into
   std::map<DirKey, DirIndex> dirs_;
   // Host directory of each DOS directory text resolved so far ("C:\DATA\"
   // -> "/data"), and the text the last resolution took from it (empty when

@@ -704,6 +704,28 @@ TEST_F(DosTest, DirectoryLocks) {
   EXPECT_EQ(LockInOtherProcess((dir_ / "Other").string()), DirLock::kLocked);
 }
 
+// The renames of Replace are made durable by one sync of each directory;
+// a directory that is gone by then is reported once, and the next call has
+// nothing left to do.
+TEST_F(DosTest, DirectoriesOfReplacedFilesAreSyncedOnce) {
+  EXPECT_EQ(dos_.SyncDirectories(), 0);  // nothing replaced yet
+  fs::create_directory(dir_ / "a");
+  fs::create_directory(dir_ / "b");
+  for (const char* d : {"a", "b"}) {
+    for (const char* n : {"1", "2"}) {
+      Touch(dir_ / d / (std::string(n) + ".tmp"), n);
+      EXPECT_EQ(dos_.Replace(std::string(d) + "\\" + n + ".tmp", std::string(d) + "\\" + n + ".1us"), 0);
+    }
+  }
+  EXPECT_EQ(dos_.SyncDirectories(), 0);
+  Touch(dir_ / "b" / "3.tmp", "3");
+  EXPECT_EQ(dos_.Replace("b\\3.tmp", "b\\3.1us"), 0);
+  fs::remove_all(dir_ / "b");
+  EXPECT_EQ(dos_.SyncDirectories(), 2);
+  EXPECT_EQ(dos_.SyncDirectories(), 0);
+  EXPECT_EQ(Slurp(dir_ / "a" / "2.1us"), "2");
+}
+
 TEST_F(DosTest, SearchFindsValidDosNamesInOrder) {
   Touch(dir_ / "12345678.1US");
   Touch(dir_ / "ABC.2us");

@@ -134,6 +134,9 @@ int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body
     if (runtime.ChainPending() && runtime.exit_action_count() > 0) break;
   }
 
+  // Every file put in place is durable before the next phase starts or the
+  // program ends.
+  platform.dos.SyncDirectories();
   display->Flush();
   if (terminal) {
     keys->DrainInput();
