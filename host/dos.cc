@@ -163,6 +163,14 @@ bool SplitLast(std::string_view path, std::string_view* dir_text, std::string_vi
   return !last->empty() && *last != "." && *last != "..";
 }
 
+// True for `path` itself and every host path inside it ("" is the working
+// directory: every relative path).
+bool Below(const std::string& path, const std::string& dir) {
+  if (dir.empty()) return path.empty() || path[0] != '/';
+  if (dir == "/") return true;
+  return path.compare(0, dir.size(), dir) == 0 && (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -283,6 +291,7 @@ Dos::DirIndex* Dos::CurrentIndex(const std::string& dir) {
   }
   DirIndex fresh;
   fresh.stamp = now;
+  fresh.path = dir;
   fresh.racy = now.mtime_sec > tick.tv_sec ||
                (now.mtime_sec == tick.tv_sec && now.mtime_nsec >= tick.tv_nsec);
   std::string cp;
@@ -1187,7 +1196,8 @@ int Dos::MakeDirectory(std::string_view path) {
   if (::mkdir(hp.c_str(), 0777) != 0)
     return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
   EndChange(index, dir, name, std::string());
-  resolved_dirs_.clear();  // a caseless resolution may now find the new one
+  // A resolution through this directory may now find the new name exactly.
+  std::erase_if(resolved_dirs_, [&dir](const auto& entry) { return Below(entry.second, dir); });
   return dos_error::kOk;
 }
 
@@ -1346,11 +1356,23 @@ int Dos::RemoveTree(std::string_view path) {
   if (int rc = Resolve(path, &hp); rc != 0) return rc == dos_error::kPathNotFound ? 0 : rc;
   struct stat st;
   if (::lstat(hp.c_str(), &st) != 0) return errno == ENOENT ? dos_error::kOk : MapErrno(errno);
+  // The parent's index loses the name; what was remembered of the tree
+  // itself goes (a scratch tree made and removed for each return must not
+  // cost the other directories their indexes).
+  const size_t cut = hp.find_last_of('/');
+  const std::string parent = cut == std::string::npos ? std::string() : (cut == 0 ? "/" : hp.substr(0, cut));
+  const std::string name = cut == std::string::npos ? hp : hp.substr(cut + 1);
+  DirIndex* index = BeginChange(parent);
   std::error_code ec;
   std::filesystem::remove_all(hp, ec);  // removes symbolic links, never follows them
-  dirs_.clear();  // indexes of the removed directories and of the parent
-  resolved_dirs_.clear();
-  if (ec) return MapErrno(ec.value());
+  std::erase_if(dirs_, [&hp](const auto& entry) { return Below(entry.second.path, hp); });
+  std::erase_if(resolved_dirs_, [&hp](const auto& entry) { return Below(entry.second, hp); });
+  if (ec) {
+    dirs_.clear();  // removed in part: read again where needed
+    return MapErrno(ec.value());
+  }
+  if (index != nullptr && dirs_.count(DirKey{index->stamp.dev, index->stamp.ino}) != 0)
+    EndChange(index, parent, std::string(), name);
   return dos_error::kOk;
 }
 

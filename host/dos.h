@@ -232,6 +232,7 @@ class Dos {
   // equal to it without regard to case, in byte order.
   struct DirIndex {
     DirStamp stamp;
+    std::string path;  // the host path it was read by
     // Read while the directory's time stamp was the current clock tick: a
     // change later in that same tick would not move the stamp, so the next
     // use reads the directory again.

@@ -319,6 +319,22 @@ TEST_F(DosTest, DirectoriesMadeAndRemoved) {
   EXPECT_EQ(dos_.RemoveTree("gone\\deeper"), 0);
   EXPECT_EQ(dos_.MakeDirectory("one"), 0);  // the name is free again
   EXPECT_TRUE(fs::is_directory(dir_ / "one"));
+
+  // A scratch tree made, filled and removed over and over (by its full
+  // path, in another letter case each time): what is remembered of the
+  // removed tree never answers for the new one.
+  for (const char* spelling : {"Scratch", "SCRATCH", "scratch"}) {
+    ASSERT_EQ(dos_.MakeDirectory(std::string(spelling)), 0) << spelling;
+    int h = -1;
+    ASSERT_EQ(dos_.Open(std::string(spelling) + "\\A.TMP", OpenMode::kCreate, &h), 0) << spelling;
+    dos_.Close(h);
+    uint8_t attr = 0;
+    EXPECT_EQ(dos_.GetAttr("scratch\\a.tmp", &attr), 0) << spelling;
+    EXPECT_TRUE(fs::exists(dir_ / spelling / "A.TMP")) << spelling;
+    EXPECT_EQ(dos_.RemoveTree("SCRATCH"), 0) << spelling;
+    EXPECT_EQ(dos_.GetAttr("scratch\\a.tmp", &attr), 3) << spelling;
+    EXPECT_EQ(dos_.GetAttr("scratch", &attr), 2) << spelling;
+  }
 }
 
 TEST_F(DosTest, PathErrors) {
