@@ -11,8 +11,8 @@
 #     10,000 stays within five minutes);
 #   - system calls per return (strace -c -f), stat-family calls among them;
 #   - bytes read and written per return (strace -f) against the sizes of the
-#     files read and written; the report files on their own line, left out
-#     of the ratio;
+#     files read and written; the report files, the hand-over records and
+#     the report's private copies on their own line, left out of the ratio;
 #   - peak memory of each program (/usr/bin/time) at each size;
 #   - drawing: the programs' own processor time (their rusage, from
 #     /usr/bin/time inside the pane) in a terminal (tmux) against without
@@ -114,10 +114,10 @@ done
 # ---- Time: the transfer and the yardstick, alternately -------------------------------
 # Each pair runs both on a fresh copy, the order swapped every other pair
 # so that neither always meets the disk's state after the other.
-declare -A t_all=() t_yard=() cpu_all=() cpu_spread=()
+declare -A t_all=() t_yard=() cpu_all=() cpu_spread=() usr_all=()
 spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 time_pairs() {
-  local n="$1" k="$2" i t0 t1 ta=() ty=() cpu=()
+  local n="$1" k="$2" i t0 t1 ta=() ty=() cpu=() usr=()
   for ((i = 0; i < k; i++)); do
     for who in $( ((i % 2)) && echo "transfer yard" || echo "yard transfer"); do
       fresh "$n"
@@ -131,6 +131,7 @@ time_pairs() {
         t1="$(now)"
         ta+=("$(calc '%.3f' "$t1 - $t0")")
         cpu+=("$(awk 'END { print $1 + $2 }' "$work/cpu")")
+        usr+=("$(awk 'END { print $1 }' "$work/cpu")")
       fi
     done
   done
@@ -138,16 +139,20 @@ time_pairs() {
   t_yard[$n]="$(median "${ty[@]}")"
   cpu_all[$n]="$(median "${cpu[@]}")"
   cpu_spread[$n]="$(spread "${cpu[@]}")"
+  usr_all[$n]="$(median "${usr[@]}")"
 }
 for n in "${sizes[@]}"; do
   time_pairs "$n" "$( ((n > 1000)) && echo "$pairs_large" || echo "$pairs")"
 done
 
 # ---- Peak memory of each program at each size ------------------------------------------
-# Phase 2 alone runs from a folder of its own, where it finds no Asc2Vep to
-# hand over to; phase 3 then runs by hand on what it left.
+# Phase 2 alone runs from a folder of its own, where it hands over to a
+# stand-in for Asc2Vep that ends at once (the peak stays phase 2's); phase 3
+# then runs by hand on what it left.
 mkdir -p "$work/solo"
 cp "$bin/Zub2Asc" "$work/solo/"
+printf '#!/bin/sh\nexit 0\n' >"$work/solo/Asc2Vep"
+chmod +x "$work/solo/Asc2Vep"
 declare -A mem2=() mem3=()
 for n in "${sizes[@]}"; do
   fresh "$n"
@@ -186,14 +191,18 @@ awk -v out="$work/io" -v vep="$d/vep/" '
     if ((name == "openat" || name == "open") && match($0, / = [0-9]+$/)) {
       fd = substr($0, RSTART + 3) + 0
       path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
-      ext = toupper(path); sub(/.*\//, "", ext)
+      base = toupper(path); sub(/.*\//, "", base)
+      ext = base
       if (ext ~ /\./) sub(/.*\./, "", ext); else ext = "(none)"
-      if (ext ~ /^[0-9]AS$/) ext = "Asc"; else if (ext ~ /^[0-9]US$/) ext = "ZUB return"
+      # The report, the hand-over records (and their fresh files), the
+      # private copies the report is computed on.
+      if ((index(path, vep) == 1 || path !~ /\//) && base ~ /^\.?TRANSFER\.(CSV|TXT|PH[0-9])/) ext = "report"
+      else if (index(path, "/zv-figures-") > 0) ext = "report"
+      else if (ext ~ /^[0-9]AS$/) ext = "Asc"; else if (ext ~ /^[0-9]US$/) ext = "ZUB return"
       else if (ext ~ /^[0-9]PR$/) ext = "VEP return"
       else if (ext == "US0" || ext == "PR0") ext = "program files"
       else if (ext == "SSN" || ext == "OK") ext = "list and marker"
       else if (ext == "$$$") ext = "options"
-      else if ((ext == "CSV" || ext == "TXT") && index(path, vep) == 1) ext = "report"
       else if (ext != "WRK" && ext != "TMP") ext = "other"
       kind[fd] = ext
       next
@@ -254,14 +263,19 @@ term_run() {  # term_run LOG: one chained run in a fresh pane; 0 when it finishe
   [ -s "$work/cpu.term" ]
 }
 if command -v tmux >/dev/null; then
-  cpu_term=()
+  cpu_term=() usr_term=()
   ok=1
   # The first run also records what reaches the terminal (pipe-pane), so
   # it is not timed.
   term_run "$work/term.log" || ok=0
   ((ok)) && term_bytes="$(stat -c %s "$work/term.log")"
   for ((i = 0; ok && i < pairs; i++)); do
-    if term_run ""; then cpu_term+=("$(awk 'END { print $1 + $2 }' "$work/cpu.term")"); else ok=0; fi
+    if term_run ""; then
+      cpu_term+=("$(awk 'END { print $1 + $2 }' "$work/cpu.term")")
+      usr_term+=("$(awk 'END { print $1 }' "$work/cpu.term")")
+    else
+      ok=0
+    fi
   done
   if ((ok)); then
     ct="$(median "${cpu_term[@]}")"
@@ -269,6 +283,7 @@ if command -v tmux >/dev/null; then
     draw_pct="$(calc '%.1f' "100 * ($ct - $cn) / $cn")"
     draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one (runs ${cpu_spread[$n]} s): $draw_pct %"
     draw_line+="$(awk -v p="$draw_pct" 'BEGIN { if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2; else printf " (target at most 2 %%: met)" }')"
+    draw_line+="; user time alone $(median "${usr_term[@]}") s against ${usr_all[$n]} s"
     draw_line+="; $((term_bytes / n)) bytes sent to the terminal per return ($term_bytes in all)"
     draw_line+="$(awk -v a="${cpu_spread[$n]}" -v c="$cn" 'BEGIN { split(a, r, "-"); if (100 * (r[2] - r[1]) / c > 2) printf "; the runs without a terminal alone differ by %.0f %%, more than the target", 100 * (r[2] - r[1]) / c }')"
   else
@@ -305,7 +320,7 @@ table="$(
   echo "| bytes written per return (phase 2, phase 3) | $(((wr2 + wr3) / n)) ($((wr2 / n)), $((wr3 / n))) | |"
   echo "| sizes of the files read and written per return | $((least / n)) | |"
   echo "| bytes moved / sizes of the files | $bytes_ratio | <= 1.2: $(verdict "$bytes_ratio" 1.2) |"
-  echo "| report files per return (read, written; not in the ratio) | $((rep_rd / n)), $((rep_wr / n)) | |"
+  echo "| report files, hand-over records and the report's private copies, bytes per return (read, written; not in the ratio) | $((rep_rd / n)), $((rep_wr / n)) | |"
   for s in "${sizes[@]}"; do
     k="$( ((s > 1000)) && echo "$pairs_large" || echo "$pairs")"
     echo "| at $s returns: ms per return (yardstick) | ${per_return[$s]} ($(calc '%.3f' "1000 * ${t_yard[$s]} / $s")), median of $k | |"
