@@ -347,8 +347,10 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
     fields_.Close_TD(copy, taxdata::kReturnMode);
   }
   store_.Header() = good_header_;
-  p_.dos.RemoveTree(scratch_);
-  p_.dos.MakeDirectory(scratch_);
+  // Only the copy goes: the private directory (mode 0700) stays for the
+  // next return and goes at the end of the run. Made anew it would be open
+  // to every user, with client returns in it.
+  p_.dos.Erase(copy);
 }
 
 void Program::Run() {
