@@ -13,7 +13,8 @@
 #   - bytes read and written per return (strace -f) against the sizes of the
 #     files read and written; the report files, the hand-over records and
 #     the report's private copies on their own line, left out of the ratio;
-#   - peak memory of each program (/usr/bin/time) at each size;
+#   - peak memory of each program (/usr/bin/time) at 1,000 returns, and of
+#     the chained run (the larger of the two) at each size;
 #   - drawing: the programs' own processor time (their rusage, from
 #     /usr/bin/time inside the pane) in a terminal (tmux) against without
 #     one, median of ZV_BENCH_PAIRS runs each, and the bytes sent to the
@@ -54,6 +55,8 @@ trap cleanup EXIT
 cc -O2 -Wall -o "$work/plaincopy" "$root/bench/plaincopy.c"
 
 now() { echo "${EPOCHREALTIME/,/.}"; }
+started="$(now)"
+progress() { awk -v s="$started" -v e="$(now)" -v w="$1" 'BEGIN { printf "bench: %s (%.0f s)\n", w, e - s }' >&2; }
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 sum_sizes() { if (($# == 0)); then echo 0; else stat -c %s "$@" | awk '{ s += $1 } END { print s + 0 }'; fi; }
@@ -93,11 +96,22 @@ chained() {
 yardstick() { "$work/plaincopy" "$work/$1/src" "$work/$1/tgt" <"$work/$1/sizes"; }
 
 # One chained run of each size makes sure the transfer works and leaves
-# the sizes of what a run writes.
+# the sizes of what a run writes; its peak memory is the larger of the two
+# programs' (the hand-over keeps the process).
+# Above 1,000 returns this run is also the timed one, paired with one run
+# of the yardstick right after it (the benchmark stays within five minutes).
+declare -A peak=() first_t=() first_cpu=()
 for n in "${sizes[@]}"; do
   install "$n"
   fresh "$n"
-  chained "$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+  t0="$(now)"
+  chained "$n" /usr/bin/time -f '%M %U %S' -o "$work/mem.$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+  t1="$(now)"
+  first_t[$n]="$(calc '%.3f' "$t1 - $t0")"
+  read -r kib u sy < <(tail -1 "$work/mem.$n")
+  peak[$n]="$(calc '%.1f' "$kib / 1024")"
+  first_cpu[$n]="$(calc '%.2f' "$u + $sy")"
+  progress "checked the transfer of $n returns"
   made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
   ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
   d="$work/$n"
@@ -118,8 +132,11 @@ declare -A t_all=() t_yard=() cpu_all=() cpu_spread=() usr_all=()
 spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 time_pairs() {
   local n="$1" k="$2" i t0 t1 ta=() ty=() cpu=() usr=()
+  if ((n > main)); then
+    ta=("${first_t[$n]}") cpu=("${first_cpu[$n]}") usr=(0)
+  fi
   for ((i = 0; i < k; i++)); do
-    for who in $( ((i % 2)) && echo "transfer yard" || echo "yard transfer"); do
+    for who in $( ((n > main)) && echo "yard" || { ((i % 2)) && echo "transfer yard" || echo "yard transfer"; }); do
       fresh "$n"
       t0="$(now)"
       if [ "$who" = yard ]; then
@@ -142,7 +159,8 @@ time_pairs() {
   usr_all[$n]="$(median "${usr[@]}")"
 }
 for n in "${sizes[@]}"; do
-  time_pairs "$n" "$( ((n > 1000)) && echo "$pairs_large" || echo "$pairs")"
+  time_pairs "$n" "$( ((n > main)) && echo "$pairs_large" || echo "$pairs")"
+  progress "timed $n returns"
 done
 
 # ---- Peak memory of each program at each size ------------------------------------------
@@ -154,7 +172,7 @@ cp "$bin/Zub2Asc" "$work/solo/"
 printf '#!/bin/sh\nexit 0\n' >"$work/solo/Asc2Vep"
 chmod +x "$work/solo/Asc2Vep"
 declare -A mem2=() mem3=()
-for n in "${sizes[@]}"; do
+for n in "$main"; do
   fresh "$n"
   (cd "$work/$n/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
     </dev/null >/dev/null 2>&1) || true
@@ -164,6 +182,7 @@ for n in "${sizes[@]}"; do
   mem3[$n]="$(calc '%.1f' "$(tail -1 "$work/mem3") / 1024")"
 done
 
+progress "measured the peak memory"
 # ---- System calls (strace -c -f) and bytes (strace -f) of the chained run ----------------
 d="$work/$main"
 n="$main"
@@ -238,6 +257,7 @@ list_size="$(stat -c %s "$d/Transfer.ssn")"
 min_rd2=$((prog_zub + list_size + in_zub)); min_wr2=$((out_zub + out_asc))
 min_rd3=$((prog_vep + list_size + out_asc)); min_wr3=$((out_vep + n * ok_size))
 
+progress "counted the system calls and bytes"
 # ---- Drawing: the programs' own processor time in a terminal ---------------------------------
 # Each terminal run's time comes from /usr/bin/time inside the pane: the
 # rusage of the programs themselves, not of the terminal server. The wait
@@ -265,12 +285,11 @@ term_run() {  # term_run LOG: one chained run in a fresh pane; 0 when it finishe
 if command -v tmux >/dev/null; then
   cpu_term=() usr_term=()
   ok=1
-  # The first run also records what reaches the terminal (pipe-pane), so
-  # it is not timed.
-  term_run "$work/term.log" || ok=0
-  ((ok)) && term_bytes="$(stat -c %s "$work/term.log")"
+  # The first run also records what reaches the terminal (pipe-pane: the
+  # terminal server's work, not the programs').
   for ((i = 0; ok && i < pairs; i++)); do
-    if term_run ""; then
+    if term_run "$( ((i == 0)) && echo "$work/term.log")"; then
+      ((i == 0)) && term_bytes="$(stat -c %s "$work/term.log")"
       cpu_term+=("$(awk 'END { print $1 + $2 }' "$work/cpu.term")")
       usr_term+=("$(awk 'END { print $1 }' "$work/cpu.term")")
     else
@@ -291,6 +310,7 @@ if command -v tmux >/dev/null; then
   fi
 fi
 
+progress "measured the terminal runs"
 # ---- The table ---------------------------------------------------------------------------------
 verdict() {  # verdict VALUE LIMIT: "met" or "missed by X %"
   awk -v v="$1" -v l="$2" 'BEGIN { if (v <= l) print "met"; else printf "missed by %.0f %%\n", 100 * (v - l) / l }'
@@ -306,7 +326,7 @@ per_stat="$(calc '%.1f' "$stats / $n")"
 large="${sizes[${#sizes[@]} - 1]}"
 declare -A per_return=()
 for s in "${sizes[@]}"; do per_return[$s]="$(calc '%.3f' "1000 * ${t_all[$s]} / $s")"; done
-mem_max="$(printf '%s\n' "${mem2[@]}" "${mem3[@]}" | sort -g | tail -1)"
+mem_max="$(printf '%s\n' "${mem2[@]}" "${mem3[@]}" "${peak[@]}" | sort -g | tail -1)"
 
 table="$(
   echo "| figure | value | target |"
@@ -322,7 +342,7 @@ table="$(
   echo "| bytes moved / sizes of the files | $bytes_ratio | <= 1.2: $(verdict "$bytes_ratio" 1.2) |"
   echo "| report files, hand-over records and the report's private copies, bytes per return (read, written; not in the ratio) | $((rep_rd / n)), $((rep_wr / n)) | |"
   for s in "${sizes[@]}"; do
-    k="$( ((s > 1000)) && echo "$pairs_large" || echo "$pairs")"
+    k="$( ((s > main)) && echo "$pairs_large" || echo "$pairs")"
     echo "| at $s returns: ms per return (yardstick) | ${per_return[$s]} ($(calc '%.3f' "1000 * ${t_yard[$s]} / $s")), median of $k | |"
   done
   if ((large > main)); then
@@ -332,8 +352,9 @@ table="$(
   else
     echo "| change of the cost per return, 1000 to 10000 | not measured (ZV_BENCH_SIZES=\"100 1000 10000\") | within 20 % |"
   fi
+  echo "| peak memory at $main returns, MiB (phase 2, phase 3) | ${mem2[$main]}, ${mem3[$main]} | |"
   for s in "${sizes[@]}"; do
-    echo "| peak memory at $s returns, MiB (phase 2, phase 3) | ${mem2[$s]}, ${mem3[$s]} | |"
+    echo "| peak memory at $s returns, MiB (the larger program, chained run) | ${peak[$s]} | |"
   done
   echo "| peak memory of each program, largest | $mem_max | <= 16: $(verdict "$mem_max" 16) |"
 )"
