@@ -24,7 +24,8 @@
 #   bench/run.sh [BIN]    BIN: program folder (default build/bin)
 # Environment: ZV_BENCH_SIZES (smallest first; the detailed figures are taken
 # at 1,000 or the largest size below it), ZV_BENCH_RESULTS (default
-# bench/RESULTS.md, "-" for none).
+# bench/RESULTS.md, "-" for none; what follows a "## Notes" line in it is
+# kept), ZV_BENCH_PAIRS, ZV_BENCH_PAIRS_LARGE, ZV_BENCH_DIR.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="$(cd "${1:-${ZV_BIN:-$root/build/bin}}" && pwd)"
@@ -374,6 +375,9 @@ echo "$draw_line"
 echo "$kinds_line"
 echo "$calls_line"
 if [ "$results" != "-" ]; then
+  # Notes written by hand below a "## Notes" line stay.
+  notes=""
+  [ -f "$results" ] && notes="$(sed -n '/^## Notes/,$p' "$results")"
   {
     echo "# Transfer benchmark results"
     echo
@@ -388,5 +392,9 @@ if [ "$results" != "-" ]; then
     echo "$kinds_line."
     echo
     echo "$calls_line."
+    if [ -n "$notes" ]; then
+      echo
+      echo "$notes"
+    fi
   } >"$results"
 fi
