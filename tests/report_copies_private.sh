@@ -13,6 +13,8 @@ mkdir "$work/zub" "$work/vep" "$work/src" "$work/tgt" "$work/tmp"
 "$bin/taxfixture" returns "$work/src" --count 3 --seed 5 >/dev/null
 (cd "$work/src" && ls | sort | sed 's/$/\r/') >"$work/vep/Transfer.ssn"
 fail() { echo "FAIL: $*"; exit 1; }
+# The leak checker of a sanitizer build cannot run under strace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 status=0
 (cd "$work/vep" && printf '\r' | TMPDIR="$work/tmp" strace -f -qq -e trace=mkdir,mkdirat -o "$work/trace" \
   "$bin/Zub2Asc" "$work/zub/,$work/src/,$work/tgt/" >/dev/null 2>&1) || status=$?
