@@ -204,6 +204,7 @@ void Program::WriteTransferOK() {
   // Errors are ignored: the marker is a courtesy, nothing reads it.
   int h = -1;
   if (p_.dos.Open(kMarkerFile, host::OpenMode::kReplace, &h) != 0) return;
+  p_.dos.SkipSync(h);  // written after every return: a sync each would buy nothing
   static constexpr char kLine[] = "Transfer.OK\r\n";
   size_t put = 0;
   p_.dos.Write(h, kLine, sizeof kLine - 1, &put);

@@ -663,9 +663,16 @@ int Dos::Expect(int handle, const FileIdentity* id) {
   return dos_error::kOk;
 }
 
+int Dos::SkipSync(int handle) {
+  auto it = fresh_.find(handle);
+  if (it == fresh_.end()) return dos_error::kBadHandle;
+  it->second.sync = false;
+  return dos_error::kOk;
+}
+
 int Dos::PutInPlace(int fd, Fresh& fresh) {
   if (fresh.error != 0) return fresh.error;
-  if (::fsync(fd) != 0) return MapErrno(errno);
+  if (fresh.sync && ::fsync(fd) != 0) return MapErrno(errno);
   // Taken before the temporary name appears, so that this object's own
   // changes keep the directory's index current.
   DirIndex* index = BeginChange(fresh.dir);

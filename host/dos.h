@@ -138,6 +138,9 @@ class Dos {
   // the name holds none (the rename then never replaces a file that
   // appeared).
   virtual int Expect(int handle, const FileIdentity* id);
+  // A kReplace file that need not survive a crash (a marker that nothing
+  // reads): Close puts it in place without syncing its data first.
+  virtual int SkipSync(int handle);
   // Reads a whole file (at most `limit` bytes) in one open; `*id` is the
   // file that was read. 2 for a missing file, 5 for a directory.
   virtual int ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
@@ -263,6 +266,7 @@ class Dos {
     int error = 0;
     bool expect = false;
     bool expect_file = false;  // a file, rather than none
+    bool sync = true;          // its data synced before the rename
     FileIdentity id;
   };
 

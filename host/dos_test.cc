@@ -593,8 +593,14 @@ TEST_F(DosTest, ReplaceWritesAFreshFileOverTheName) {
   }
   EXPECT_EQ(Slurp(dir_ / "Link.1PR"), "new");
   EXPECT_FALSE(fs::exists(dir_ / "Gone.1PR"));
+  // A file that need not survive a crash is put in place all the same.
+  int h = write("Marker.OK", "marker");
+  EXPECT_EQ(dos_.SkipSync(h), 0);
+  EXPECT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "Marker.OK"), "marker");
+  fs::remove(dir_ / "Marker.OK");
+  EXPECT_EQ(dos_.SkipSync(1), 6);  // only for a fresh file of this object
   // A directory is no file to replace.
-  int h = -1;
   EXPECT_EQ(dos_.Open("sub", OpenMode::kReplace, &h), 5);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
