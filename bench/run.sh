@@ -204,6 +204,31 @@ chained "$n" strace -f -qq -s 0 -o "$work/trace"
 # Bytes of reads and writes on files (descriptors above 2) by kind of file,
 # split at the hand-over (the second execve).
 awk -v out="$work/io" -v vep="$d/vep/" '
+  # Kind of file by its path; a fresh file (its directory opened with
+  # O_TMPFILE) gets the kind of the name it is linked at, before it is put
+  # in place ("/dir/.NAME.XXXXXX").
+  function classify(path,   base, ext) {
+    base = toupper(path); sub(/.*\//, "", base)
+    if (base ~ /^\./) { sub(/^\./, "", base); sub(/\.[A-Z0-9]+$/, "", base) }
+    ext = base
+    if (ext ~ /\./) sub(/.*\./, "", ext); else ext = "(none)"
+    # The report, the hand-over records, the private copies the report is
+    # computed on.
+    if ((index(path, vep) == 1 || path !~ /\//) && base ~ /^TRANSFER\.(CSV|TXT|PH[0-9])$/) return "report"
+    if (index(path, "/zv-figures-") > 0) return "report"
+    if (ext ~ /^[0-9]AS$/) return "Asc"
+    if (ext ~ /^[0-9]US$/) return "ZUB return"
+    if (ext ~ /^[0-9]PR$/) return "VEP return"
+    if (ext == "US0" || ext == "PR0") return "program files"
+    if (ext == "SSN" || ext == "OK") return "list and marker"
+    if (ext == "$$$") return "options"
+    if (ext == "WRK" || ext == "TMP") return ext
+    return "other"
+  }
+  function count(k, ph, dir, got) {
+    if (k == "report") { if (dir == "r") rep_rd += got; else rep_wr += got; return }
+    if (dir == "r") { rd[ph] += got; rk[k] += got } else { wr[ph] += got; wk[k] += got }
+  }
   / execve\(/ { ex++ }
   $2 ~ /^[a-z_0-9]+\(/ {
     ph = ex >= 2 ? 3 : 2
@@ -211,31 +236,35 @@ awk -v out="$work/io" -v vep="$d/vep/" '
     if ((name == "openat" || name == "open") && match($0, / = [0-9]+$/)) {
       fd = substr($0, RSTART + 3) + 0
       path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
-      base = toupper(path); sub(/.*\//, "", base)
-      ext = base
-      if (ext ~ /\./) sub(/.*\./, "", ext); else ext = "(none)"
-      # The report, the hand-over records (and their fresh files), the
-      # private copies the report is computed on.
-      if ((index(path, vep) == 1 || path !~ /\//) && base ~ /^\.?TRANSFER\.(CSV|TXT|PH[0-9])/) ext = "report"
-      else if (index(path, "/zv-figures-") > 0) ext = "report"
-      else if (ext ~ /^[0-9]AS$/) ext = "Asc"; else if (ext ~ /^[0-9]US$/) ext = "ZUB return"
-      else if (ext ~ /^[0-9]PR$/) ext = "VEP return"
-      else if (ext == "US0" || ext == "PR0") ext = "program files"
-      else if (ext == "SSN" || ext == "OK") ext = "list and marker"
-      else if (ext == "$$$") ext = "options"
-      else if (ext != "WRK" && ext != "TMP") ext = "other"
-      kind[fd] = ext
+      kind[fd] = index($0, "O_TMPFILE") ? "fresh" : classify(path)
+      pend_w[fd] = 0; pend_r[fd] = 0
+      next
+    }
+    if (name == "linkat" && match($0, / = 0$/)) {
+      fd = $0
+      if (fd ~ /\/proc\/self\/fd\//) { sub(/.*\/proc\/self\/fd\//, "", fd); sub(/".*/, "", fd) }
+      else { sub(/^[^(]*\(/, "", fd); sub(/,.*/, "", fd) }
+      fd += 0
+      if (kind[fd] != "fresh") next
+      path = $0; sub(/, [A-Z_]+\) = 0$/, "", path); sub(/"$/, "", path); sub(/.*"/, "", path)
+      k = classify(path)
+      count(k, ph, "w", pend_w[fd]); count(k, ph, "r", pend_r[fd])
+      pend_w[fd] = pend_r[fd] = 0
+      kind[fd] = k
       next
     }
     if (name != "read" && name != "write" && name != "pread64" && name != "pwrite64") next
     fd = $2; sub(/^[a-z_0-9]+\(/, "", fd); sub(/,.*/, "", fd)
-    if (fd + 0 <= 2 || !match($0, / = [0-9]+$/)) next
+    fd += 0
+    if (fd <= 2 || !match($0, / = [0-9]+$/)) next
     got = substr($0, RSTART + 3) + 0
-    k = kind[fd + 0]; if (k == "") k = "other"
-    if (k == "report") { if (name ~ /read/) rep_rd += got; else rep_wr += got; next }
-    if (name ~ /read/) { rd[ph] += got; rk[k] += got } else { wr[ph] += got; wk[k] += got }
+    dir = name ~ /read/ ? "r" : "w"
+    if (kind[fd] == "fresh") { if (dir == "r") pend_r[fd] += got; else pend_w[fd] += got; next }
+    count(kind[fd] == "" ? "other" : kind[fd], ph, dir, got)
   }
   END {
+    # Fresh files never put in place (given up).
+    for (fd in pend_w) if (pend_w[fd] + pend_r[fd] > 0) { count("fresh, given up", 2, "w", pend_w[fd]); count("fresh, given up", 2, "r", pend_r[fd]) }
     printf "%d %d %d %d %d %d\n", rd[2], wr[2], rd[3], wr[3], rep_rd, rep_wr > out
     for (k in rk) printf "read\t%s\t%d\n", k, rk[k] > (out ".kinds")
     for (k in wk) printf "written\t%s\t%d\n", k, wk[k] > (out ".kinds")
@@ -322,6 +351,7 @@ ratio="$(calc '%.2f' "$all_s / $yard_s")"
 moved=$((rd2 + wr2 + rd3 + wr3))
 least=$((min_rd2 + min_wr2 + min_rd3 + min_wr3))
 bytes_ratio="$(calc '%.2f' "$moved / $least")"
+bytes_exact="$(calc '%.4f' "$moved / $least")"
 per_call="$(calc '%.1f' "$calls / $n")"
 per_stat="$(calc '%.1f' "$stats / $n")"
 large="${sizes[${#sizes[@]} - 1]}"
@@ -340,7 +370,7 @@ table="$(
   echo "| bytes read per return (phase 2, phase 3) | $(((rd2 + rd3) / n)) ($((rd2 / n)), $((rd3 / n))) | |"
   echo "| bytes written per return (phase 2, phase 3) | $(((wr2 + wr3) / n)) ($((wr2 / n)), $((wr3 / n))) | |"
   echo "| sizes of the files read and written per return | $((least / n)) | |"
-  echo "| bytes moved / sizes of the files | $bytes_ratio | <= 1.2: $(verdict "$bytes_ratio" 1.2) |"
+  echo "| bytes moved / sizes of the files | $bytes_exact | <= 1.2: $(verdict "$bytes_exact" 1.2) |"
   echo "| report files, hand-over records and the report's private copies, bytes per return (read, written; not in the ratio) | $((rep_rd / n)), $((rep_wr / n)) | |"
   for s in "${sizes[@]}"; do
     k="$( ((s > main)) && echo "$pairs_large" || echo "$pairs")"
