@@ -350,7 +350,6 @@ yard_s="${t_yard[$main]}"
 ratio="$(calc '%.2f' "$all_s / $yard_s")"
 moved=$((rd2 + wr2 + rd3 + wr3))
 least=$((min_rd2 + min_wr2 + min_rd3 + min_wr3))
-bytes_ratio="$(calc '%.2f' "$moved / $least")"
 bytes_exact="$(calc '%.4f' "$moved / $least")"
 per_call="$(calc '%.1f' "$calls / $n")"
 per_stat="$(calc '%.1f' "$stats / $n")"
