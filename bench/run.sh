@@ -101,17 +101,16 @@ yardstick() { "$work/plaincopy" "$work/$1/src" "$work/$1/tgt" <"$work/$1/sizes";
 # programs' (the hand-over keeps the process).
 # Above 1,000 returns this run is also the timed one, paired with one run
 # of the yardstick right after it (the benchmark stays within five minutes).
-declare -A peak=() first_t=() first_cpu=()
+declare -A peak=() first_t=()
 for n in "${sizes[@]}"; do
   install "$n"
   fresh "$n"
   t0="$(now)"
-  chained "$n" /usr/bin/time -f '%M %U %S' -o "$work/mem.$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+  chained "$n" /usr/bin/time -f '%M' -o "$work/mem.$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
   t1="$(now)"
   first_t[$n]="$(calc '%.3f' "$t1 - $t0")"
-  read -r kib u sy < <(tail -1 "$work/mem.$n")
+  read -r kib _ < <(tail -1 "$work/mem.$n")
   peak[$n]="$(calc '%.1f' "$kib / 1024")"
-  first_cpu[$n]="$(calc '%.2f' "$u + $sy")"
   progress "checked the transfer of $n returns"
   made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
   ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
@@ -129,12 +128,12 @@ done
 # ---- Time: the transfer and the yardstick, alternately -------------------------------
 # Each pair runs both on a fresh copy, the order swapped every other pair
 # so that neither always meets the disk's state after the other.
-declare -A t_all=() t_yard=() cpu_all=() cpu_spread=() usr_all=()
+declare -A t_all=() t_yard=()
 spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 time_pairs() {
-  local n="$1" k="$2" i t0 t1 ta=() ty=() cpu=() usr=()
+  local n="$1" k="$2" i t0 t1 ta=() ty=()
   if ((n > main)); then
-    ta=("${first_t[$n]}") cpu=("${first_cpu[$n]}") usr=(0)
+    ta=("${first_t[$n]}")
   fi
   for ((i = 0; i < k; i++)); do
     for who in $( ((n > main)) && echo "yard" || { ((i % 2)) && echo "transfer yard" || echo "yard transfer"; }); do
@@ -145,19 +144,14 @@ time_pairs() {
         t1="$(now)"
         ty+=("$(calc '%.3f' "$t1 - $t0")")
       else
-        chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+        chained "$n" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
         t1="$(now)"
         ta+=("$(calc '%.3f' "$t1 - $t0")")
-        cpu+=("$(awk 'END { print $1 + $2 }' "$work/cpu")")
-        usr+=("$(awk 'END { print $1 }' "$work/cpu")")
       fi
     done
   done
   t_all[$n]="$(median "${ta[@]}")"
   t_yard[$n]="$(median "${ty[@]}")"
-  cpu_all[$n]="$(median "${cpu[@]}")"
-  cpu_spread[$n]="$(spread "${cpu[@]}")"
-  usr_all[$n]="$(median "${usr[@]}")"
 }
 for n in "${sizes[@]}"; do
   time_pairs "$n" "$( ((n > main)) && echo "$pairs_large" || echo "$pairs")"
@@ -317,9 +311,16 @@ if command -v tmux >/dev/null; then
   ok=1
   # The first run also records what reaches the terminal (pipe-pane: the
   # terminal server's work, not the programs').
+  # Each terminal run is paired with a run without one right after it, so
+  # that both meet the same state of the disk and the machine.
+  cpu_head=() usr_head=()
   for ((i = 0; ok && i < pairs; i++)); do
     if term_run "$( ((i == 0)) && echo "$work/term.log")"; then
       ((i == 0)) && term_bytes="$(stat -c %s "$work/term.log")"
+      fresh "$n"
+      chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu.head" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+      cpu_head+=("$(awk 'END { print $1 + $2 }' "$work/cpu.head")")
+      usr_head+=("$(awk 'END { print $1 }' "$work/cpu.head")")
       cpu_term+=("$(awk 'END { print $1 + $2 }' "$work/cpu.term")")
       usr_term+=("$(awk 'END { print $1 }' "$work/cpu.term")")
     else
@@ -328,13 +329,13 @@ if command -v tmux >/dev/null; then
   done
   if ((ok)); then
     ct="$(median "${cpu_term[@]}")"
-    cn="${cpu_all[$n]}"
+    cn="$(median "${cpu_head[@]}")"
     draw_pct="$(calc '%.1f' "100 * ($ct - $cn) / $cn")"
-    draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one (runs ${cpu_spread[$n]} s): $draw_pct %"
+    draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one, alternately (runs $(spread "${cpu_head[@]}") s): $draw_pct %"
     draw_line+="$(awk -v p="$draw_pct" 'BEGIN { if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2; else printf " (target at most 2 %%: met)" }')"
-    draw_line+="; user time alone $(median "${usr_term[@]}") s against ${usr_all[$n]} s"
+    draw_line+="; user time alone $(median "${usr_term[@]}") s against $(median "${usr_head[@]}") s"
     draw_line+="; $((term_bytes / n)) bytes sent to the terminal per return ($term_bytes in all)"
-    draw_line+="$(awk -v a="${cpu_spread[$n]}" -v c="$cn" 'BEGIN { split(a, r, "-"); if (100 * (r[2] - r[1]) / c > 2) printf "; the runs without a terminal alone differ by %.0f %%, more than the target", 100 * (r[2] - r[1]) / c }')"
+    draw_line+="$(awk -v a="$(spread "${cpu_head[@]}")" -v c="$cn" 'BEGIN { split(a, r, "-"); if (100 * (r[2] - r[1]) / c > 2) printf "; the runs without a terminal alone differ by %.0f %%, more than the target", 100 * (r[2] - r[1]) / c }')"
   else
     draw_line="drawing: the terminal run did not finish"
   fi
