@@ -332,10 +332,13 @@ if command -v tmux >/dev/null; then
     cn="$(median "${cpu_head[@]}")"
     draw_pct="$(calc '%.1f' "100 * ($ct - $cn) / $cn")"
     draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one, alternately (runs $(spread "${cpu_head[@]}") s): $draw_pct %"
-    draw_line+="$(awk -v p="$draw_pct" 'BEGIN { if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2; else printf " (target at most 2 %%: met)" }')"
+    noise="$(awk -v a="$(spread "${cpu_head[@]}")" -v c="$cn" 'BEGIN { split(a, r, "-"); printf "%.0f", 100 * (r[2] - r[1]) / c }')"
+    draw_line+="$(awk -v p="$draw_pct" -v z="$noise" 'BEGIN {
+      if (z > 2) printf " (target at most 2 %%: not resolved, the runs without a terminal alone differ by %d %%)", z
+      else if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2
+      else printf " (target at most 2 %%: met)" }')"
     draw_line+="; user time alone $(median "${usr_term[@]}") s against $(median "${usr_head[@]}") s"
     draw_line+="; $((term_bytes / n)) bytes sent to the terminal per return ($term_bytes in all)"
-    draw_line+="$(awk -v a="$(spread "${cpu_head[@]}")" -v c="$cn" 'BEGIN { split(a, r, "-"); if (100 * (r[2] - r[1]) / c > 2) printf "; the runs without a terminal alone differ by %.0f %%, more than the target", 100 * (r[2] - r[1]) / c }')"
   else
     draw_line="drawing: the terminal run did not finish"
   fi
