@@ -2,14 +2,16 @@
 // both editions load them at start-up and write them back at the end. The
 // first input byte picks the edition ('V' VEP, anything else ZUB); the
 // rest is the file. A file of the right size is written back with every
-// byte kept except the active table's slot; any other file is never
-// replaced by a record that was not read from it.
+// byte kept except the active table's slot (unless a table is all zero:
+// then the defaults are saved); no all-zero table is ever written, and any
+// other file is never replaced by a record that was not read from it.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/attributes.h"
 #include "console/fileops.h"
@@ -64,8 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   fuzz::Check(after.size() >= record, "the saved options file holds a whole record");
-  if (bytes.size() == record) {
-    // Only the slot of the active (colour) table may change.
+  const std::vector<uint8_t> saved(after.begin(), after.end());
+  fuzz::Check(console::DisplayOptions::HasTables(saved), "no all-zero table is ever saved");
+  const std::vector<uint8_t> read(bytes.begin(), bytes.end());
+  if (bytes.size() == record && console::DisplayOptions::HasTables(read)) {
+    // Only the slot of the active (colour) table may change; a record with
+    // an all-zero table is a leftover and gives the defaults instead.
     const size_t table = console::kOptionsColourOffset, end = console::kOptionsMonoOffset;
     for (size_t i = 0; i < record; ++i)
       if (i < table || i >= end) fuzz::Check(after[i] == bytes[i], "options bytes outside the table are kept");

@@ -1,7 +1,6 @@
 // The transfer parameter as phases 2 and 3 take it apart. Phase 2 accepts
 // exactly two commas and gives each non-empty part a directory end; phase 3
-// keeps its target exactly as received. A parameter built from three parts
-// without commas splits back into them.
+// names the same target as phase 2, however it was typed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string built = launcher::BuildTransferParameter(parts[0], parts[1], parts[2]);
   fuzz::Check(built.size() <= 255, "a built parameter keeps at most 255 characters");
   if (parts[0].size() + parts[1].size() + parts[2].size() + 2 <= 255) {
+    // Both phases name the same target, however it was typed.
     const asc2vep::Phase3Directories d3 = asc2vep::ParseTransferParameter(built);
-    fuzz::Check(d3.target == parts[2], "phase 3 receives the target as built");
+    zub2asc::TransferDirectories d2;
+    fuzz::Check(zub2asc::ParseTransferParameter(built, &d2), "phase 2 takes a built parameter");
+    fuzz::Check(d3.target == d2.target, "phases 2 and 3 receive the same target");
   }
   return 0;
 }
