@@ -140,7 +140,7 @@ class Program {
   void TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
                       handover::ReportRow* row);
   // The report's figures of a written return, from the form calculations
-  // run until they settle on a private copy of it, and the texts that
+  // run until they settle on a copy of it in memory, and the texts that
   // arrived cut.
   void ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
                      handover::ReportRow* row);
@@ -183,7 +183,6 @@ class Program {
   std::string stop_reason_;
   int stop_code_ = 0;
   bool disk_full_ = false;
-  std::string scratch_;  // private directory of the copies for the figures
 };
 
 void Program::ShowTitle() {
@@ -304,17 +303,9 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
 
 void Program::ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
                             handover::ReportRow* row) {
-  if (scratch_.empty()) {
-    std::string tmp = p_.dos.GetEnv("TMPDIR");
-    if (tmp.empty()) tmp = "/tmp";
-    if (p_.dos.MakeTempDirectory(tmp + "/zv-figures-", &scratch_) != host::dos_error::kOk) {
-      scratch_.clear();
-      return;
-    }
-  }
-  const std::string copy = scratch_ + "/" + console::FileNamePart(return_path);
-  if (host::CopyFile(p_.dos, return_path, copy) != host::dos_error::kOk) return;
-  if (fields_.Open_TD(copy, taxdata::kReturnMode)) {
+  // The copy is opened from the bytes just saved and dropped unsaved:
+  // nothing of it reaches the disk, and the saved return stays as written.
+  if (fields_.Open_TD_Copy(return_path, taxdata::kReturnMode, store_.LastSaved())) {
     auto text = [&](int form, int line) { return console::TrimSpaces(fields_.Get_Text(form, 1, line)); };
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
@@ -345,13 +336,9 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
     row->tax = fields_.Get_Long(1, 1, 100);
     row->refund = fields_.Get_Long(1, 1, 111);
     row->owed = fields_.Get_Long(1, 1, 113);
-    fields_.Close_TD(copy, taxdata::kReturnMode);
+    fields_.Drop_TD(taxdata::kReturnMode);
   }
   store_.Header() = good_header_;
-  // Only the copy goes: the private directory (mode 0700) stays for the
-  // next return and goes at the end of the run. Made anew it would be open
-  // to every user, with client returns in it.
-  p_.dos.Erase(copy);
 }
 
 void Program::Run() {
@@ -426,7 +413,6 @@ void Program::Run() {
 }
 
 void Program::EndOfRun() {
-  if (!scratch_.empty()) p_.dos.RemoveTree(scratch_);
   if (stop_code_ == 0) {
     // What can still be saved safely: the system forms (their own disk may
     // have room).

@@ -31,6 +31,17 @@ bool FieldAccess::Exists(std::string_view name) {
 bool FieldAccess::Open_TD(std::string_view name, int mode) {
   const bool fresh = !Exists(name);
   if (!store_.TD_Open(name, mode)) return false;
+  return Opened(mode, fresh);
+}
+
+bool FieldAccess::Open_TD_Copy(std::string_view name, int mode, const std::vector<uint8_t>& bytes) {
+  if (!store_.TD_OpenCopy(name, mode, bytes)) return false;
+  return Opened(mode, false);
+}
+
+bool FieldAccess::Drop_TD(int mode) { return store_.TD_Drop(mode); }
+
+bool FieldAccess::Opened(int mode, bool fresh) {
   if (!IsVep(edition_)) {
     if (mode == 0) {
       const int lines = dict_.Form_Lines(Dictionary::kZubFormM1040);

@@ -44,6 +44,10 @@ class FieldAccess {
 
   bool Open_TD(std::string_view name, int mode);
   bool Close_TD(std::string_view name, int mode);
+  // A scratch copy of a saved file (ReturnStore::LastSaved) opened from
+  // memory, as Open_TD opens the file, and dropped unsaved by Drop_TD.
+  bool Open_TD_Copy(std::string_view name, int mode, const std::vector<uint8_t>& bytes);
+  bool Drop_TD(int mode);
 
   void Put_Long(int form, int copy, int line, int32_t value);
   void Put_Real(int form, int copy, int line, const host::Real6& value);
@@ -80,6 +84,8 @@ class FieldAccess {
 
  private:
   bool Exists(std::string_view name);
+  // The calculations and first-copy set-up that follow an open.
+  bool Opened(int mode, bool fresh);
   void PutValue(int form, int copy, int line, const uint8_t* src, bool text);
 
   console::Edition edition_;

@@ -225,7 +225,13 @@ int ReturnStore::TD_CreateWork(std::string_view work_name, int mode) {
   return h;
 }
 
-bool ReturnStore::TD_Open(std::string_view name, int mode) {
+bool ReturnStore::TD_Open(std::string_view name, int mode) { return OpenFrom(name, mode, nullptr); }
+
+bool ReturnStore::TD_OpenCopy(std::string_view name, int mode, const std::vector<uint8_t>& bytes) {
+  return OpenFrom(name, mode, &bytes);
+}
+
+bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy) {
   if (mode != 0 && mode != 1) return false;
   const std::string work = WorkName(name);
   // A file that is itself named like its work file would be truncated.
@@ -235,12 +241,16 @@ bool ReturnStore::TD_Open(std::string_view name, int mode) {
   work_[mode] = w;
   opened_[mode] = std::string(name);
   read_file_[mode] = false;
-  if (FileExists(name)) {
+  if (copy != nullptr || FileExists(name)) {
     std::vector<uint8_t> bytes;
     int h = -1;
-    if (int rc = dos_.ReadWhole(name, BlockStore::kMaxBlocks * size_t{BlockStore::kBlockSize},
-                                &bytes, &read_[mode]);
-        rc != 0) {
+    if (copy != nullptr) {
+      // Never read from or compared with the disk: a close saving it finds
+      // `name` holding a file and refuses.
+      h = store_.BS_OpenMemory(name, *copy);
+    } else if (int rc = dos_.ReadWhole(name, BlockStore::kMaxBlocks * size_t{BlockStore::kBlockSize},
+                                       &bytes, &read_[mode]);
+               rc != 0) {
       console_.ReportIoError("Reset", name, rc);
     } else {
       read_file_[mode] = true;
@@ -258,6 +268,16 @@ bool ReturnStore::TD_Open(std::string_view name, int mode) {
     }
   }
   return true;
+}
+
+bool ReturnStore::TD_Drop(int mode) {
+  if (mode != 0 && mode != 1) return false;
+  const int w = work_[mode];
+  if (w < 0) return false;
+  const bool dropped = store_.BS_Discard(w);
+  work_[mode] = -1;
+  ResetMode(mode);
+  return dropped;
 }
 
 bool ReturnStore::LoadCopyBlocks(int h, int form, int copies) {
@@ -430,7 +450,10 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
     rc = rc == 0 ? dos_.Close(h) : (dos_.Discard(h), rc);
   }
   close_error_ = rc;
-  if (rc == 0) return true;
+  if (rc == 0) {
+    last_saved_ = std::move(bytes);
+    return true;
+  }
   // The VEP edition shows what went wrong, as its file operations do; a
   // changed file is no I/O error, and the ZUB edition's caller reports it.
   if (IsVep(edition_) && rc != host::dos_error::kFileChanged) console_.ReportIoError("Close", name, rc);

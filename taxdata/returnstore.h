@@ -77,6 +77,15 @@ class ReturnStore {
   int ModeOf(int form) const;
 
   bool TD_Open(std::string_view name, int mode);
+  // Opens the saved form `bytes` (as LastSaved hands it out) under `name`
+  // without reading or touching the disk; for a scratch copy that TD_Drop
+  // closes. TD_Close of such a copy refuses to write over a file at `name`.
+  bool TD_OpenCopy(std::string_view name, int mode, const std::vector<uint8_t>& bytes);
+  // Closes the open file of the mode without saving it. False when the
+  // mode has no open file.
+  bool TD_Drop(int mode);
+  // The saved form written by the last TD_Close that succeeded.
+  const std::vector<uint8_t>& LastSaved() const { return last_saved_; }
   // Saves the open file of the mode under `name` and drops the work file.
   // False, with the saved file untouched, when the mode has no open file,
   // any step fails or the file at `name` changed since it was opened
@@ -120,6 +129,8 @@ class ReturnStore {
 
  private:
   bool ValidCopy(int form, int copy) const;
+  // TD_Open, from `copy` instead of the disk when it is given.
+  bool OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy);
   void ResetMode(int mode);
   bool FileExists(std::string_view name);
   // Whether the group table holds the base entry of `group` (no pause line).
@@ -143,6 +154,7 @@ class ReturnStore {
   bool read_file_[2] = {false, false};  // a file was there to read
   host::FileIdentity read_[2];
   int close_error_ = 0;
+  std::vector<uint8_t> last_saved_;
 };
 
 }  // namespace taxdata

@@ -376,17 +376,21 @@ class WriteCountingDos : public host::Dos {
 
 // A return's work and temporary files live in memory: nothing is written
 // but the saved file itself, and nothing is made beside it.
+// Opens `name`, stamps it, writes `value` to form 1 copy 1 line 1 and saves.
+bool SaveOneValue(testkit::TaxUnits& u, const std::string& name, int32_t value) {
+  if (!u.returns.TD_Open(name, 0)) return false;
+  ReturnStore::Stamp_Header(u.returns.Header(), false);
+  Bytes v = LE32(value);
+  v.resize(256, 0);
+  return u.returns.TD_WriteField(1, 1, 1, v.data()) && u.returns.TD_Close(name, 0);
+}
+
 TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
   WriteCountingDos dos;
   testkit::TaxUnits u(VepSpec(), &dos);
   ASSERT_TRUE(u.Init());
   const std::string name = u.File("12345678.1PR");
-  ASSERT_TRUE(u.returns.TD_Open(name, 0));
-  ReturnStore::Stamp_Header(u.returns.Header(), false);
-  Bytes v = LE32(4711);
-  v.resize(256, 0);
-  ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, v.data()));
-  ASSERT_TRUE(u.returns.TD_Close(name, 0));
+  ASSERT_TRUE(SaveOneValue(u, name, 4711));
   EXPECT_EQ(dos.WrittenEndingIn(".WRK"), 0u);
   EXPECT_EQ(dos.WrittenEndingIn(".TMP"), 0u);
   EXPECT_GT(dos.WrittenEndingIn(".1PR"), 0u);
@@ -396,6 +400,37 @@ TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
   uint8_t buf[256] = {};
   ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
   EXPECT_EQ(host::DecodeI32(buf), 4711);
+}
+
+// The copy of the bytes just saved is opened and dropped in memory: no
+// file is written, the saved return stays as it was, and a close that would
+// save the copy is refused rather than written over the return.
+TEST(ReturnStoreWork, CopyOfTheLastSaveStaysInMemory) {
+  WriteCountingDos dos;
+  testkit::TaxUnits u(VepSpec(), &dos);
+  ASSERT_TRUE(u.Init());
+  const std::string name = u.File("12345678.1PR");
+  ASSERT_TRUE(SaveOneValue(u, name, 4711));
+  const Bytes saved = u.dir.Read("12345678.1PR");
+  ASSERT_EQ(u.returns.LastSaved(), saved);
+  const size_t written = dos.WrittenEndingIn(".1PR");
+
+  ASSERT_TRUE(u.returns.TD_OpenCopy(name, 0, u.returns.LastSaved()));
+  uint8_t buf[256] = {};
+  ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
+  EXPECT_EQ(host::DecodeI32(buf), 4711);
+  Bytes other = LE32(1);
+  other.resize(256, 0);
+  ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, other.data()));
+  EXPECT_TRUE(u.returns.TD_Drop(0));
+  EXPECT_FALSE(u.returns.TD_Drop(0));  // nothing open any more
+  EXPECT_EQ(dos.WrittenEndingIn(".1PR"), written);
+  EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
+
+  ASSERT_TRUE(u.returns.TD_OpenCopy(name, 0, saved));
+  EXPECT_FALSE(u.returns.TD_Close(name, 0));
+  EXPECT_EQ(u.returns.TD_CloseError(), host::dos_error::kFileChanged);
+  EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
 }
 
 TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
