@@ -23,15 +23,10 @@ void FieldAccess::RegisterFormCalc(int form, FormCalc handler) {
   }
 }
 
-bool FieldAccess::Exists(std::string_view name) {
-  uint8_t attr = 0;
-  return dos_.GetAttr(name, &attr) == 0 && (attr & host::dos_attr::kDirectory) == 0;
-}
-
 bool FieldAccess::Open_TD(std::string_view name, int mode) {
-  const bool fresh = !Exists(name);
   if (!store_.TD_Open(name, mode)) return false;
-  return Opened(mode, fresh);
+  // The store asked once whether the file is there: none read, a new file.
+  return Opened(mode, !store_.ReadAFile(mode));
 }
 
 bool FieldAccess::Open_TD_Copy(std::string_view name, int mode, const std::vector<uint8_t>& bytes) {

@@ -83,7 +83,6 @@ class FieldAccess {
   console::Edition edition() const { return edition_; }
 
  private:
-  bool Exists(std::string_view name);
   // The calculations and first-copy set-up that follow an open.
   bool Opened(int mode, bool fresh);
   void PutValue(int form, int copy, int line, const uint8_t* src, bool text);

@@ -84,6 +84,9 @@ class ReturnStore {
   // Closes the open file of the mode without saving it. False when the
   // mode has no open file.
   bool TD_Drop(int mode);
+  // Whether the last open of the mode found a saved file and read it (false
+  // for a new file and for a copy opened from memory).
+  bool ReadAFile(int mode) const { return (mode == 0 || mode == 1) && read_file_[mode]; }
   // The saved form written by the last TD_Close that succeeded.
   const std::vector<uint8_t>& LastSaved() const { return last_saved_; }
   // Saves the open file of the mode under `name` and drops the work file.
