@@ -28,6 +28,7 @@
 #include "taxdata/dictionary.h"
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
+#include "taxdata/session.h"
 #include "zub2asc/ascfile.h"
 
 namespace asc2vep {
@@ -131,7 +132,7 @@ class Program {
  private:
   void ShowTitle();
   // Failed initialisation: the line on standard output, both windows
-  // closed, exit code 0.
+  // closed, exit code 1.
   [[noreturn]] void InitFailed(std::string_view line);
   // One return or entry of the run, in the order phase 1 took them.
   void Take(const handover::Entry& entry);
@@ -196,7 +197,7 @@ void Program::InitFailed(std::string_view line) {
   video_.CloseWindow();
   video_.CloseWindow();
   // Exit code 1: nothing was transferred, the run must not pass for done.
-  p_.runtime.Halt(1);
+  p_.runtime.Halt(taxdata::kStartupFailedExitCode);
 }
 
 void Program::WriteTransferOK() {
@@ -359,20 +360,17 @@ void Program::Run() {
   locks_.Take("");
   locks_.Take(dirs.target);
 
-  if (!blocks_.BS_Init(taxdata::BlockStore::kBlockBuffers)) {
-    p_.runtime.WriteLine("Can not Initinitalize");
-    p_.runtime.Halt(0);
+  const taxdata::StartupUnits units{blocks_, recalc_, dictionary_, &fields_};
+  const taxdata::DictionaryPaths paths = taxdata::DictionaryPathsIn(kVep, "");
+  if (taxdata::RunStartup(units, paths, taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kBlockStore) !=
+      taxdata::StartupStep::kNone) {
+    p_.runtime.WriteLine(taxdata::StartupFailureLine(taxdata::StartupStep::kBlockStore));
+    p_.runtime.Halt(taxdata::kStartupFailedExitCode);
   }
   options_.LoadOptions();
-  if (!recalc_.Init_RC(0)) InitFailed("Init_RC Failed)");
-  if (!dictionary_.Open_TaxInfo(handover::kVepDictionaryNames[handover::kVepTaxInfo], 0)) InitFailed("Opening Form Files (TAXFINFO)");
-  if (!dictionary_.Open_GroupInfo(handover::kVepDictionaryNames[handover::kVepGroups],
-                                  handover::kVepDictionaryNames[handover::kVepCoords],
-                                  handover::kVepDictionaryNames[handover::kVepInterview],
-                                  handover::kVepDictionaryNames[handover::kVepGroupNames], 0, 0, 0, 0))
-    InitFailed("Opening (Group, IS and DO Info)");
-  if (!dictionary_.Open_DIO(handover::kVepDictionaryNames[handover::kVepDidx], 0)) InitFailed("Open_DIO Failed");
-  if (!fields_.Open_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) InitFailed("Open_TD Failed");
+  const taxdata::StartupStep failed =
+      taxdata::RunStartup(units, paths, taxdata::StartupStep::kRecalc, taxdata::StartupStep::kSystemForms);
+  if (failed != taxdata::StartupStep::kNone) InitFailed(taxdata::StartupFailureLine(failed));
   // A system-forms file that had to be created leaves the header buffer
   // empty; saved so, the file would be refused by every later open.
   if (host::PString<127>::Load(store_.Header().data()).view() != taxdata::ReturnStore::kPublisher)

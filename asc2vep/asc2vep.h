@@ -19,6 +19,7 @@
 #include "host/platform.h"
 #include "launcher/transferfmt.h"
 #include "taxdata/fieldaccess.h"
+#include "taxdata/session.h"
 
 namespace asc2vep {
 
@@ -51,7 +52,8 @@ std::string UnsavedFilesMessage(int count);
 // ---- The program ---------------------------------------------------------
 
 inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM  (PHASE 3)";
-inline constexpr std::string_view kSystemFormsFile = "SysFrm.pr0";
+inline const std::string_view kSystemFormsFile =
+    taxdata::DictionaryFileName(console::Edition::kVep, taxdata::kSystemForms);
 inline constexpr std::string_view kMarkerFile = "Transfer.OK";
 inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished !!";
 

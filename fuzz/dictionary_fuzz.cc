@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,6 @@
 #include "tools/fixturereturns.h"
 
 namespace {
-
-constexpr std::string_view kZubNames[] = {"TAXINFO.us0", "TAXDIDX.us0", "TaxIsGp.us0",
-                                          "TaxIsCd.us0", "TAXINT.us0",  "TaxGrp.us0"};
-constexpr std::string_view kVepNames[] = {"TAXINFO.pr0", "TAXDIDX.pr0", "Is_GpNum.pr0",
-                                          "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0"};
 
 void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::string& dir) {
   std::string error;
@@ -73,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string vep_dir = fuzz::ProgramDir(console::Edition::kVep, "dict-");
   const bool vep = edition == console::Edition::kVep;
   const std::string& dir = vep ? vep_dir : zub_dir;
-  const auto parts = fuzz::SplitParts(data + 1, size - 1, 6);
-  for (size_t i = 0; i < 6; ++i) {
-    const std::string path = dir + std::string(vep ? kVepNames[i] : kZubNames[i]);
+  constexpr size_t kParts = std::size(fuzz::kDictionaryParts);
+  const auto parts = fuzz::SplitParts(data + 1, size - 1, kParts);
+  for (size_t i = 0; i < kParts; ++i) {
+    const std::string path = dir + std::string(taxdata::DictionaryFileName(edition, fuzz::kDictionaryParts[i]));
     if (i < parts.size()) fuzz::WriteHostFile(path, parts[i]);
     else fuzz::RemoveHostFile(path);
   }

@@ -24,6 +24,7 @@
 
 #include "console/edition.h"
 #include "host/dos.h"
+#include "taxdata/session.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
 #include "tools/fixtureinstall.h"
@@ -34,6 +35,12 @@ namespace fuzz {
 using Bytes = std::vector<uint8_t>;
 
 inline constexpr std::string_view kPartMarker = "\n--FILE--\n";
+
+// The order of the dictionary files in an input of the dictionary target
+// (and its seeds).
+inline constexpr taxdata::DictionaryFile kDictionaryParts[] = {
+    taxdata::kTaxInfo, taxdata::kDataIndex, taxdata::kGroupNumbers,
+    taxdata::kGroupCoords, taxdata::kInterview, taxdata::kGroupTable};
 
 // Stops the run as a finding: the message and abort (libFuzzer saves the
 // input that led here).

@@ -50,10 +50,17 @@ class Getters : public zub2asc::ZubGetters {
 
 std::string ProgramFile(console::Edition e, std::string_view name) { return Str(fuzz::ProgramFileBytes(e, name)); }
 
-std::string Joined(console::Edition e, char tag, std::initializer_list<std::string_view> names) {
+std::string Joined(console::Edition e, char tag, const std::vector<std::string_view>& names) {
   std::vector<fuzz::Bytes> parts;
   for (std::string_view n : names) parts.push_back(fuzz::ProgramFileBytes(e, n));
   return std::string(1, tag) + fuzz::JoinParts(parts);
+}
+
+// The dictionary files of an edition in the dictionary target's order.
+std::string DictionaryParts(console::Edition e, char tag) {
+  std::vector<std::string_view> names;
+  for (taxdata::DictionaryFile f : fuzz::kDictionaryParts) names.push_back(taxdata::DictionaryFileName(e, f));
+  return Joined(e, tag, names);
 }
 
 }  // namespace
@@ -116,12 +123,12 @@ int main(int argc, char** argv) {
     std::string bytes;
     fuzz::ReadHostFile(ret, &bytes);
     Seed("vep_return", "return", bytes);
-    Seed("vep_return", "system_forms", std::string("-") + std::string(fuzz::kPartMarker) + ProgramFile(vep, "SysFrm.pr0"));
+    Seed("vep_return", "system_forms", std::string("-") + std::string(fuzz::kPartMarker) + ProgramFile(vep, taxdata::DictionaryFileName(vep, taxdata::kSystemForms)));
   }
 
   // Dictionaries and recalculation indexes.
-  Seed("dictionary", "zub", Joined(zub, 'Z', {"TAXINFO.us0", "TAXDIDX.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0", "TaxGrp.us0"}));
-  Seed("dictionary", "vep", Joined(vep, 'V', {"TAXINFO.pr0", "TAXDIDX.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0"}));
+  Seed("dictionary", "zub", DictionaryParts(zub, 'Z'));
+  Seed("dictionary", "vep", DictionaryParts(vep, 'V'));
   Seed("recalc", "zub", Joined(zub, 'Z', {"TaxOfs.us0", "TaxCrd.us0", "TaxIndx.us0", "TaxList.us0"}));
   Seed("recalc", "vep", Joined(vep, 'V', {"COORD.pr0", "INDEX.pr0", "LIST.pr0"}));
 

@@ -1,12 +1,15 @@
 #include "handover/precheck.h"
 
 #include "taxdata/recalc.h"
+#include "taxdata/session.h"
 
 namespace handover {
 
 std::vector<std::string> MissingVepProgramFiles(host::Dos& dos) {
   const taxdata::RecalcFiles rc = taxdata::RecalcFiles::Default(console::Edition::kVep);
-  std::vector<std::string> names(kVepDictionaryNames.begin(), kVepDictionaryNames.end());
+  std::vector<std::string> names;
+  for (int f = taxdata::kTaxInfo; f <= taxdata::kDataIndex; ++f)
+    names.emplace_back(taxdata::DictionaryFileName(console::Edition::kVep, static_cast<taxdata::DictionaryFile>(f)));
   for (const std::string* n : {&rc.coord, &rc.index, &rc.list})
     if (!n->empty()) names.push_back(*n);
   std::vector<std::string> missing;

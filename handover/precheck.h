@@ -2,9 +2,8 @@
 // dictionary and recalculation files in the current directory (the VEP
 // program directory the three phases share). Phase 2 checks them, with the
 // search for Asc2Vep, before it converts its first return; phase 3 opens
-// the dictionary by these names. Owns the names of those files.
+// the dictionary by the same names (taxdata/session).
 #pragma once
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +11,6 @@
 #include "host/dos.h"
 
 namespace handover {
-
-enum VepDictionaryFile : int { kVepTaxInfo, kVepGroups, kVepCoords, kVepInterview, kVepGroupNames, kVepDidx,
-                               kVepDictionaryFileCount };
-inline constexpr std::array<std::string_view, kVepDictionaryFileCount> kVepDictionaryNames = {
-    "TAXINFO.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0", "TAXDIDX.pr0"};
 
 // The VEP dictionary and recalculation files missing from the current
 // directory (not there, or not a file), in the order phase 3 opens them.

@@ -23,6 +23,7 @@
 #include "taxdata/fieldaccess.h"
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
+#include "taxdata/session.h"
 #include "taxdata/taxconsole.h"
 #include "testsupport/tempdir.h"
 
@@ -124,9 +125,9 @@ struct DictFiles {
 };
 
 inline DictFiles DictNames(console::Edition e) {
-  if (e == console::Edition::kVep)
-    return {"TAXINFO.pr0", "TAXDIDX.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0"};
-  return {"TAXINFO.us0", "TAXDIDX.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0", "TaxGrp.us0"};
+  auto name = [e](DictionaryFile f) { return std::string(DictionaryFileName(e, f)); };
+  return {name(kTaxInfo), name(kDataIndex), name(kGroupNumbers), name(kGroupCoords), name(kInterview),
+          name(kGroupTable)};
 }
 
 inline void WriteDictionary(const DictSpec& s, const TempDir& dir) {
@@ -226,11 +227,8 @@ struct TaxUnits {
 
   // The start-up sequence of the converters; false at the first failure.
   bool Init() {
-    const DictFiles n = DictNames(edition);
-    return store.BS_Init(BlockStore::kBlockBuffers) && recalc.Init_RC(0) && dict.Open_TaxInfo(dir.File(n.taxinfo), 0) &&
-           dict.Open_GroupInfo(dir.File(n.gpnum), dir.File(n.coord), dir.File(n.taxint),
-                               dir.File(n.group), 0, 0, 0, 0) &&
-           dict.Open_DIO(dir.File(n.didx), 0);
+    return RunStartup({store, recalc, dict}, DictionaryPathsIn(edition, dir.path() + "/"), StartupStep::kBlockStore,
+                      StartupStep::kDataIndex) == StartupStep::kNone;
   }
   std::string File(std::string_view name) const { return dir.File(name); }
 

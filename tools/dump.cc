@@ -13,24 +13,6 @@ namespace {
 
 bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
 
-struct EditionFiles {
-  const char* taxinfo;
-  const char* group_numbers;
-  const char* coords;
-  const char* taxint;
-  const char* group_table;
-  const char* data_index;
-  const char* system_forms;
-};
-
-const EditionFiles& FilesOf(console::Edition e) {
-  static const EditionFiles zub = {"TAXINFO.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0",
-                                   "TaxGrp.us0",  "TAXDIDX.us0", "TaxSys.us0"};
-  static const EditionFiles vep = {"TAXINFO.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0",
-                                   "TaxGroup.pr0", "TAXDIDX.pr0", "SysFrm.pr0"};
-  return IsVep(e) ? vep : zub;
-}
-
 std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -174,9 +156,8 @@ void RecordingTaxConsole::ReportIoError(std::string_view operation, std::string_
 TaxDataSession::TaxDataSession(console::Edition edition, host::Dos& dos, std::string program_dir)
     : edition_(edition), dos_(dos), dir_(std::move(program_dir)) {
   runtime_.CaptureOutput(true);
-  std::string prefix = dir_;
-  if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\' && prefix.back() != ':')
-    prefix += '/';
+  const std::string prefix = dir_.empty() ? std::string() : JoinPath(dir_, "");
+  paths_ = taxdata::DictionaryPathsIn(edition, prefix);
   bs_ = std::make_unique<taxdata::BlockStore>(edition, dos, runtime_, console_);
   dict_ = std::make_unique<taxdata::Dictionary>(edition, *bs_, console_);
   recalc_ = std::make_unique<taxdata::Recalc>(edition, *bs_, *dict_, dos, runtime_, console_,
@@ -189,7 +170,9 @@ std::string TaxDataSession::ProgramFile(std::string_view name) const {
   return dir_.empty() ? std::string(name) : JoinPath(dir_, name);
 }
 
-std::string_view TaxDataSession::SystemFormsName() const { return FilesOf(edition_).system_forms; }
+std::string_view TaxDataSession::SystemFormsName() const {
+  return taxdata::DictionaryFileName(edition_, taxdata::kSystemForms);
+}
 
 std::string TaxDataSession::StopText(int code) const {
   std::string lines = runtime_.captured_stdout();
@@ -202,41 +185,32 @@ std::string TaxDataSession::StopText(int code) const {
 }
 
 bool TaxDataSession::Open(std::string* error) {
-  const EditionFiles& f = FilesOf(edition_);
   const std::string where = dir_.empty() ? "the current directory" : dir_;
-  auto steps = [&]() -> bool {
-    if (!bs_->BS_Init(taxdata::BlockStore::kBlockBuffers)) {
-      *error = "cannot set up the block store";
-      return false;
-    }
-    if (!recalc_->Init_RC(0)) {
-      *error = std::string("cannot load the recalculation index of ") + where +
-               (IsVep(edition_) ? " (COORD.pr0, INDEX.pr0, LIST.pr0)"
-                                : " (TaxOfs.us0, TaxCrd.us0, TaxIndx.us0, TaxList.us0)");
-      return false;
-    }
-    if (!dict_->Open_TaxInfo(ProgramFile(f.taxinfo), 0)) {
-      *error = "cannot load " + ProgramFile(f.taxinfo);
-      return false;
-    }
-    if (!dict_->Open_GroupInfo(ProgramFile(f.group_numbers), ProgramFile(f.coords),
-                               ProgramFile(f.taxint), ProgramFile(f.group_table), 0, 0, 0, 0)) {
-      *error = "cannot load the group tables of " + where;
-      return false;
-    }
-    if (!dict_->Open_DIO(ProgramFile(f.data_index), 0)) {
-      *error = "cannot load " + ProgramFile(f.data_index);
-      return false;
-    }
-    return true;
-  };
-  bool opened = false;
+  taxdata::StartupStep failed = taxdata::StartupStep::kNone;
   int stop_code = 0;
-  if (!runtime_.RunStoppable([&] { opened = steps(); }, &stop_code)) {
+  if (!runtime_.RunStoppable(
+          [&] {
+            failed = taxdata::RunStartup({*bs_, *recalc_, *dict_}, paths_, taxdata::StartupStep::kBlockStore,
+                                         taxdata::StartupStep::kDataIndex);
+          },
+          &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
-  return opened;
+  switch (failed) {
+    case taxdata::StartupStep::kNone: return true;
+    case taxdata::StartupStep::kBlockStore: *error = "cannot set up the block store"; break;
+    case taxdata::StartupStep::kRecalc:
+      *error = std::string("cannot load the recalculation index of ") + where +
+               (IsVep(edition_) ? " (COORD.pr0, INDEX.pr0, LIST.pr0)"
+                                : " (TaxOfs.us0, TaxCrd.us0, TaxIndx.us0, TaxList.us0)");
+      break;
+    case taxdata::StartupStep::kTaxInfo: *error = "cannot load " + paths_[taxdata::kTaxInfo]; break;
+    case taxdata::StartupStep::kGroupInfo: *error = "cannot load the group tables of " + where; break;
+    case taxdata::StartupStep::kDataIndex: *error = "cannot load " + paths_[taxdata::kDataIndex]; break;
+    case taxdata::StartupStep::kSystemForms: *error = "cannot open " + paths_[taxdata::kSystemForms]; break;
+  }
+  return false;
 }
 
 bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* error) {
@@ -265,7 +239,7 @@ bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* err
 
 bool DetectEdition(host::Dos& dos, std::string_view program_dir, std::string_view file,
                    console::Edition* edition, std::string* error) {
-  auto path = [&](const char* name) {
+  auto path = [&](std::string_view name) {
     return program_dir.empty() ? std::string(name) : JoinPath(program_dir, name);
   };
   uint8_t attr = 0;
@@ -274,8 +248,8 @@ bool DetectEdition(host::Dos& dos, std::string_view program_dir, std::string_vie
     *error = "no such program directory: " + std::string(program_dir);
     return false;
   }
-  const bool zub = Exists(dos, path("TAXDIDX.us0"));
-  const bool vep = Exists(dos, path("TAXDIDX.pr0"));
+  const bool zub = Exists(dos, path(taxdata::DictionaryFileName(console::Edition::kZub, taxdata::kDataIndex)));
+  const bool vep = Exists(dos, path(taxdata::DictionaryFileName(console::Edition::kVep, taxdata::kDataIndex)));
   if (zub != vep) {
     *edition = zub ? console::Edition::kZub : console::Edition::kVep;
     return true;

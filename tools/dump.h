@@ -22,6 +22,7 @@
 #include "taxdata/fieldtext.h"
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
+#include "taxdata/session.h"
 #include "taxdata/taxconsole.h"
 
 namespace tools {
@@ -41,7 +42,7 @@ class RecordingTaxConsole : public taxdata::TaxConsole {
 
 // The tax data units of one edition over the dictionary of a program
 // directory: block store, dictionary, recalculation index, return store and
-// field access, opened in the converters' order.
+// field access, opened by the converters' start-up chain.
 class TaxDataSession {
  public:
   TaxDataSession(console::Edition edition, host::Dos& dos, std::string program_dir);
@@ -75,6 +76,7 @@ class TaxDataSession {
   console::Edition edition_;
   host::Dos& dos_;
   std::string dir_;
+  taxdata::DictionaryPaths paths_;
   RecordingTaxConsole console_;
   host::Runtime runtime_;
   std::unique_ptr<taxdata::BlockStore> bs_;

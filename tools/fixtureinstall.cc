@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/bytes.h"
+#include "taxdata/session.h"
 #include "tools/fixturedict.h"
 #include "tools/fixturerules.h"
 
@@ -96,6 +97,11 @@ std::string HexBytes(std::string_view hex) {
   return out;
 }
 
+// The file name of a dictionary file of an edition.
+std::string NameOf(console::Edition e, taxdata::DictionaryFile f) {
+  return std::string(taxdata::DictionaryFileName(e, f));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -103,12 +109,12 @@ std::string HexBytes(std::string_view hex) {
 FileSet ZubProgramFiles() {
   const FixtureDictionary& d = ZubDictionary();
   FileSet files;
-  files.push_back({"TAXINFO.us0", TaxInfoFile(d)});
-  files.push_back({"TAXDIDX.us0", DataIndexFile(d)});
-  files.push_back({"TaxIsGp.us0", WordsFile(d.group_numbers)});
-  files.push_back({"TaxIsCd.us0", CoordsFile(d.group_coords)});
-  files.push_back({"TAXINT.us0", CoordsFile(d.taxint)});
-  files.push_back({"TaxGrp.us0", GroupTableFile(d, 2254)});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kTaxInfo), TaxInfoFile(d)});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kDataIndex), DataIndexFile(d)});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kGroupNumbers), WordsFile(d.group_numbers)});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kGroupCoords), CoordsFile(d.group_coords)});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kInterview), CoordsFile(d.taxint)});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kGroupTable), GroupTableFile(d, 2254)});
 
   // Recalculation files: one field-number base per form, every line of
   // every form as a linear key (base + line).
@@ -139,19 +145,19 @@ FileSet ZubProgramFiles() {
   sys.SetAmount(zub_form::kSetting, 1, 3, 1);
   sys.SetAmount(zub_form::kSetting, 1, 4, 66);
   sys.SetText(zub_form::kSetting, 1, 5, "IL");
-  files.push_back({"TaxSys.us0", sys.Save()});
+  files.push_back({NameOf(console::Edition::kZub, taxdata::kSystemForms), sys.Save()});
   return files;
 }
 
 FileSet VepProgramFiles() {
   const FixtureDictionary& d = VepDictionary();
   FileSet files;
-  files.push_back({"TAXINFO.pr0", TaxInfoFile(d)});
-  files.push_back({"TAXDIDX.pr0", DataIndexFile(d)});
-  files.push_back({"Is_GpNum.pr0", WordsFile(d.group_numbers)});
-  files.push_back({"Is_Coord.pr0", CoordsFile(d.group_coords)});
-  files.push_back({"TAXINT.pr0", CoordsFile(d.taxint)});
-  files.push_back({"TaxGroup.pr0", GroupTableFile(d, 91)});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kTaxInfo), TaxInfoFile(d)});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kDataIndex), DataIndexFile(d)});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kGroupNumbers), WordsFile(d.group_numbers)});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kGroupCoords), CoordsFile(d.group_coords)});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kInterview), CoordsFile(d.taxint)});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kGroupTable), GroupTableFile(d, 91)});
 
   // Dependency index: every line of every form has a field number (in form
   // and line order); the lists hold the rule lines computed from a field,
@@ -204,7 +210,7 @@ FileSet VepProgramFiles() {
       if (line == in) sys.SetText(p, 1, out, HexBytes(hex));
   sys.SetAmount(p, 1, 39, 1);
   sys.SetAmount(p, 1, 40, 1);
-  files.push_back({"SysFrm.pr0", sys.Save()});
+  files.push_back({NameOf(console::Edition::kVep, taxdata::kSystemForms), sys.Save()});
   return files;
 }
 

@@ -42,16 +42,6 @@ bool ParseTransferParameter(std::string_view parameter, TransferDirectories* dir
   return true;
 }
 
-DictionaryPaths BuildDictionaryPaths(std::string_view program_dir) {
-  DictionaryPaths paths;
-  for (int i = 0; i < kDictionaryFileCount; ++i) {
-    std::string p(program_dir);
-    p += kDictionaryNames[i];
-    paths[i] = p.substr(0, console::kMaxText);
-  }
-  return paths;
-}
-
 // ---- Progress window ------------------------------------------------------------
 
 namespace {
@@ -182,7 +172,7 @@ void Zub2Asc::Run() {
   u.boxes.MessageBox(kLoadingMessage, console::kPromptNone, console::kColourNotice);
   platform_.display.MaybeFlush();
   ParseParameter();
-  paths_ = BuildDictionaryPaths(dirs_.program);
+  paths_ = taxdata::DictionaryPathsIn(kEdition, dirs_.program, console::kMaxText);
   OpenDictionary();
   CheckPhase3();
   TransferList();
@@ -216,10 +206,6 @@ void Zub2Asc::ParseParameter() {
   if (!ParseTransferParameter(parameter_, &dirs_)) FailLine("Error directory names!", 1);
 }
 
-// A failed start-up of the tax data units ends the run with exit code 1:
-// no return was transferred, and a caller must not take the run for done.
-constexpr int kStartupFailed = 1;
-
 void Zub2Asc::FailLine(std::string_view line, int code) {
   platform_.runtime.WriteLine(line);
   platform_.runtime.Halt(code);
@@ -233,36 +219,33 @@ void Zub2Asc::ClearScreen() {
 
 void Zub2Asc::OpenDictionary() {
   Units& u = *units_;
-  if (!u.search.FileExists(paths_[kTaxOfs])) {
+  const taxdata::RecalcFiles rc = taxdata::RecalcFilesIn(kEdition, dirs_.program, console::kMaxText);
+  if (!u.search.FileExists(rc.offsets)) {
     u.video.CloseWindow();  // the "Loading data files" box
     u.video.CloseWindow();  // the title
     ClearScreen();
-    platform_.runtime.WriteLine("\aFile : " + paths_[kTaxOfs] + " NOT found!");
+    platform_.runtime.WriteLine("\aFile : " + rc.offsets + " NOT found!");
     FailLine("Please Check your ZUB program path!", 1);
   }
 
-  taxdata::RecalcFiles rc;
-  rc.offsets = paths_[kTaxOfs];
-  rc.coord = paths_[kTaxCrd];
-  rc.index = paths_[kTaxIndx];
-  rc.list = paths_[kTaxList];
   u.recalc.emplace(kEdition, u.blocks, u.dictionary, platform_.dos, platform_.runtime, u.port, rc);
   u.returns.emplace(kEdition, u.blocks, u.dictionary, *u.recalc, platform_.dos, platform_.runtime,
                     u.port);
   u.returns->SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
   u.fields.emplace(kEdition, u.dictionary, *u.returns, *u.recalc, platform_.dos);
 
-  if (!u.blocks.BS_Init(taxdata::BlockStore::kBlockBuffers)) FailLine("Can not Initinitalize", kStartupFailed);
-  if (!u.recalc->Init_RC(0)) FailLine("Init_RC Failed)", kStartupFailed);
-  if (!u.dictionary.Open_TaxInfo(paths_[kTaxInfo], 0)) FailLine("Opening Form Files (TAXFINFO)", kStartupFailed);
-  if (!u.dictionary.Open_GroupInfo(paths_[kTaxIsGp], paths_[kTaxIsCd], paths_[kTaxInt],
-                                   paths_[kTaxGrp], 0, 0, 0, 0))
-    FailLine("Opening (Group, IS and DO Info)", kStartupFailed);
-  if (!u.dictionary.Open_DIO(paths_[kTaxDidx], 0)) FailLine("Open_DIO Failed", kStartupFailed);
-  if (IsDirectory(platform_.dos, paths_[kTaxSys]) ||
-      !u.fields->Open_TD(paths_[kTaxSys], taxdata::kSystemFormsMode))
-    FailLine("Open_TD Failed", kStartupFailed);
-  u.accountant.emplace(platform_.dos, u.dictionary, paths_[kTaxSys]);
+  const taxdata::StartupUnits units{u.blocks, *u.recalc, u.dictionary, &*u.fields};
+  taxdata::StartupStep failed =
+      taxdata::RunStartup(units, paths_, taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex);
+  if (failed == taxdata::StartupStep::kNone) {
+    failed = IsDirectory(platform_.dos, paths_[taxdata::kSystemForms])
+                 ? taxdata::StartupStep::kSystemForms
+                 : taxdata::RunStartup(units, paths_, taxdata::StartupStep::kSystemForms,
+                                       taxdata::StartupStep::kSystemForms);
+  }
+  if (failed != taxdata::StartupStep::kNone)
+    FailLine(taxdata::StartupFailureLine(failed), taxdata::kStartupFailedExitCode);
+  u.accountant.emplace(platform_.dos, u.dictionary, paths_[taxdata::kSystemForms]);
 }
 
 void Zub2Asc::TransferList() {

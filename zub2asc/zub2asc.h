@@ -23,6 +23,7 @@
 #include "host/platform.h"
 #include "handover/record.h"
 #include "handover/report.h"
+#include "taxdata/session.h"
 #include "zub2asc/ascfile.h"
 
 namespace zub2asc {
@@ -47,22 +48,6 @@ struct TransferDirectories {
 // characters of code 32 and below. A non-empty part gets a backslash unless
 // it ends in "\" or ":".
 bool ParseTransferParameter(std::string_view parameter, TransferDirectories* dirs);
-
-// ---- Dictionary files ---------------------------------------------------------
-
-enum DictionaryFile : int {
-  kTaxDidx, kTaxIsGp, kTaxIsCd, kTaxInt, kTaxGrp, kTaxInfo, kTaxSys,
-  kTaxHelp, kTaxUsr, kTaxCtrl, kTaxIndx, kTaxCrd, kTaxList, kTaxOfs,
-  kDictionaryFileCount
-};
-inline constexpr std::array<std::string_view, kDictionaryFileCount> kDictionaryNames = {
-    "TAXDIDX.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0",  "TaxGrp.us0",
-    "TAXINFO.us0", "TaxSys.us0",  "TaxHelp.us0", "TaxUsr.us0",  "TaxCtrl.us0",
-    "TaxIndx.us0", "TaxCrd.us0",  "TaxList.us0", "TaxOfs.us0"};
-using DictionaryPaths = std::array<std::string, kDictionaryFileCount>;
-
-// Program directory + name for each file, kept whole (at most 255).
-DictionaryPaths BuildDictionaryPaths(std::string_view program_dir);
 
 // ---- Progress window -----------------------------------------------------------
 
@@ -107,7 +92,7 @@ class Zub2Asc {
 
   // State after (or during) a run, for tests.
   const TransferDirectories& directories() const { return dirs_; }
-  const DictionaryPaths& dictionary_paths() const { return paths_; }
+  const taxdata::DictionaryPaths& dictionary_paths() const { return paths_; }
   const std::string& parameter() const { return parameter_; }
 
  private:
@@ -137,7 +122,7 @@ class Zub2Asc {
   std::unique_ptr<Units> units_;
   std::string parameter_;
   TransferDirectories dirs_;
-  DictionaryPaths paths_;
+  taxdata::DictionaryPaths paths_;
   AscImage image_;
   handover::RecordWriter record_{platform_.dos};
   handover::Report report_{platform_.dos};

@@ -43,19 +43,6 @@ TEST(TransferParameterTest, AnythingButTwoCommasIsRejected) {
   }
 }
 
-TEST(DictionaryPathsTest, EachNameFollowsTheProgramDirectory) {
-  const DictionaryPaths paths = BuildDictionaryPaths("C:\\ZUB\\");
-  EXPECT_EQ(paths[kTaxDidx], "C:\\ZUB\\TAXDIDX.us0");
-  EXPECT_EQ(paths[kTaxSys], "C:\\ZUB\\TaxSys.us0");
-  EXPECT_EQ(paths[kTaxOfs], "C:\\ZUB\\TaxOfs.us0");
-  EXPECT_EQ(BuildDictionaryPaths("")[kTaxInfo], "TAXINFO.us0");
-  // A 54-character directory (the longest phase 1 takes, with its
-  // backslash) keeps every name whole.
-  const std::string dir = "C:\\" + std::string(50, 'D') + "\\";
-  for (const std::string& p : BuildDictionaryPaths(dir)) EXPECT_EQ(p.substr(0, dir.size()), dir);
-  EXPECT_EQ(BuildDictionaryPaths(dir)[kTaxDidx], dir + "TAXDIDX.us0");
-}
-
 class ProgressWindowTest : public testing::Test {
  protected:
   ProgressWindowTest()

@@ -1,0 +1,78 @@
+#include "taxdata/session.h"
+
+#include "host/pstring.h"
+
+namespace taxdata {
+namespace {
+
+constexpr std::array<std::string_view, kDictionaryFileCount> kZubNames = {
+    "TAXINFO.us0", "TaxIsGp.us0", "TaxIsCd.us0", "TAXINT.us0", "TaxGrp.us0", "TAXDIDX.us0", "TaxSys.us0"};
+constexpr std::array<std::string_view, kDictionaryFileCount> kVepNames = {
+    "TAXINFO.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0", "TAXDIDX.pr0", "SysFrm.pr0"};
+
+struct StepLine {
+  StartupStep step;
+  std::string_view line;
+};
+constexpr StepLine kFailureLines[] = {
+    {StartupStep::kBlockStore, "Can not Initinitalize"},
+    {StartupStep::kRecalc, "Init_RC Failed)"},
+    {StartupStep::kTaxInfo, "Opening Form Files (TAXFINFO)"},
+    {StartupStep::kGroupInfo, "Opening (Group, IS and DO Info)"},
+    {StartupStep::kDataIndex, "Open_DIO Failed"},
+    {StartupStep::kSystemForms, "Open_TD Failed"},
+};
+
+bool RunStep(const StartupUnits& u, const DictionaryPaths& p, StartupStep step) {
+  switch (step) {
+    case StartupStep::kNone: return true;
+    case StartupStep::kBlockStore: return u.blocks.BS_Init(BlockStore::kBlockBuffers);
+    case StartupStep::kRecalc: return u.recalc.Init_RC(0);
+    case StartupStep::kTaxInfo: return u.dictionary.Open_TaxInfo(p[kTaxInfo], 0);
+    case StartupStep::kGroupInfo:
+      return u.dictionary.Open_GroupInfo(p[kGroupNumbers], p[kGroupCoords], p[kInterview], p[kGroupTable], 0, 0,
+                                         0, 0);
+    case StartupStep::kDataIndex: return u.dictionary.Open_DIO(p[kDataIndex], 0);
+    case StartupStep::kSystemForms:
+      return u.fields != nullptr && u.fields->Open_TD(p[kSystemForms], kSystemFormsMode);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view DictionaryFileName(console::Edition edition, DictionaryFile file) {
+  return (edition == console::Edition::kVep ? kVepNames : kZubNames)[file];
+}
+
+DictionaryPaths DictionaryPathsIn(console::Edition edition, std::string_view dir, std::size_t max_length) {
+  DictionaryPaths paths;
+  for (int i = 0; i < kDictionaryFileCount; ++i)
+    paths[i] = host::CutTo(std::string(dir) + std::string(DictionaryFileName(edition, static_cast<DictionaryFile>(i))),
+                           max_length);
+  return paths;
+}
+
+RecalcFiles RecalcFilesIn(console::Edition edition, std::string_view dir, std::size_t max_length) {
+  RecalcFiles rc = RecalcFiles::Default(edition, dir);
+  for (std::string* f : {&rc.offsets, &rc.coord, &rc.index, &rc.list})
+    if (!f->empty()) *f = host::CutTo(*f, max_length);
+  return rc;
+}
+
+StartupStep RunStartup(const StartupUnits& units, const DictionaryPaths& paths, StartupStep first,
+                       StartupStep last) {
+  for (int s = static_cast<int>(first); s <= static_cast<int>(last); ++s) {
+    const auto step = static_cast<StartupStep>(s);
+    if (!RunStep(units, paths, step)) return step;
+  }
+  return StartupStep::kNone;
+}
+
+std::string_view StartupFailureLine(StartupStep step) {
+  for (const StepLine& l : kFailureLines)
+    if (l.step == step) return l.line;
+  return {};
+}
+
+}  // namespace taxdata
