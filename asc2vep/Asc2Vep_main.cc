@@ -3,10 +3,10 @@
 #include "asc2vep/asc2vep.h"
 #include "asc2vep/calcunits.h"
 #include "host/platform.h"
-#include "launcher/phaseusage.h"
+#include "handover/phaseusage.h"
 
 int main(int argc, char** argv) {
-  if (int code = host::AnswerInfoRequest(argc, argv, launcher::kAsc2VepInfo); code >= 0) return code;
+  if (int code = host::AnswerInfoRequest(argc, argv, handover::kAsc2VepInfo); code >= 0) return code;
   return host::RunProgram(argc, argv, [](host::Platform& platform) {
     asc2vep::RunAsc2Vep(platform, asc2vep::Phase3FormUnits(platform));
   });

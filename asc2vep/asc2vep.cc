@@ -22,7 +22,7 @@
 #include "console/utility.h"
 #include "console/video.h"
 #include "host/pstring.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 #include "taxdata/blockstore.h"
 #include "taxdata/consoleport.h"
 #include "taxdata/dictionary.h"
@@ -39,7 +39,7 @@ Phase3Directories ParseTransferParameter(std::string_view parameter) {
   Phase3Directories d;
   const std::string p = host::CutTo(parameter, 255);
   if (p.empty()) return d;
-  const launcher::TransferCommas commas = launcher::FindTransferCommas(p);
+  const handover::TransferCommas commas = handover::FindTransferCommas(p);
   if (commas.first > 1) d.program = console::AppendBackslash(std::string_view(p).substr(0, commas.first - 1));
   // With a second comma the target is everything after it, unchanged, even
   // when the source between the commas is empty (the current directory):
@@ -55,11 +55,11 @@ Phase3Directories ParseTransferParameter(std::string_view parameter) {
 }
 
 std::string AscPathOf(std::string_view target, std::string_view name) {
-  return host::CutTo(std::string(target) + launcher::AscNameOf(name), 255);
+  return host::CutTo(std::string(target) + handover::AscNameOf(name), 255);
 }
 
 std::string ReturnPathOf(std::string_view target, std::string_view name) {
-  return host::CutTo(std::string(target) + launcher::VepNameOf(name), 255);
+  return host::CutTo(std::string(target) + handover::VepNameOf(name), 255);
 }
 
 std::string UnsavedFilesMessage(int count) {
@@ -225,7 +225,7 @@ void Program::Take(const handover::Entry& e) {
   row.outcome = e.outcome;
   row.reason = e.reason;
   if (e.kind != handover::Entry::kNotListed && e.outcome != handover::Outcome::kSkipped)
-    row.vep_file = launcher::VepNameOf(e.name);
+    row.vep_file = handover::VepNameOf(e.name);
   if (e.outcome == handover::Outcome::kConverted) {
     row.left_behind = e.left_behind;
     row.dropped = e.dropped;
@@ -350,7 +350,7 @@ void Program::Run() {
 
   const std::string parameter = p_.args.empty() ? std::string() : p_.args[0];
   // A parameter too long for its strings is refused, never cut.
-  if (!launcher::TransferParameterFits(parameter)) {
+  if (!handover::TransferParameterFits(parameter)) {
     p_.runtime.WriteLine("Error directory names!");
     p_.runtime.Halt(1);
   }
@@ -378,10 +378,10 @@ void Program::Run() {
   good_header_ = store_.Header();
 
   target_ = dirs.target;
-  launcher::TransferListReader list(p_.dos, p_.runtime);
-  list.Open(launcher::kTransferListName);
+  handover::TransferListReader list(p_.dos, p_.runtime);
+  list.Open(handover::kTransferListName);
   handover::ListStamp stamp;
-  handover::StampListFile(p_.dos, launcher::kTransferListName, &stamp);
+  handover::StampListFile(p_.dos, handover::kTransferListName, &stamp);
   port_.SetOneDiskFullBox(true);
   report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
   // Phase 2's record of this list says what it converted in this run; with
@@ -393,16 +393,16 @@ void Program::Run() {
   } else {
     for (int n = 1; !list.AtEnd(); ++n) {
       const std::string line = list.ReadLine();
-      const launcher::ListLine l = launcher::ClassifyListLine(line);
-      if (l.kind == launcher::ListLineKind::kBlank) continue;
+      const handover::ListLine l = handover::ClassifyListLine(line);
+      if (l.kind == handover::ListLineKind::kBlank) continue;
       e = handover::Entry();
       e.line_number = n;
       e.name = l.name;
-      e.outcome = l.kind == launcher::ListLineKind::kReturn ? handover::Outcome::kConverted
+      e.outcome = l.kind == handover::ListLineKind::kReturn ? handover::Outcome::kConverted
                                                             : handover::Outcome::kSkipped;
       e.reason = l.reason;
       e.has_asc = p_.dos.Identify(AscPathOf(target_, l.name), &e.asc) == host::dos_error::kOk;
-      if (launcher::HasDirectoryPart(l.name)) p_.runtime.WriteLine(SkippedLineMessage(line));
+      if (handover::HasDirectoryPart(l.name)) p_.runtime.WriteLine(SkippedLineMessage(line));
       Take(e);
     }
   }

@@ -17,7 +17,7 @@
 #include "console/msgbox.h"
 #include "console/pause.h"
 #include "host/platform.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 #include "taxdata/fieldaccess.h"
 #include "taxdata/session.h"
 
@@ -42,8 +42,8 @@ std::string ReturnPathOf(std::string_view target, std::string_view list_line);
 
 // A list line with a drive or directory part is skipped with a line on
 // standard output (the rule is shared with phase 2).
-using launcher::HasDirectoryPart;
-using launcher::SkippedLineMessage;
+using handover::HasDirectoryPart;
+using handover::SkippedLineMessage;
 // The line written to standard output at the end of a run in which `count`
 // files (returns or the system forms) could not be saved; the run then
 // ends with exit code 1 instead of 0.

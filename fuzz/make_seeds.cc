@@ -14,7 +14,7 @@
 #include "console/options.h"
 #include "host/bytes.h"
 #include "fuzz/fuzz_support.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 #include "taxdata/splay.h"
 #include "tools/dump.h"
 #include "tools/fixturereturns.h"
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   // Transfer lists and parameters.
   {
     std::string list;
-    for (int i = 0; i < 4; ++i) list += launcher::FormatListLine(tools::ZubReturn(7, i).name);
+    for (int i = 0; i < 4; ++i) list += handover::FormatListLine(tools::ZubReturn(7, i).name);
     Seed("transfer_list", "generated", list);
     Seed("transfer_list", "mixed", std::string("12345678.1US\n1US45678.9US\rA.1US\r\n..\\OUT.1US\r\n\x1a" "AFTER.1US"));
   }

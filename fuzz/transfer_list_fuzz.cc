@@ -15,30 +15,30 @@
 #include "fuzz/fuzz_support.h"
 #include "host/dos.h"
 #include "host/runtime.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> lines = launcher::ParseTransferList(bytes);
+  const std::vector<std::string> lines = handover::ParseTransferList(bytes);
   std::string again;
   for (const std::string& line : lines) {
     fuzz::Check(line.size() <= 255, "a list line keeps at most 255 characters");
     fuzz::Check(line.find_first_of("\r\n\x1a") == std::string::npos, "a list line holds no line end");
-    again += launcher::FormatListLine(line);
-    const launcher::ListLine l = launcher::ClassifyListLine(line);
-    if (l.kind == launcher::ListLineKind::kReturn) {
+    again += handover::FormatListLine(line);
+    const handover::ListLine l = handover::ClassifyListLine(line);
+    if (l.kind == handover::ListLineKind::kReturn) {
       fuzz::Check(l.name.size() >= 12, "a convertible line has a full name");
-      const std::string asc = launcher::AscNameOf(l.name);
-      const std::string zub = launcher::ZubNameOf(l.name);
+      const std::string asc = handover::AscNameOf(l.name);
+      const std::string zub = handover::ZubNameOf(l.name);
       fuzz::Check(asc.size() == l.name.size() && zub.size() == l.name.size(), "names keep their length");
       fuzz::Check(asc.compare(0, l.name.size() - 2, l.name, 0, l.name.size() - 2) == 0,
                   "only the extension changes");
-      fuzz::Check(!launcher::HasDirectoryPart(l.name), "a convertible line is a bare name");
+      fuzz::Check(!handover::HasDirectoryPart(l.name), "a convertible line is a bare name");
     }
-    const std::string vep = launcher::VepNameOf(line);
+    const std::string vep = handover::VepNameOf(line);
     fuzz::Check(vep.size() == std::max<size_t>(line.size(), 2), "names keep their length");
-    (void)launcher::VepPathOf("C:\\TARGET\\", vep);
-    if (l.kind == launcher::ListLineKind::kReturn) {
+    (void)handover::VepPathOf("C:\\TARGET\\", vep);
+    if (l.kind == handover::ListLineKind::kReturn) {
       const std::string target = "C:\\TARGET\\";
       for (const std::string& p : {asc2vep::AscPathOf(target, l.name), asc2vep::ReturnPathOf(target, l.name)}) {
         fuzz::Check(p.compare(0, target.size(), target) == 0, "phase 3 stays in its target directory");
@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  fuzz::Check(launcher::ParseTransferList(again) == lines, "formatted lines read back the same");
+  fuzz::Check(handover::ParseTransferList(again) == lines, "formatted lines read back the same");
 
   // The reader over a real file: the same lines as the parser.
   const std::string path = fuzz::ScratchFile("TRANSFER.SSN");
   fuzz::WriteHostFile(path, bytes);
   host::Runtime runtime;
   runtime.CaptureOutput(true);
-  launcher::TransferListReader reader(host::HostDos(), runtime);
+  handover::TransferListReader reader(host::HostDos(), runtime);
   try {
     reader.Open(path);
     std::vector<std::string> read;

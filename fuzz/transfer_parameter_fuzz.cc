@@ -8,7 +8,7 @@
 
 #include "asc2vep/asc2vep.h"
 #include "fuzz/fuzz_support.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 #include "zub2asc/zub2asc.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool EndsAsDirectory(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view p(reinterpret_cast<const char*>(data), size);
-  const launcher::TransferCommas commas = launcher::FindTransferCommas(p);
+  const handover::TransferCommas commas = handover::FindTransferCommas(p);
   fuzz::Check(commas.count >= 0 && static_cast<size_t>(commas.count) <= p.size(), "comma count");
   if (commas.first) fuzz::Check(p[commas.first - 1] == ',', "first comma position");
   if (commas.second) fuzz::Check(commas.second > commas.first && p[commas.second - 1] == ',', "second comma position");
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t a = size / 3, b = 2 * size / 3;
   std::string parts[3] = {std::string(p.substr(0, a)), std::string(p.substr(a, b - a)), std::string(p.substr(b))};
   for (std::string& s : parts) std::erase(s, ',');
-  const std::string built = launcher::BuildTransferParameter(parts[0], parts[1], parts[2]);
+  const std::string built = handover::BuildTransferParameter(parts[0], parts[1], parts[2]);
   fuzz::Check(built.size() <= 255, "a built parameter keeps at most 255 characters");
   if (parts[0].size() + parts[1].size() + parts[2].size() + 2 <= 255) {
     // Both phases name the same target, however it was typed.

@@ -7,7 +7,7 @@
 #include "console/utility.h"
 #include "handover/record.h"
 #include "launcher/sourcescan.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 
 namespace launcher {
 namespace {
@@ -94,7 +94,7 @@ bool Launcher::AskDirectory(int kind, std::string* directory) {
 
 bool Launcher::DirectoryIsBad(std::string_view directory) {
   // A directory that leaves no room for a file name is refused, never cut.
-  if (!DirectoryFits(directory)) {
+  if (!handover::DirectoryFits(directory)) {
     u_.boxes.MessageBox(kPathNotFoundMessage, console::kPromptAnyKey, console::kColourError);
     return true;
   }
@@ -137,7 +137,7 @@ bool Launcher::EnoughFreeSpace(std::string_view target) {
 
 bool Launcher::WantReturn(std::string_view path, std::string_view target) {
   const std::string name = console::FileNamePart(path);
-  const std::string vep_path = VepPathOf(target, VepNameOf(name));
+  const std::string vep_path = handover::VepPathOf(target, handover::VepNameOf(name));
   if (u_.search.FileExists(vep_path) && !override_all_ && ConfirmOverwrite(vep_path)) return false;
   return true;
 }
@@ -203,8 +203,8 @@ void Launcher::Run() {
   if (AskDirectory(kTargetDirectory, &target_dir_)) return CloseAllWindows();
   u_.locks.Take(target_dir_);
 
-  TransferListWriter list(u_.dos, u_.runtime);
-  list.Create(kTransferListName);
+  handover::TransferListWriter list(u_.dos, u_.runtime);
+  list.Create(handover::kTransferListName);
   // What only this phase knows goes to the later ones in a record tied to
   // this very list: the returns declined here, in the order taken.
   handover::ListStamp stamp;
@@ -220,7 +220,7 @@ void Launcher::Run() {
     e.name = search.name;
     if (WantReturn(source_dir_ + search.name, target_dir_)) {
       list.WriteName(search.name);
-      stamp.Add(FormatListLine(search.name));
+      stamp.Add(handover::FormatListLine(search.name));
       listed_ = true;
       e.kind = handover::Entry::kListLine;
       e.line_number = ++lines;
@@ -241,7 +241,7 @@ void Launcher::Run() {
   CloseAllWindows();
   u_.runtime.WriteLine(kLoadingLine);
   if (!listed_) return;
-  const std::string parameter = BuildTransferParameter(program_dir_, source_dir_, target_dir_);
+  const std::string parameter = handover::BuildTransferParameter(program_dir_, source_dir_, target_dir_);
   std::string next;
   if (u_.search.FindOnPath(kNextProgram, &next)) u_.chain.ChainTo(next, parameter);
   u_.runtime.WriteLine(kCannotTransferLine);

@@ -20,7 +20,7 @@
 #include "host/runtime.h"
 #include "host/screen.h"
 #include "console/strings.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 #include "testsupport/tempdir.h"
 
 namespace launcher {
@@ -436,7 +436,7 @@ TEST_F(LauncherTest, ManyListedReturnsStillStartPhaseTwo) {
   TypeDirectory(dir_ + "/empty");
   TypeDirectory(dir_ + "/tgt");
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(ParseTransferList(Read("Transfer.ssn")).size(), 260u);
+  EXPECT_EQ(handover::ParseTransferList(Read("Transfer.ssn")).size(), 260u);
   EXPECT_TRUE(runtime_.ChainPending());
 }
 

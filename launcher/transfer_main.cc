@@ -4,10 +4,10 @@
 
 #include "host/platform.h"
 #include "launcher/launcher.h"
-#include "launcher/phaseusage.h"
+#include "handover/phaseusage.h"
 
 int main(int argc, char** argv) {
-  if (int code = host::AnswerInfoRequest(argc, argv, launcher::kTransferInfo); code >= 0) return code;
+  if (int code = host::AnswerInfoRequest(argc, argv, handover::kTransferInfo); code >= 0) return code;
   // The program outlives the body: its units' exit actions run after it.
   std::optional<launcher::TransferProgram> program;
   return host::RunProgram(argc, argv, [&](host::Platform& platform) {

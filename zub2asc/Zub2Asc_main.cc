@@ -1,10 +1,10 @@
 // Zub2Asc: phase 2 of the transfer (ZUB returns to Asc files).
 #include "host/platform.h"
-#include "launcher/phaseusage.h"
+#include "handover/phaseusage.h"
 #include "zub2asc/zub2asc.h"
 
 int main(int argc, char** argv) {
-  if (int code = host::AnswerInfoRequest(argc, argv, launcher::kZub2AscInfo); code >= 0) return code;
+  if (int code = host::AnswerInfoRequest(argc, argv, handover::kZub2AscInfo); code >= 0) return code;
   return host::RunProgram(argc, argv, [](host::Platform& platform) {
     zub2asc::Zub2Asc program(platform);
     // The exit actions (the options save, the hand-over to phase 3) refer

@@ -14,7 +14,7 @@
 #include "console/pause.h"
 #include "console/progress.h"
 #include "console/strings.h"
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 #include "taxdata/blockstore.h"
 #include "taxdata/consoleport.h"
 #include "taxdata/dictionary.h"
@@ -185,7 +185,7 @@ void Zub2Asc::TakeLocks() {
   // already when phase 1 handed over, taken here when started by hand. A
   // parameter without its two commas is refused later.
   Units& u = *units_;
-  if (!platform_.args.empty() && !launcher::TransferParameterFits(platform_.args[0]))
+  if (!platform_.args.empty() && !handover::TransferParameterFits(platform_.args[0]))
     FailLine("Error directory names!", 1);
   u.locks.Take("");
   TransferDirectories dirs;
@@ -258,7 +258,7 @@ void Zub2Asc::TransferList() {
   platform_.dos.Close(probe);
   handover::ListStamp stamp;
   handover::StampListFile(platform_.dos, kListFile, &stamp);
-  launcher::TransferListReader list(platform_.dos, platform_.runtime);
+  handover::TransferListReader list(platform_.dos, platform_.runtime);
   list.Open(kListFile);
   record_.Begin(handover::kPhase2RecordName, stamp);
   report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
@@ -278,7 +278,7 @@ void Zub2Asc::TransferList() {
         continue;
       }
       while (!list.AtEnd()) {
-        const bool blank = launcher::ClassifyListLine(list.Peek()).kind == launcher::ListLineKind::kBlank;
+        const bool blank = handover::ClassifyListLine(list.Peek()).kind == handover::ListLineKind::kBlank;
         take_line();
         if (!blank) break;
       }
@@ -289,15 +289,15 @@ void Zub2Asc::TransferList() {
 }
 
 void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
-  const launcher::ListLine l = launcher::ClassifyListLine(line);
-  if (l.kind == launcher::ListLineKind::kBlank) return;
+  const handover::ListLine l = handover::ClassifyListLine(line);
+  if (l.kind == handover::ListLineKind::kBlank) return;
   handover::Entry e;
   e.line_number = line_number;
   e.name = l.name;
-  if (l.kind == launcher::ListLineKind::kSkipped) {
+  if (l.kind == handover::ListLineKind::kSkipped) {
     // A line with a drive or directory part would read and rewrite a
     // return outside the source directory.
-    if (launcher::HasDirectoryPart(l.name)) platform_.runtime.WriteLine(launcher::SkippedLineMessage(line));
+    if (handover::HasDirectoryPart(l.name)) platform_.runtime.WriteLine(handover::SkippedLineMessage(line));
     e.outcome = handover::Outcome::kSkipped;
     e.reason = l.reason;
   } else if (!stop_reason_.empty()) {
@@ -327,7 +327,7 @@ void Zub2Asc::Account(const handover::Entry& e) {
   row.outcome = e.outcome;
   row.reason = e.reason;
   if (e.kind != handover::Entry::kNotListed && e.outcome != handover::Outcome::kSkipped)
-    row.vep_file = launcher::VepNameOf(e.name);
+    row.vep_file = handover::VepNameOf(e.name);
   if (e.outcome == handover::Outcome::kConverted) {
     // Phase 3 replaces this report; it stands only when phase 3 never runs.
     row.outcome = handover::Outcome::kNotReached;
@@ -338,7 +338,7 @@ void Zub2Asc::Account(const handover::Entry& e) {
 
 void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover::Entry* e) {
   Units& u = *units_;
-  path = launcher::ZubNameOf(path);
+  path = handover::ZubNameOf(path);
   if (!u.search.FileExists(path)) {
     platform_.runtime.WriteLine(path + " NOT found!");
     e->outcome = handover::Outcome::kUnreadable;
@@ -391,7 +391,7 @@ std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
   u.progress.Show(false, true, "", 10);
   extractor.FillBasic(image_);
   const std::string asc_path =
-      std::string(target) + launcher::AscNameOf(console::FileNamePart(path));
+      std::string(target) + handover::AscNameOf(console::FileNamePart(path));
   WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
                [&](int step) { u.progress.Show(false, true, "", static_cast<uint8_t>(step)); });
   return asc_path;

@@ -1,4 +1,4 @@
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "host/runtime.h"
 #include "testsupport/tempdir.h"
 
-namespace launcher {
+namespace handover {
 namespace {
 
 TEST(TransferParameter, JoinsTheThreeDirectoriesWithCommas) {
@@ -206,4 +206,4 @@ TEST_F(TransferListFile, UncreatableListIsARunTimeError) {
 }
 
 }  // namespace
-}  // namespace launcher
+}  // namespace handover

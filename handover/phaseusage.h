@@ -3,10 +3,10 @@
 #pragma once
 #include "host/programinfo.h"
 
-namespace launcher {
+namespace handover {
 
 extern const host::ProgramInfo kTransferInfo;  // phase 1
 extern const host::ProgramInfo kZub2AscInfo;   // phase 2
 extern const host::ProgramInfo kAsc2VepInfo;   // phase 3
 
-}  // namespace launcher
+}  // namespace handover

@@ -1,4 +1,4 @@
-#include "launcher/transferfmt.h"
+#include "handover/transferfmt.h"
 
 #include "console/fileops.h"
 #include "console/paths.h"
@@ -6,7 +6,7 @@
 #include "host/dos.h"
 #include "host/runtime.h"
 
-namespace launcher {
+namespace handover {
 namespace {
 
 constexpr std::size_t kMaxText = 255;
@@ -206,4 +206,4 @@ std::string TransferListReader::ReadLine() {
   return lines_[next_++];
 }
 
-}  // namespace launcher
+}  // namespace handover

@@ -23,7 +23,7 @@ class Dos;
 class Runtime;
 }  // namespace host
 
-namespace launcher {
+namespace handover {
 
 // Name of the transfer list in the current directory (as transfer and
 // Asc2Vep spell it; Zub2Asc opens "Transfer.SSN", the same file).
@@ -145,4 +145,4 @@ class TransferListReader {
   std::size_t next_ = 0;
 };
 
-}  // namespace launcher
+}  // namespace handover

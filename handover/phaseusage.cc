@@ -1,6 +1,6 @@
-#include "launcher/phaseusage.h"
+#include "handover/phaseusage.h"
 
-namespace launcher {
+namespace handover {
 namespace {
 
 // The end of every phase's usage: how a run without a terminal goes and
@@ -99,4 +99,4 @@ const host::ProgramInfo kTransferInfo{"transfer", kTransferUsage};
 const host::ProgramInfo kZub2AscInfo{"Zub2Asc", kZub2AscUsage};
 const host::ProgramInfo kAsc2VepInfo{"Asc2Vep", kAsc2VepUsage};
 
-}  // namespace launcher
+}  // namespace handover
