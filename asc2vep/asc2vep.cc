@@ -35,25 +35,6 @@ namespace asc2vep {
 
 // ---- Transfer parameter and file names -----------------------------------
 
-Phase3Directories ParseTransferParameter(std::string_view parameter) {
-  Phase3Directories d;
-  const std::string p = host::CutTo(parameter, 255);
-  if (p.empty()) return d;
-  const handover::TransferCommas commas = handover::FindTransferCommas(p);
-  if (commas.first > 1) d.program = console::AppendBackslash(std::string_view(p).substr(0, commas.first - 1));
-  // With a second comma the target is everything after it, unchanged, even
-  // when the source between the commas is empty (the current directory):
-  // phase 2 wrote the Asc files into that target.
-  if (commas.second > 0) {
-    const int between = commas.second - commas.first - 1;
-    if (between > 0) d.source = console::AppendBackslash(std::string_view(p).substr(commas.first, between));
-    // The target as phase 2 takes it: trimmed, a backslash added.
-    d.target = console::TrimControl(std::string_view(p).substr(commas.second));
-    if (!d.target.empty()) d.target = console::AppendBackslash(d.target);
-  }
-  return d;
-}
-
 std::string AscPathOf(std::string_view target, std::string_view name) {
   return host::CutTo(std::string(target) + handover::AscNameOf(name), 255);
 }
@@ -354,7 +335,9 @@ void Program::Run() {
     p_.runtime.WriteLine("Error directory names!");
     p_.runtime.Halt(1);
   }
-  const Phase3Directories dirs = ParseTransferParameter(parameter);
+  // Any number of commas: the target is all after the second.
+  handover::TransferDirectories dirs;
+  handover::ParseTransferParameter(parameter, handover::CommaRule::kFirstTwo, &dirs);
   // The directories this phase writes in: held already when phase 2 handed
   // over, taken here when started by hand.
   locks_.Take("");

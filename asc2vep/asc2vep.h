@@ -25,16 +25,6 @@ namespace asc2vep {
 
 // ---- Transfer parameter and file names -----------------------------------
 
-// The three directories as phase 3 reads them from the transfer parameter:
-// program and source directory with a backslash added (parsed, not used),
-// the target directory exactly as received.
-struct Phase3Directories {
-  std::string program;
-  std::string source;
-  std::string target;
-};
-Phase3Directories ParseTransferParameter(std::string_view parameter);
-
 // Target directory + the trimmed list line with its first "US" (any case)
 // replaced by "AS" / "PR".
 std::string AscPathOf(std::string_view target, std::string_view list_line);

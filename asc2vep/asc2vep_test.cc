@@ -7,47 +7,6 @@
 namespace asc2vep {
 namespace {
 
-TEST(TransferParameterTest, SplitsAtTheFirstTwoCommas) {
-  struct Case {
-    const char* parameter;
-    const char* program;
-    const char* source;
-    const char* target;
-  };
-  const Case cases[] = {
-      {"C:\\OLD\\,C:\\OLD\\DATA\\,D:\\NEW\\", "C:\\OLD\\", "C:\\OLD\\DATA\\", "D:\\NEW\\"},
-      {"", "", "", ""},
-      // Every part gets a backslash; the target names what phase 2 wrote into.
-      {"C:\\OLD,C:\\DATA,C:\\NEW", "C:\\OLD\\", "C:\\DATA\\", "C:\\NEW\\"},
-      {"A:,B:,C:", "A:", "B:", "C:"},
-      // No commas, or one: all three (or source and target) empty.
-      {"C:\\OLD\\", "", "", ""},
-      {"C:\\OLD\\,C:\\DATA\\", "C:\\OLD\\", "", ""},
-      // Empty parts mean the current directory.
-      {",,", "", "", ""},
-      {",C:\\DATA\\,C:\\NEW\\", "", "C:\\DATA\\", "C:\\NEW\\"},
-      // An empty source does not lose the target that phase 2 wrote into.
-      {"C:\\OLD\\,,C:\\NEW\\", "C:\\OLD\\", "", "C:\\NEW\\"},
-      // The comma count is not tested: the target is all after the second.
-      {"P\\,S\\,T\\,U", "P\\", "S\\", "T\\,U\\"},
-      // The target is trimmed as phase 2 trims it.
-      {" P , S , T ", " P \\", " S \\", "T\\"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.parameter);
-    const Phase3Directories d = ParseTransferParameter(c.parameter);
-    EXPECT_EQ(d.program, c.program);
-    EXPECT_EQ(d.source, c.source);
-    EXPECT_EQ(d.target, c.target);
-  }
-}
-
-TEST(TransferParameterTest, LongParameterIsCutTo255Characters) {
-  const std::string target(300, 'T');
-  const Phase3Directories d = ParseTransferParameter("P,S," + target);
-  EXPECT_EQ(d.target, std::string(251, 'T') + "\\");
-}
-
 TEST(ReturnNamesTest, TheLastTwoCharactersBecomeAsOrPr) {
   struct Case {
     const char* target;

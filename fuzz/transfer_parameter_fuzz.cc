@@ -1,15 +1,14 @@
 // The transfer parameter as phases 2 and 3 take it apart. Phase 2 accepts
 // exactly two commas and gives each non-empty part a directory end; phase 3
-// names the same target as phase 2, however it was typed.
+// takes any parameter, splits one of two commas as phase 2 does and names
+// the same target as phase 2, however it was typed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "asc2vep/asc2vep.h"
 #include "fuzz/fuzz_support.h"
 #include "handover/transferfmt.h"
-#include "zub2asc/zub2asc.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (commas.first) fuzz::Check(p[commas.first - 1] == ',', "first comma position");
   if (commas.second) fuzz::Check(commas.second > commas.first && p[commas.second - 1] == ',', "second comma position");
 
-  zub2asc::TransferDirectories dirs;
-  const bool ok = zub2asc::ParseTransferParameter(p, &dirs);
+  handover::TransferDirectories dirs;
+  const bool ok = handover::ParseTransferParameter(p, handover::CommaRule::kExactlyTwo, &dirs);
   if (ok) {
     fuzz::Check(p.empty() || commas.count == 2, "phase 2 takes exactly two commas");
     fuzz::Check(EndsAsDirectory(dirs.program) && EndsAsDirectory(dirs.source) && EndsAsDirectory(dirs.target),
@@ -37,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     fuzz::Check(commas.count != 2, "phase 2 accepts every parameter with two commas");
   }
-  (void)asc2vep::ParseTransferParameter(p);
+  handover::TransferDirectories d3;
+  fuzz::Check(handover::ParseTransferParameter(p, handover::CommaRule::kFirstTwo, &d3),
+              "phase 3 takes every parameter");
+  if (ok) fuzz::Check(d3 == dirs, "phases 2 and 3 split a parameter of two commas alike");
 
   // Round trip of three comma-free parts, cut from the input.
   const size_t a = size / 3, b = 2 * size / 3;
@@ -47,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(built.size() <= 255, "a built parameter keeps at most 255 characters");
   if (parts[0].size() + parts[1].size() + parts[2].size() + 2 <= 255) {
     // Both phases name the same target, however it was typed.
-    const asc2vep::Phase3Directories d3 = asc2vep::ParseTransferParameter(built);
-    zub2asc::TransferDirectories d2;
-    fuzz::Check(zub2asc::ParseTransferParameter(built, &d2), "phase 2 takes a built parameter");
-    fuzz::Check(d3.target == d2.target, "phases 2 and 3 receive the same target");
+    handover::TransferDirectories d2, received;
+    fuzz::Check(handover::ParseTransferParameter(built, handover::CommaRule::kExactlyTwo, &d2),
+                "phase 2 takes a built parameter");
+    handover::ParseTransferParameter(built, handover::CommaRule::kFirstTwo, &received);
+    fuzz::Check(received.target == d2.target, "phases 2 and 3 receive the same target");
   }
   return 0;
 }

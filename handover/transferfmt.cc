@@ -2,6 +2,7 @@
 
 #include "console/fileops.h"
 #include "console/paths.h"
+#include "console/strings.h"
 #include "console/utility.h"
 #include "host/dos.h"
 #include "host/runtime.h"
@@ -45,6 +46,24 @@ TransferCommas FindTransferCommas(std::string_view parameter) {
     if (c.count == 2) c.second = static_cast<int>(i + 1);
   }
   return c;
+}
+
+bool ParseTransferParameter(std::string_view parameter, CommaRule rule, TransferDirectories* dirs) {
+  *dirs = TransferDirectories();
+  if (parameter.empty()) return true;
+  if (rule == CommaRule::kExactlyTwo && FindTransferCommas(parameter).count != 2) return false;
+  const std::string_view p = parameter.substr(0, kMaxText);
+  const TransferCommas commas = FindTransferCommas(p);
+  if (commas.first > 1) dirs->program = console::AppendBackslash(p.substr(0, commas.first - 1));
+  // The target is kept even when the source between the commas is empty
+  // (the current directory): phase 2 wrote the Asc files into it.
+  if (commas.second > 0) {
+    const int between = commas.second - commas.first - 1;
+    if (between > 0) dirs->source = console::AppendBackslash(p.substr(commas.first, between));
+    dirs->target = console::TrimControl(p.substr(commas.second));
+    if (!dirs->target.empty()) dirs->target = console::AppendBackslash(dirs->target);
+  }
+  return true;
 }
 
 bool DirectoryFits(std::string_view directory) {

@@ -36,14 +36,33 @@ std::string BuildTransferParameter(std::string_view program, std::string_view so
                                    std::string_view target);
 
 // Where the commas of a transfer parameter are. Positions are 1-based and 0
-// when there is no such comma. Each reader completes the three parts by its
-// own rules from these positions.
+// when there is no such comma.
 struct TransferCommas {
   int count = 0;   // number of commas in the whole parameter
   int first = 0;   // position of the first comma, 0 if none
   int second = 0;  // position of the second comma, 0 if none
 };
 TransferCommas FindTransferCommas(std::string_view parameter);
+
+// The three directories of a transfer parameter. Program and source keep
+// their blanks; the target is trimmed of characters of code 32 and below.
+// A non-empty part gets a backslash unless it ends in "\" or ":".
+struct TransferDirectories {
+  std::string program;  // ZUB program directory
+  std::string source;   // ZUB returns
+  std::string target;   // Asc files and VEP returns
+  friend bool operator==(const TransferDirectories&, const TransferDirectories&) = default;
+};
+
+// How many commas a phase takes: phase 2 refuses anything but exactly two;
+// phase 3 splits at the first two (with one comma, source and target stay
+// empty; the target is all after the second, commas included).
+enum class CommaRule { kExactlyTwo, kFirstTwo };
+
+// Splits the parameter (cut to 255 characters) into its directories; an
+// empty parameter gives three empty ones. False (and three empty
+// directories) when the commas break `rule`.
+bool ParseTransferParameter(std::string_view parameter, CommaRule rule, TransferDirectories* dirs);
 
 // The longest directory, as the programs form it (with its closing "\"),
 // that leaves room in a 255-character path for a 12-character name.

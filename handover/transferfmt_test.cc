@@ -205,5 +205,81 @@ TEST_F(TransferListFile, UncreatableListIsARunTimeError) {
   EXPECT_FALSE(w.is_open());
 }
 
+// Phase 2: exactly two commas.
+TEST(TransferParameter, PhaseTwoSplitsIntoThreeDirectories) {
+  struct {
+    const char* parameter;
+    TransferDirectories dirs;
+  } const cases[] = {
+      {"", {"", "", ""}},
+      {"C:\\ZUB,C:\\DATA,D:\\NEW", {"C:\\ZUB\\", "C:\\DATA\\", "D:\\NEW\\"}},
+      {"C:\\ZUB\\,C:\\DATA\\, D:\\NEW ", {"C:\\ZUB\\", "C:\\DATA\\", "D:\\NEW\\"}},
+      {",,", {"", "", ""}},
+      {"A:,B:,C:", {"A:", "B:", "C:"}},
+      // Only the target is trimmed; blanks of the first two parts stay.
+      {" ZUB , DATA ,\t NEW\r", {" ZUB \\", " DATA \\", "NEW\\"}},
+      {",,   ", {"", "", ""}},
+      {"ZUB,,", {"ZUB\\", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    TransferDirectories dirs{"x", "y", "z"};
+    ASSERT_TRUE(ParseTransferParameter(c.parameter, CommaRule::kExactlyTwo, &dirs));
+    EXPECT_EQ(dirs, c.dirs);
+  }
+}
+
+TEST(TransferParameter, PhaseTwoRejectsAnythingButTwoCommas) {
+  for (const char* p : {"C:\\ZUB", "C:\\ZUB,C:\\DATA", ",", "A,B,C,D", ",,,"}) {
+    SCOPED_TRACE(p);
+    TransferDirectories dirs;
+    EXPECT_FALSE(ParseTransferParameter(p, CommaRule::kExactlyTwo, &dirs));
+  }
+}
+
+// Phase 3: split at the first two commas.
+TEST(TransferParameter, PhaseThreeSplitsAtTheFirstTwoCommas) {
+  struct Case {
+    const char* parameter;
+    const char* program;
+    const char* source;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"C:\\OLD\\,C:\\OLD\\DATA\\,D:\\NEW\\", "C:\\OLD\\", "C:\\OLD\\DATA\\", "D:\\NEW\\"},
+      {"", "", "", ""},
+      // Every part gets a backslash; the target names what phase 2 wrote into.
+      {"C:\\OLD,C:\\DATA,C:\\NEW", "C:\\OLD\\", "C:\\DATA\\", "C:\\NEW\\"},
+      {"A:,B:,C:", "A:", "B:", "C:"},
+      // No commas, or one: all three (or source and target) empty.
+      {"C:\\OLD\\", "", "", ""},
+      {"C:\\OLD\\,C:\\DATA\\", "C:\\OLD\\", "", ""},
+      // Empty parts mean the current directory.
+      {",,", "", "", ""},
+      {",C:\\DATA\\,C:\\NEW\\", "", "C:\\DATA\\", "C:\\NEW\\"},
+      // An empty source does not lose the target that phase 2 wrote into.
+      {"C:\\OLD\\,,C:\\NEW\\", "C:\\OLD\\", "", "C:\\NEW\\"},
+      // The comma count is not tested: the target is all after the second.
+      {"P\\,S\\,T\\,U", "P\\", "S\\", "T\\,U\\"},
+      // The target is trimmed as phase 2 trims it.
+      {" P , S , T ", " P \\", " S \\", "T\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    TransferDirectories d;
+    ASSERT_TRUE(ParseTransferParameter(c.parameter, CommaRule::kFirstTwo, &d));
+    EXPECT_EQ(d.program, c.program);
+    EXPECT_EQ(d.source, c.source);
+    EXPECT_EQ(d.target, c.target);
+  }
+}
+
+TEST(TransferParameter, PhaseThreeCutsALongParameterTo255Characters) {
+  const std::string target(300, 'T');
+  TransferDirectories d;
+  ASSERT_TRUE(ParseTransferParameter("P,S," + target, CommaRule::kFirstTwo, &d));
+  EXPECT_EQ(d.target, std::string(251, 'T') + "\\");
+}
+
 }  // namespace
 }  // namespace handover

@@ -27,21 +27,6 @@
 
 namespace zub2asc {
 
-// ---- Transfer parameter -----------------------------------------------------
-
-bool ParseTransferParameter(std::string_view parameter, TransferDirectories* dirs) {
-  *dirs = TransferDirectories();
-  if (parameter.empty()) return true;
-  if (console::CountChar(parameter, ',') != 2) return false;
-  const int p1 = console::PosOfNth(parameter, ',', 1);
-  const int p2 = console::PosOfNth(parameter, ',', 2);
-  if (p1 > 1) dirs->program = console::AppendBackslash(parameter.substr(0, p1 - 1));
-  if (p2 - p1 - 1 > 0) dirs->source = console::AppendBackslash(parameter.substr(p1, p2 - p1 - 1));
-  std::string target = console::TrimControl(parameter.substr(p2).substr(0, console::kMaxText));
-  if (!target.empty()) dirs->target = console::AppendBackslash(target);
-  return true;
-}
-
 // ---- Progress window ------------------------------------------------------------
 
 namespace {
@@ -96,6 +81,7 @@ class FieldGetters : public ZubGetters {
 };
 
 constexpr console::Edition kEdition = console::Edition::kZub;
+constexpr handover::CommaRule kCommas = handover::CommaRule::kExactlyTwo;
 
 // A directory of a tax data file's name passes the existence test of the
 // file search, but holds no tax data: taken as a new, empty file it would
@@ -188,8 +174,8 @@ void Zub2Asc::TakeLocks() {
   if (!platform_.args.empty() && !handover::TransferParameterFits(platform_.args[0]))
     FailLine("Error directory names!", 1);
   u.locks.Take("");
-  TransferDirectories dirs;
-  if (platform_.args.empty() || !ParseTransferParameter(platform_.args[0], &dirs)) return;
+  handover::TransferDirectories dirs;
+  if (platform_.args.empty() || !handover::ParseTransferParameter(platform_.args[0], kCommas, &dirs)) return;
   u.locks.Take(dirs.source);
   u.locks.Take(dirs.target);
 }
@@ -203,7 +189,7 @@ void Zub2Asc::ShowTitle() {
 
 void Zub2Asc::ParseParameter() {
   parameter_ = platform_.args.empty() ? std::string() : platform_.args[0];
-  if (!ParseTransferParameter(parameter_, &dirs_)) FailLine("Error directory names!", 1);
+  if (!handover::ParseTransferParameter(parameter_, kCommas, &dirs_)) FailLine("Error directory names!", 1);
 }
 
 void Zub2Asc::FailLine(std::string_view line, int code) {

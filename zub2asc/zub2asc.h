@@ -1,5 +1,5 @@
 // The Zub2Asc program (phase 2 of the transfer): parses the transfer
-// parameter, opens the ZUB form dictionary from the ZUB program directory,
+// parameter (exactly two commas), opens the ZUB form dictionary from the ZUB program directory,
 // walks the transfer list "Transfer.SSN", turns every listed ZUB return of
 // the source directory into an Asc file in the target directory (with a
 // progress window per return), closes each return (which rewrites it in
@@ -23,6 +23,7 @@
 #include "host/platform.h"
 #include "handover/record.h"
 #include "handover/report.h"
+#include "handover/transferfmt.h"
 #include "taxdata/session.h"
 #include "zub2asc/ascfile.h"
 
@@ -32,22 +33,6 @@ inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 2
 inline constexpr std::string_view kLoadingMessage = " \\|Loading data files, One Moment Please!";
 inline constexpr std::string_view kNextProgram = "Asc2Vep.Exe";
 inline constexpr std::string_view kListFile = "Transfer.SSN";
-
-// ---- Transfer parameter -----------------------------------------------------
-
-struct TransferDirectories {
-  std::string program;  // ZUB program directory
-  std::string source;   // ZUB returns
-  std::string target;   // Asc files
-  friend bool operator==(const TransferDirectories&, const TransferDirectories&) = default;
-};
-
-// Splits "program,source,target". An empty parameter gives three empty
-// directories. Anything but exactly two commas is false. The first two
-// parts are kept as given (blanks included); the target is trimmed of
-// characters of code 32 and below. A non-empty part gets a backslash unless
-// it ends in "\" or ":".
-bool ParseTransferParameter(std::string_view parameter, TransferDirectories* dirs);
 
 // ---- Progress window -----------------------------------------------------------
 
@@ -91,7 +76,7 @@ class Zub2Asc {
   void Run();
 
   // State after (or during) a run, for tests.
-  const TransferDirectories& directories() const { return dirs_; }
+  const handover::TransferDirectories& directories() const { return dirs_; }
   const taxdata::DictionaryPaths& dictionary_paths() const { return paths_; }
   const std::string& parameter() const { return parameter_; }
 
@@ -121,7 +106,7 @@ class Zub2Asc {
   host::Platform& platform_;
   std::unique_ptr<Units> units_;
   std::string parameter_;
-  TransferDirectories dirs_;
+  handover::TransferDirectories dirs_;
   taxdata::DictionaryPaths paths_;
   AscImage image_;
   handover::RecordWriter record_{platform_.dos};

@@ -12,37 +12,6 @@
 namespace zub2asc {
 namespace {
 
-TEST(TransferParameterTest, SplitsIntoThreeDirectories) {
-  struct {
-    const char* parameter;
-    TransferDirectories dirs;
-  } const cases[] = {
-      {"", {"", "", ""}},
-      {"C:\\ZUB,C:\\DATA,D:\\NEW", {"C:\\ZUB\\", "C:\\DATA\\", "D:\\NEW\\"}},
-      {"C:\\ZUB\\,C:\\DATA\\, D:\\NEW ", {"C:\\ZUB\\", "C:\\DATA\\", "D:\\NEW\\"}},
-      {",,", {"", "", ""}},
-      {"A:,B:,C:", {"A:", "B:", "C:"}},
-      // Only the target is trimmed; blanks of the first two parts stay.
-      {" ZUB , DATA ,\t NEW\r", {" ZUB \\", " DATA \\", "NEW\\"}},
-      {",,   ", {"", "", ""}},
-      {"ZUB,,", {"ZUB\\", "", ""}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.parameter);
-    TransferDirectories dirs{"x", "y", "z"};
-    ASSERT_TRUE(ParseTransferParameter(c.parameter, &dirs));
-    EXPECT_EQ(dirs, c.dirs);
-  }
-}
-
-TEST(TransferParameterTest, AnythingButTwoCommasIsRejected) {
-  for (const char* p : {"C:\\ZUB", "C:\\ZUB,C:\\DATA", ",", "A,B,C,D", ",,,"}) {
-    SCOPED_TRACE(p);
-    TransferDirectories dirs;
-    EXPECT_FALSE(ParseTransferParameter(p, &dirs));
-  }
-}
-
 class ProgressWindowTest : public testing::Test {
  protected:
   ProgressWindowTest()
