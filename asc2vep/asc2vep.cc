@@ -29,7 +29,7 @@
 #include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
 #include "taxdata/session.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 namespace asc2vep {
 
@@ -152,7 +152,7 @@ class Program {
   FieldWriter writer_;
   Mapping mapping_;
 
-  zub2asc::AscImage asc_;
+  handover::AscImage asc_;
   // The header as it stood after the last open that succeeded: the buffer
   // is shared with the system-forms file, which is saved with it at the end.
   taxdata::ReturnHeader good_header_{};
@@ -235,7 +235,7 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
   try {
     // Read before the return is opened: a missing or short Asc file stops
     // the run with the run-time error before this return is touched.
-    zub2asc::ReadAscFile(p_.dos, p_.runtime, asc_path, &asc_);
+    handover::ReadAscFile(p_.dos, p_.runtime, asc_path, &asc_);
   } catch (const host::ProgramExit& stop) {
     row->outcome = handover::Outcome::kFailed;
     row->reason = "the Asc file could not be read (run-time error " + std::to_string(stop.code) + ")";

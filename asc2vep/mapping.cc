@@ -46,7 +46,7 @@ void TransferBox::ShowTransferBox(bool open, bool step, std::string_view title, 
 
 // ---- The mapping ---------------------------------------------------------
 
-std::string Mapping::TextOf(const zub2asc::AscImage& asc, const MapEntry& e) {
+std::string Mapping::TextOf(const handover::AscImage& asc, const MapEntry& e) {
   const uint8_t* p = asc.Record(e.record).data() + e.offsets[0];
   // A stored length beyond the field's capacity is read as the capacity,
   // so a damaged Asc file never makes the text run into the next field.
@@ -54,18 +54,18 @@ std::string Mapping::TextOf(const zub2asc::AscImage& asc, const MapEntry& e) {
   return std::string(reinterpret_cast<const char*>(p + 1), n);
 }
 
-uint8_t Mapping::MarkOf(const zub2asc::AscImage& asc, const MapEntry& e) {
+uint8_t Mapping::MarkOf(const handover::AscImage& asc, const MapEntry& e) {
   return asc.Record(e.record)[e.offsets[0]];
 }
 
-int32_t Mapping::AmountOf(const zub2asc::AscImage& asc, const MapEntry& e) {
+int32_t Mapping::AmountOf(const handover::AscImage& asc, const MapEntry& e) {
   const uint8_t* rec = asc.Record(e.record).data();
   uint32_t sum = 0;  // 32-bit arithmetic: an overflow wraps
   for (int i = 0; i < e.count; ++i) sum += host::DecodeU32(rec + e.offsets[i]);
   return static_cast<int32_t>(sum);
 }
 
-int Mapping::CarriedValues(const zub2asc::AscImage& asc) {
+int Mapping::CarriedValues(const handover::AscImage& asc) {
   int n = 0;
   for (const MapEntry& e : MappingTable()) {
     switch (e.kind) {
@@ -77,18 +77,18 @@ int Mapping::CarriedValues(const zub2asc::AscImage& asc) {
   return n;
 }
 
-void Mapping::StampHeader(const zub2asc::AscImage& asc) {
+void Mapping::StampHeader(const handover::AscImage& asc) {
   writer_.StampHeader();
   uint8_t* h = writer_.Header();
   h[kHeaderReturnFlag] = 1;
   host::EncodeU16(h + kHeaderStampWord1, 0);
   h[kHeaderMark] = 'X';
-  const uint8_t* basic = asc.Record(zub2asc::AscRecordId::kBasic).data();
+  const uint8_t* basic = asc.Record(handover::AscRecordId::kBasic).data();
   host::PString<15>(host::PString<25>::Load(basic + kBasicName1Offset)).Store(h + kHeaderName1);
   host::PString<9>(host::PString<11>::Load(basic + kBasicName2Offset)).Store(h + kHeaderName2);
 }
 
-void Mapping::MapAscRecord(const zub2asc::AscImage& asc, std::string_view list_line) {
+void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view list_line) {
   StampHeader(asc);
   const std::string title = TransferTitle(list_line);
   box_.ShowTransferBox(false, true, title, 1);

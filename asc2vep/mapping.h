@@ -6,7 +6,7 @@
 // return's name and a progress bar of twenty cells.
 //
 // Owns the transfer status box and the writing of the values of the mapping
-// table (zub2asc/mappingtable: the whole of the transfer's knowledge of where
+// table (handover/mappingtable: the whole of the transfer's knowledge of where
 // ZUB data belongs in a VEP return). The values are
 // written through a ReturnWriter, so that the tax data units do the work
 // (trimming of texts, base fields, new copies, form calculations, marks).
@@ -19,8 +19,8 @@
 
 #include "console/attributes.h"
 #include "console/video.h"
-#include "zub2asc/ascfile.h"
-#include "zub2asc/mappingtable.h"
+#include "handover/ascfile.h"
+#include "handover/mappingtable.h"
 
 namespace host {
 class Display;
@@ -32,10 +32,10 @@ namespace asc2vep {
 
 // The table lives beside the Asc file, so that phase 2 can tell which ZUB
 // lines the transfer carries.
-using zub2asc::kMappedValues;
-using zub2asc::MapEntry;
-using zub2asc::MapKind;
-using zub2asc::MappingTable;
+using handover::kMappedValues;
+using handover::MapEntry;
+using handover::MapKind;
+using handover::MappingTable;
 inline constexpr int kProgressSteps = 20;
 
 // ---- Return header -------------------------------------------------------
@@ -108,19 +108,19 @@ class Mapping {
   // Stamps the header and writes the 117 values of the Asc record into the
   // current return, stepping the progress bar through cells 1 to 20. Every
   // value is written, whether zero, blank or empty.
-  void MapAscRecord(const zub2asc::AscImage& asc, std::string_view list_line);
+  void MapAscRecord(const handover::AscImage& asc, std::string_view list_line);
 
   // The value of one entry: the text (cut to the field's capacity), the
   // mark byte, or the wrapping sum of the amounts.
-  static std::string TextOf(const zub2asc::AscImage& asc, const MapEntry& e);
-  static uint8_t MarkOf(const zub2asc::AscImage& asc, const MapEntry& e);
-  static int32_t AmountOf(const zub2asc::AscImage& asc, const MapEntry& e);
+  static std::string TextOf(const handover::AscImage& asc, const MapEntry& e);
+  static uint8_t MarkOf(const handover::AscImage& asc, const MapEntry& e);
+  static int32_t AmountOf(const handover::AscImage& asc, const MapEntry& e);
   // How many of the 117 values are not empty: an amount not 0, a mark byte
   // not 0, a text with a character other than a blank.
-  static int CarriedValues(const zub2asc::AscImage& asc);
+  static int CarriedValues(const handover::AscImage& asc);
 
  private:
-  void StampHeader(const zub2asc::AscImage& asc);
+  void StampHeader(const handover::AscImage& asc);
 
   ReturnWriter& writer_;
   TransferBox& box_;

@@ -16,13 +16,13 @@
 #include "host/pstring.h"
 #include "host/runtime.h"
 #include "host/screen.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 namespace asc2vep {
 namespace {
 
-using zub2asc::AscImage;
-using zub2asc::AscRecordId;
+using handover::AscImage;
+using handover::AscRecordId;
 
 // Records every write with the number of progress cells shown at that
 // moment, and keeps a header buffer that StampHeader treats as the tax
@@ -123,20 +123,20 @@ TEST(MappingTableTest, EveryEntryNamesAnAscFieldOfItsKind) {
   for (std::size_t i = 0; i < MappingTable().size(); ++i) {
     const MapEntry& e = MappingTable()[i];
     SCOPED_TRACE("value " + std::to_string(i + 1));
-    const zub2asc::AscRecordLayout& layout = zub2asc::AscLayout(e.record);
+    const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
     ASSERT_GE(e.count, 1);
     for (int k = 0; k < e.count; ++k) {
-      const zub2asc::AscField* field = nullptr;
-      for (const zub2asc::AscField& f : layout.fields)
+      const handover::AscField* field = nullptr;
+      for (const handover::AscField& f : layout.fields)
         if (f.offset == e.offsets[k]) field = &f;
       ASSERT_NE(field, nullptr) << "no field at offset " << e.offsets[k];
       switch (e.kind) {
         case MapKind::kText:
-          EXPECT_EQ(field->type, zub2asc::AscType::kString);
+          EXPECT_EQ(field->type, handover::AscType::kString);
           EXPECT_EQ(field->capacity, e.capacity);
           break;
-        case MapKind::kMark: EXPECT_EQ(field->type, zub2asc::AscType::kByte); break;
-        case MapKind::kAmount: EXPECT_EQ(field->type, zub2asc::AscType::kLongint); break;
+        case MapKind::kMark: EXPECT_EQ(field->type, handover::AscType::kByte); break;
+        case MapKind::kAmount: EXPECT_EQ(field->type, handover::AscType::kLongint); break;
       }
     }
     EXPECT_TRUE(e.form == 1 || e.form == 2);

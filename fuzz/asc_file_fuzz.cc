@@ -18,7 +18,7 @@
 #include "host/screen.h"
 #include "taxdata/returnstore.h"
 #include "tools/dump.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 namespace {
 
@@ -53,20 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& f : {ret, taxdata::ReturnStore::WorkName(ret), taxdata::ReturnStore::TempName(ret)})
     fuzz::RemoveHostFile(f);
 
-  zub2asc::AscImage image;
+  handover::AscImage image;
   {
     host::Runtime runtime;
     runtime.CaptureOutput(true);
     try {
-      zub2asc::ReadAscFile(host::HostDos(), runtime, asc, &image);
+      handover::ReadAscFile(host::HostDos(), runtime, asc, &image);
     } catch (const host::ProgramExit& e) {
-      fuzz::Check(size < zub2asc::kAscFileSize, "only a short Asc file stops the reader");
+      fuzz::Check(size < handover::kAscFileSize, "only a short Asc file stops the reader");
       fuzz::Check(e.code == 100, "a short Asc file is error 100");
       return 0;
     }
-    fuzz::Check(size >= zub2asc::kAscFileSize, "a short Asc file is not read as whole");
+    fuzz::Check(size >= handover::kAscFileSize, "a short Asc file is not read as whole");
     fuzz::Check(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()) ==
-                    std::string_view(reinterpret_cast<const char*>(data), zub2asc::kAscFileSize),
+                    std::string_view(reinterpret_cast<const char*>(data), handover::kAscFileSize),
                 "the image holds the file's first 4,158 bytes");
   }
 

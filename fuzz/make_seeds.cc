@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     }
     Getters getters(s.fields());
     zub2asc::Extractor extractor(getters);
-    zub2asc::AscImage image;
+    handover::AscImage image;
     extractor.FillForm1040(image);
     extractor.FillScheduleA(image);
     extractor.FillBasic(image);

@@ -30,14 +30,14 @@
 #include "tools/fixture.h"
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 #include "testsupport/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zub2asc::AscImage;
-using zub2asc::AscRecordId;
+using handover::AscImage;
+using handover::AscRecordId;
 
 // Scripted keys that remember what the screen showed whenever a key was
 // read (the boxes that waited for it).
@@ -160,7 +160,7 @@ class Asc2VepTest : public ::testing::Test {
   void WriteList(std::string_view bytes) { WriteBytes(dir_ / "Transfer.ssn", bytes); }
   void WriteAsc(const std::string& dos_path, const AscImage& image) {
     host::Runtime rt;
-    zub2asc::WriteAscFile(host::HostDos(), rt, dos_path, image);
+    handover::WriteAscFile(host::HostDos(), rt, dos_path, image);
   }
   // A filled Asc record: names with blanks around them, marks, amounts.
   static AscImage SampleAsc(int seed) {

@@ -27,8 +27,8 @@
 #include "tools/fixturereturns.h"
 #include "tools/scratchdir.h"
 #include "zub2asc/accounting.h"
-#include "zub2asc/ascfile.h"
-#include "zub2asc/mappingtable.h"
+#include "handover/ascfile.h"
+#include "handover/mappingtable.h"
 
 namespace {
 
@@ -65,11 +65,11 @@ const std::set<Field>& CarriedFields() {
   static const std::set<Field> carried = [] {
     const tools::FixtureDictionary& d = tools::ZubDictionary();
     std::set<Field> out;
-    for (const zub2asc::MapEntry& e : zub2asc::MappingTable()) {
-      const zub2asc::AscRecordLayout& layout = zub2asc::AscLayout(e.record);
+    for (const handover::MapEntry& e : handover::MappingTable()) {
+      const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
       for (int k = 0; k < e.count; ++k) {
         auto f = std::find_if(layout.fields.begin(), layout.fields.end(),
-                              [&](const zub2asc::AscField& x) { return x.offset == e.offsets[k]; });
+                              [&](const handover::AscField& x) { return x.offset == e.offsets[k]; });
         EXPECT_NE(f, layout.fields.end()) << "offset " << e.offsets[k] << " starts no Asc field";
         if (f == layout.fields.end()) continue;
         int bf = 0, bl = 0;
@@ -374,10 +374,10 @@ TEST_F(AccountingTest, GeneratedReturnsAreCountedAsDefined) {
   const tools::FixtureDictionary& d = tools::ZubDictionary();
   const std::vector<std::pair<int, int>> texts = [] {
     std::vector<std::pair<int, int>> out;
-    for (const zub2asc::MapEntry& e : zub2asc::MappingTable()) {
-      if (e.kind != zub2asc::MapKind::kText) continue;
-      const zub2asc::AscRecordLayout& layout = zub2asc::AscLayout(e.record);
-      for (const zub2asc::AscField& f : layout.fields)
+    for (const handover::MapEntry& e : handover::MappingTable()) {
+      if (e.kind != handover::MapKind::kText) continue;
+      const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
+      for (const handover::AscField& f : layout.fields)
         if (f.offset == e.offsets[0]) out.emplace_back(layout.form, f.line);
     }
     return out;

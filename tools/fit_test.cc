@@ -15,17 +15,17 @@
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "tools/scratchdir.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 namespace tools {
 namespace {
 
-ValueKind KindOf(zub2asc::AscType t) {
+ValueKind KindOf(handover::AscType t) {
   switch (t) {
-    case zub2asc::AscType::kString: return ValueKind::kText;
-    case zub2asc::AscType::kByte: return ValueKind::kMark;
-    case zub2asc::AscType::kLongint: return ValueKind::kAmount;
-    case zub2asc::AscType::kReal: return ValueKind::kReal;
+    case handover::AscType::kString: return ValueKind::kText;
+    case handover::AscType::kByte: return ValueKind::kMark;
+    case handover::AscType::kLongint: return ValueKind::kAmount;
+    case handover::AscType::kReal: return ValueKind::kReal;
   }
   return ValueKind::kAmount;
 }
@@ -33,14 +33,14 @@ ValueKind KindOf(zub2asc::AscType t) {
 TEST(FitTest, ZubFormsSuitTheAscFields) {
   const FixtureDictionary& d = ZubDictionary();
   int wider = 0;
-  for (const zub2asc::AscRecordLayout& rec : zub2asc::AscLayouts()) {
+  for (const handover::AscRecordLayout& rec : handover::AscLayouts()) {
     const FixtureForm& f = d.Form(rec.form);
     ASSERT_EQ(f.items.size(), rec.fields.size()) << rec.form_name;
-    for (const zub2asc::AscField& a : rec.fields) {
+    for (const handover::AscField& a : rec.fields) {
       const FixtureItem& it = f.items[a.line - 1];
       SCOPED_TRACE(std::string(rec.form_name) + " line " + std::to_string(a.line));
       EXPECT_EQ(it.kind, KindOf(a.type));
-      if (a.type == zub2asc::AscType::kString) {
+      if (a.type == handover::AscType::kString) {
         EXPECT_GE(it.width, a.capacity + 1);
         wider += it.width > std::max(5, a.capacity + 1);
       } else {

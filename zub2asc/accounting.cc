@@ -11,8 +11,8 @@
 #include "taxdata/dictionary.h"
 #include "taxdata/fieldtext.h"
 #include "taxdata/returnstore.h"
-#include "zub2asc/ascfile.h"
-#include "zub2asc/mappingtable.h"
+#include "handover/ascfile.h"
+#include "handover/mappingtable.h"
 
 namespace zub2asc {
 
@@ -172,23 +172,23 @@ struct ZubAccountant::Impl {
   }
 
   void PrepareMapping() {
-    for (const MapEntry& e : MappingTable()) {
-      const AscRecordLayout& layout = AscLayout(e.record);
-      const uint16_t size = e.kind == MapKind::kText ? static_cast<uint16_t>(e.capacity + 1)
-                            : e.kind == MapKind::kMark ? 1
+    for (const handover::MapEntry& e : handover::MappingTable()) {
+      const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
+      const uint16_t size = e.kind == handover::MapKind::kText ? static_cast<uint16_t>(e.capacity + 1)
+                            : e.kind == handover::MapKind::kMark ? 1
                                                        : 4;
       for (int k = 0; k < e.count && k < static_cast<int>(e.offsets.size()); ++k) {
         const uint16_t from = e.offsets[k], to = static_cast<uint16_t>(e.offsets[k] + size);
         // Every Asc field the value's bytes come from (fields lie in
         // offset order).
         auto first = std::partition_point(layout.fields.begin(), layout.fields.end(),
-                                          [&](const AscField& f) { return f.end() <= from; });
+                                          [&](const handover::AscField& f) { return f.end() <= from; });
         for (auto field_it = first; field_it != layout.fields.end() && field_it->offset < to; ++field_it) {
-          const AscField& field = *field_it;
+          const handover::AscField& field = *field_it;
           int f = 0, c = 0, l = 0;
           GetterField(layout.form, field.line, &f, &c, &l);
           carried.push_back(FieldKey(f, c, l));
-          if (e.kind == MapKind::kText && field.offset <= from && from < field.end())
+          if (e.kind == handover::MapKind::kText && field.offset <= from && from < field.end())
             mapped_texts.push_back({layout.form, field.line, e.form, e.line, std::string()});
         }
       }

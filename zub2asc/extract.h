@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/real6.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 namespace zub2asc {
 
@@ -33,15 +33,15 @@ class Extractor {
   Extractor& operator=(const Extractor&) = delete;
 
   // Each fill clears its record and copies lines 1..N of copy 1 of its form.
-  void FillForm1040(AscImage& image);
+  void FillForm1040(handover::AscImage& image);
   // Reads Form 1040 line 1 once more into the Form 1040 record first.
-  void FillScheduleA(AscImage& image);
-  void FillBasic(AscImage& image);
+  void FillScheduleA(handover::AscImage& image);
+  void FillBasic(handover::AscImage& image);
 
  private:
   // Reads one line with the getter of its Asc type into the image.
-  void CopyLine(AscImage& image, AscRecordId id, const AscField& field, int16_t form);
-  void FillRecord(AscImage& image, AscRecordId id);
+  void CopyLine(handover::AscImage& image, handover::AscRecordId id, const handover::AscField& field, int16_t form);
+  void FillRecord(handover::AscImage& image, handover::AscRecordId id);
 
   ZubGetters& getters_;
 };

@@ -10,7 +10,7 @@
 namespace zub2asc {
 namespace {
 
-using R = AscRecordId;
+using R = handover::AscRecordId;
 
 // Getters over a map of values; any other field reads as zeros, as an
 // absent form or copy does. Every call is logged.
@@ -51,12 +51,12 @@ class FakeGetters : public ZubGetters {
   std::vector<Call> log;
 };
 
-char KindOf(AscType t) {
+char KindOf(handover::AscType t) {
   switch (t) {
-    case AscType::kString: return 'T';
-    case AscType::kByte: return 'M';
-    case AscType::kLongint: return 'L';
-    case AscType::kReal: return 'R';
+    case handover::AscType::kString: return 'T';
+    case handover::AscType::kByte: return 'M';
+    case handover::AscType::kLongint: return 'L';
+    case handover::AscType::kReal: return 'R';
   }
   return '?';
 }
@@ -65,15 +65,15 @@ char KindOf(AscType t) {
 // with the getter of its type.
 std::vector<FakeGetters::Call> ExpectedCalls(R id) {
   std::vector<FakeGetters::Call> calls;
-  const AscRecordLayout& l = AscLayout(id);
-  for (const AscField& f : l.fields) calls.push_back({KindOf(f.type), l.form, 1, f.line});
+  const handover::AscRecordLayout& l = handover::AscLayout(id);
+  for (const handover::AscField& f : l.fields) calls.push_back({KindOf(f.type), l.form, 1, f.line});
   return calls;
 }
 
 TEST(ExtractorTest, EveryLineIsReadInOrderWithItsGetter) {
   FakeGetters g;
   Extractor x(g);
-  AscImage image;
+  handover::AscImage image;
 
   x.FillForm1040(image);
   EXPECT_EQ(g.log, ExpectedCalls(R::kForm1040));
@@ -101,7 +101,7 @@ TEST(ExtractorTest, ValuesLandInTheirFieldsCutToSize) {
   const uint8_t raw[6] = {0x88, 0, 0, 0, 0, 0x40};
   g.reals[{47, 1, 24}] = host::Real6::FromBytes(raw);
   Extractor x(g);
-  AscImage image;
+  handover::AscImage image;
   x.FillForm1040(image);
   x.FillScheduleA(image);
   x.FillBasic(image);
@@ -118,7 +118,7 @@ TEST(ExtractorTest, ValuesLandInTheirFieldsCutToSize) {
 
   // Everything not set reads as zero, including the bytes after each
   // record's last field.
-  AscImage expected;
+  handover::AscImage expected;
   expected.SetText(R::kForm1040, 1, "NAME LINE");
   expected.SetText(R::kForm1040, 5, std::string(40, 'Q'));
   expected.SetByte(R::kForm1040, 13, 'X');
@@ -135,7 +135,7 @@ TEST(ExtractorTest, OnlyCopyOneIsTransferred) {
   g.longs[{39, 2, 4}] = 20;
   g.longs[{39, 3, 4}] = 30;
   Extractor x(g);
-  AscImage image;
+  handover::AscImage image;
   x.FillScheduleA(image);
   EXPECT_EQ(image.Long(R::kScheduleA, 4), 10);
   for (const auto& c : g.log) EXPECT_EQ(c.copy, 1);
@@ -143,8 +143,8 @@ TEST(ExtractorTest, OnlyCopyOneIsTransferred) {
 
 TEST(ExtractorTest, ANextReturnLeavesNothingOfThePreviousOne) {
   FakeGetters full;
-  for (const AscRecordLayout& l : AscLayouts())
-    for (const AscField& f : l.fields) {
+  for (const handover::AscRecordLayout& l : handover::AscLayouts())
+    for (const handover::AscField& f : l.fields) {
       const std::tuple<int, int, int> key{l.form, 1, f.line};
       full.texts[key] = std::string(100, 'Z');
       full.marks[key] = 0xFF;
@@ -152,7 +152,7 @@ TEST(ExtractorTest, ANextReturnLeavesNothingOfThePreviousOne) {
       const uint8_t ones[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
       full.reals[key] = host::Real6::FromBytes(ones);
     }
-  AscImage image;
+  handover::AscImage image;
   {
     Extractor x(full);
     x.FillForm1040(image);
@@ -160,7 +160,7 @@ TEST(ExtractorTest, ANextReturnLeavesNothingOfThePreviousOne) {
     x.FillBasic(image);
   }
   // Trailing bytes stay zero even for a return that fills every field.
-  for (const AscRecordLayout& l : AscLayouts())
+  for (const handover::AscRecordLayout& l : handover::AscLayouts())
     for (size_t i = l.used; i < l.size; ++i) EXPECT_EQ(image.data()[l.file_offset + i], 0);
 
   FakeGetters only1040;  // a return without Schedule A and BASIC values
@@ -169,7 +169,7 @@ TEST(ExtractorTest, ANextReturnLeavesNothingOfThePreviousOne) {
   y.FillForm1040(image);
   y.FillScheduleA(image);
   y.FillBasic(image);
-  AscImage expected;
+  handover::AscImage expected;
   expected.SetText(R::kForm1040, 1, "SECOND");
   EXPECT_EQ(image, expected);
 }

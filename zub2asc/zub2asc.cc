@@ -378,7 +378,7 @@ std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
   extractor.FillBasic(image_);
   const std::string asc_path =
       std::string(target) + handover::AscNameOf(console::FileNamePart(path));
-  WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
+  handover::WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
                [&](int step) { u.progress.Show(false, true, "", static_cast<uint8_t>(step)); });
   return asc_path;
 }

@@ -25,7 +25,7 @@
 #include "handover/report.h"
 #include "handover/transferfmt.h"
 #include "taxdata/session.h"
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 namespace zub2asc {
 
@@ -108,7 +108,7 @@ class Zub2Asc {
   std::string parameter_;
   handover::TransferDirectories dirs_;
   taxdata::DictionaryPaths paths_;
-  AscImage image_;
+  handover::AscImage image_;
   handover::RecordWriter record_{platform_.dos};
   handover::Report report_{platform_.dos};
   // Set when no further return is converted: why, and the exit code.

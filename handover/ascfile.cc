@@ -1,4 +1,4 @@
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "host/dos.h"
 #include "host/runtime.h"
 
-namespace zub2asc {
+namespace handover {
 namespace {
 
 // A run of consecutive fields of one type, as the layout is written down:
@@ -292,4 +292,4 @@ void ReadAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
   file.Close();
 }
 
-}  // namespace zub2asc
+}  // namespace handover

@@ -1,6 +1,6 @@
-#include "zub2asc/mappingtable.h"
+#include "handover/mappingtable.h"
 
-namespace zub2asc {
+namespace handover {
 
 namespace {
 
@@ -134,4 +134,4 @@ constexpr std::array<MapEntry, kMappedValues> kTable = {{
 
 std::span<const MapEntry> MappingTable() { return kTable; }
 
-}  // namespace zub2asc
+}  // namespace handover

@@ -28,7 +28,7 @@ class Dos;
 class Runtime;
 }  // namespace host
 
-namespace zub2asc {
+namespace handover {
 
 enum class AscType : uint8_t { kString, kByte, kLongint, kReal };
 
@@ -133,4 +133,4 @@ void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
 void ReadAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
                  AscImage* image);
 
-}  // namespace zub2asc
+}  // namespace handover

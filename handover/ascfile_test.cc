@@ -1,4 +1,4 @@
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "host/runtime.h"
 #include "testsupport/tempdir.h"
 
-namespace zub2asc {
+namespace handover {
 namespace {
 
 using R = AscRecordId;
@@ -300,4 +300,4 @@ TEST_F(AscFileTest, AShortWriteIsError101AndStopsBeforeTheNextStep) {
 }
 
 }  // namespace
-}  // namespace zub2asc
+}  // namespace handover

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "zub2asc/ascfile.h"
+#include "handover/ascfile.h"
 
-namespace zub2asc {
+namespace handover {
 
 enum class MapKind : uint8_t {
   kText,    // string[n] field, written trimmed with Put_Text
@@ -34,4 +34,4 @@ inline constexpr int kMappedValues = 117;
 // The 117 values in writing order.
 std::span<const MapEntry> MappingTable();
 
-}  // namespace zub2asc
+}  // namespace handover
