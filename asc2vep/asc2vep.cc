@@ -19,6 +19,7 @@
 #include "console/pause.h"
 #include "console/progress.h"
 #include "console/strings.h"
+#include "console/titlewindow.h"
 #include "console/utility.h"
 #include "console/video.h"
 #include "host/pstring.h"
@@ -168,9 +169,7 @@ class Program {
 };
 
 void Program::ShowTitle() {
-  const console::AttributeSet set = attributes_.AttributeGroup(console::kGroupTitle);
-  video_.OpenWindow(1, 1, 77, 3, set[0], console::kStyleFrameShadow);
-  video_.WriteAt(console::CentreCopy(kTitle, 76), 2, 2, set);
+  console::ShowTitleWindow(video_, attributes_, kTitle);
 }
 
 void Program::InitFailed(std::string_view line) {

@@ -4,6 +4,7 @@
 #include "console/memreserve.h"
 #include "console/paths.h"
 #include "console/strings.h"
+#include "console/titlewindow.h"
 #include "console/utility.h"
 #include "handover/record.h"
 #include "launcher/sourcescan.h"
@@ -59,9 +60,7 @@ void Launcher::CloseAllWindows() {
 }
 
 void Launcher::ShowTitle() {
-  const console::AttributeSet group0 = u_.attributes.AttributeGroup(console::kGroupTitle);
-  u_.video.OpenWindow(1, 1, 77, 3, group0[0], console::kStyleFrameShadow);
-  u_.video.WriteAt(console::CentreCopy(kTitle, 76), 2, 2, group0);
+  console::ShowTitleWindow(u_.video, u_.attributes, kTitle);
 }
 
 bool Launcher::AskDirectory(int kind, std::string* directory) {

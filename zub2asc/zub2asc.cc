@@ -14,6 +14,7 @@
 #include "console/pause.h"
 #include "console/progress.h"
 #include "console/strings.h"
+#include "console/titlewindow.h"
 #include "handover/transferfmt.h"
 #include "taxdata/blockstore.h"
 #include "taxdata/consoleport.h"
@@ -182,9 +183,7 @@ void Zub2Asc::TakeLocks() {
 
 void Zub2Asc::ShowTitle() {
   Units& u = *units_;
-  const console::AttributeSet set = u.attributes.AttributeGroup(console::kGroupTitle);
-  u.video.OpenWindow(1, 1, 77, 3, set[0], console::kStyleFrameShadow);
-  u.video.WriteAt(console::CentreCopy(kTitle, 76), 2, 2, set);
+  console::ShowTitleWindow(u.video, u.attributes, kTitle);
 }
 
 void Zub2Asc::ParseParameter() {
