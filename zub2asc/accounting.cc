@@ -463,8 +463,8 @@ struct ZubAccountant::Impl {
     const int rc = dos.ReadWholeFile(path, kMaxZubReturnSize, &kind, &size, &bytes);
     if (rc != 0) {
       out.state = ZubFileState::kUnreadable;
-      out.reason = rc == host::dos_error::kFileNotFound || rc == host::dos_error::kPathNotFound
-                       ? "no longer exists"
+      out.missing = rc == host::dos_error::kFileNotFound || rc == host::dos_error::kPathNotFound;
+      out.reason = out.missing ? "no longer exists"
                        : "cannot be read (DOS error " + Num(rc) + ": " +
                              std::string(console::FileOps::IoErrorText(rc)) + ")";
       return out;

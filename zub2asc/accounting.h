@@ -70,6 +70,7 @@ struct MappedText {
 struct ZubAccount {
   ZubFileState state = ZubFileState::kSound;
   std::string reason;  // why damaged or unreadable, for the report
+  bool missing = false;  // unreadable: the name holds no file (or a link to none)
   std::vector<AccountedValue> left_behind;
   std::vector<AccountedValue> dropped;
   std::vector<MappedText> mapped_texts;

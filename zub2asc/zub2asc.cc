@@ -324,18 +324,20 @@ void Zub2Asc::Account(const handover::Entry& e) {
 void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover::Entry* e) {
   Units& u = *units_;
   path = handover::ZubNameOf(path);
-  if (!u.search.FileExists(path)) {
+  // Checked before it is opened: a damaged return is left as it is. The
+  // check's one look at the file also tells a missing one and what kind of
+  // file it is (a directory, a FIFO or a device is damaged).
+  const ZubAccount account = u.accountant->Account(path);
+  if (account.missing) {
     platform_.runtime.WriteLine(path + " NOT found!");
     e->outcome = handover::Outcome::kUnreadable;
     e->reason = "the file no longer exists";
     return;
   }
-  // Checked before it is opened: a damaged return is left as it is.
-  const ZubAccount account = u.accountant->Account(path);
-  if (account.state != ZubFileState::kSound || IsDirectory(platform_.dos, path)) {
+  if (account.state != ZubFileState::kSound) {
     e->outcome = account.state == ZubFileState::kUnreadable ? handover::Outcome::kUnreadable
                                                             : handover::Outcome::kDamaged;
-    e->reason = account.state == ZubFileState::kSound ? "not a regular file" : account.reason;
+    e->reason = account.reason;
     return;
   }
   u.progress.Show(true, false, "Transferring " + console::FileNamePart(path), 0);
