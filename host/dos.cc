@@ -1148,10 +1148,11 @@ FileKind KindOf(mode_t mode) {
 }  // namespace
 
 int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int64_t* size,
-                       std::vector<uint8_t>* bytes) {
+                       std::vector<uint8_t>* bytes, FileIdentity* id) {
   *kind = FileKind::kOther;
   *size = 0;
   bytes->clear();
+  if (id != nullptr) *id = FileIdentity();
   if (path.empty()) return dos_error::kFileNotFound;
   std::string hp;
   if (int rc = Resolve(path, &hp); rc != 0) return rc;
@@ -1173,6 +1174,7 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
   } else {
     *kind = KindOf(st.st_mode);
     *size = static_cast<int64_t>(st.st_size);
+    if (id != nullptr) *id = IdentityOf(st);
   }
   if (rc == 0 && *kind == FileKind::kRegular && *size <= limit) {
     bytes->resize(static_cast<size_t>(*size));

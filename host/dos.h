@@ -167,9 +167,11 @@ class Dos {
   // waited for: 0 with `*kind` saying what it is and `*bytes` empty. A file
   // larger than `limit` is not read either (0, `*size` over the limit).
   // Otherwise 0 with the bytes, or the DOS error code of the failed step
-  // (2 also for a dangling link, 5 access denied).
+  // (2 also for a dangling link, 5 access denied). `*id`, unless nullptr,
+  // is the file whose bytes were read (as ReadWhole gives it; empty when
+  // none were).
   virtual int ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int64_t* size,
-                            std::vector<uint8_t>* bytes);
+                            std::vector<uint8_t>* bytes, FileIdentity* id = nullptr);
 
   // Creates one directory (its parent must exist): 5 when the name exists
   // already (in any case), 3 for a missing parent.

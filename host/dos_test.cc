@@ -417,12 +417,19 @@ TEST_F(DosTest, WholeFilesAreReadOnlyFromRegularFiles) {
     FileKind kind = FileKind::kRegular;
     int64_t size = -2;
     std::vector<uint8_t> bytes = {1, 2, 3};
-    EXPECT_EQ(dos_.ReadWholeFile(c.path, c.limit, &kind, &size, &bytes), c.rc);
+    FileIdentity id{1, 1, 1, 1, 1};
+    EXPECT_EQ(dos_.ReadWholeFile(c.path, c.limit, &kind, &size, &bytes, &id), c.rc);
     EXPECT_EQ(kind, c.kind);
     if (c.size >= 0) {
       EXPECT_EQ(size, c.size);
     }
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+    // The file that was read, as the compare before a replace takes it.
+    FileIdentity now;
+    if (!c.bytes.empty()) {
+      ASSERT_EQ(dos_.Identify(c.path, &now), 0);
+    }
+    EXPECT_EQ(id, now);
   }
 }
 

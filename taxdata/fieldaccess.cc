@@ -34,6 +34,12 @@ bool FieldAccess::Open_TD_Copy(std::string_view name, int mode, const std::vecto
   return Opened(mode, false);
 }
 
+bool FieldAccess::Open_TD_Read(std::string_view name, int mode, std::vector<uint8_t> bytes,
+                               const host::FileIdentity& id) {
+  if (!store_.TD_OpenRead(name, mode, std::move(bytes), id)) return false;
+  return Opened(mode, false);
+}
+
 bool FieldAccess::Drop_TD(int mode) { return store_.TD_Drop(mode); }
 
 bool FieldAccess::Opened(int mode, bool fresh) {

@@ -47,6 +47,10 @@ class FieldAccess {
   // A scratch copy of a saved file (ReturnStore::LastSaved) opened from
   // memory, as Open_TD opens the file, and dropped unsaved by Drop_TD.
   bool Open_TD_Copy(std::string_view name, int mode, const std::vector<uint8_t>& bytes);
+  // The file at `name` opened from `bytes` already read whole from it (the
+  // file `id`), as Open_TD opens it; Close_TD saves it as usual.
+  bool Open_TD_Read(std::string_view name, int mode, std::vector<uint8_t> bytes,
+                    const host::FileIdentity& id);
   bool Drop_TD(int mode);
 
   void Put_Long(int form, int copy, int line, int32_t value);

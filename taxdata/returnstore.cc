@@ -231,7 +231,13 @@ bool ReturnStore::TD_OpenCopy(std::string_view name, int mode, const std::vector
   return OpenFrom(name, mode, &bytes);
 }
 
-bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy) {
+bool ReturnStore::TD_OpenRead(std::string_view name, int mode, std::vector<uint8_t> bytes,
+                              const host::FileIdentity& id) {
+  return OpenFrom(name, mode, nullptr, &bytes, &id);
+}
+
+bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy,
+                           std::vector<uint8_t>* read, const host::FileIdentity* id) {
   if (mode != 0 && mode != 1) return false;
   const std::string work = WorkName(name);
   // A file that is itself named like its work file would be truncated.
@@ -241,13 +247,17 @@ bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<ui
   work_[mode] = w;
   opened_[mode] = std::string(name);
   read_file_[mode] = false;
-  if (copy != nullptr || FileExists(name)) {
+  if (copy != nullptr || read != nullptr || FileExists(name)) {
     std::vector<uint8_t> bytes;
     int h = -1;
     if (copy != nullptr) {
       // Never read from or compared with the disk: a close saving it finds
       // `name` holding a file and refuses.
       h = store_.BS_OpenMemory(name, *copy);
+    } else if (read != nullptr) {
+      read_[mode] = *id;
+      read_file_[mode] = true;
+      h = store_.BS_OpenMemory(name, std::move(*read));
     } else if (int rc = dos_.ReadWhole(name, BlockStore::kMaxBlocks * size_t{BlockStore::kBlockSize},
                                        &bytes, &read_[mode]);
                rc != 0) {

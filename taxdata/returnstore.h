@@ -81,6 +81,11 @@ class ReturnStore {
   // without reading or touching the disk; for a scratch copy that TD_Drop
   // closes. TD_Close of such a copy refuses to write over a file at `name`.
   bool TD_OpenCopy(std::string_view name, int mode, const std::vector<uint8_t>& bytes);
+  // Opens `bytes`, read whole from the file `id` at `name` (a check of the
+  // file read them), as TD_Open would read them: TD_Close replaces the file
+  // only while `name` still holds that file.
+  bool TD_OpenRead(std::string_view name, int mode, std::vector<uint8_t> bytes,
+                   const host::FileIdentity& id);
   // Closes the open file of the mode without saving it. False when the
   // mode has no open file.
   bool TD_Drop(int mode);
@@ -132,8 +137,10 @@ class ReturnStore {
 
  private:
   bool ValidCopy(int form, int copy) const;
-  // TD_Open, from `copy` instead of the disk when it is given.
-  bool OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy);
+  // TD_Open, from `copy` (a scratch copy) or `read` (bytes read from the
+  // file `id`) instead of the disk when one is given.
+  bool OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy,
+                std::vector<uint8_t>* read = nullptr, const host::FileIdentity* id = nullptr);
   void ResetMode(int mode);
   bool FileExists(std::string_view name);
   // Whether the group table holds the base entry of `group` (no pause line).

@@ -433,6 +433,37 @@ TEST(ReturnStoreWork, CopyOfTheLastSaveStaysInMemory) {
   EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
 }
 
+// A return opened from bytes that a check already read saves over the file
+// they came from, and only while the name still holds that file.
+TEST(ReturnStoreWork, BytesReadBeforeTheOpenAreSavedOnlyOverTheirFile) {
+  testkit::TaxUnits u(VepSpec());
+  ASSERT_TRUE(u.Init());
+  const std::string name = u.File("12345678.1PR");
+  ASSERT_TRUE(SaveOneValue(u, name, 4711));
+  Bytes bytes;
+  host::FileIdentity id;
+  ASSERT_EQ(u.dos.ReadWhole(name, 1 << 22, &bytes, &id), 0);
+  Bytes value = LE32(815);
+  value.resize(256, 0);
+
+  ASSERT_TRUE(u.returns.TD_OpenRead(name, 0, bytes, id));
+  EXPECT_TRUE(u.returns.ReadAFile(0));
+  uint8_t buf[256] = {};
+  ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
+  EXPECT_EQ(host::DecodeI32(buf), 4711);
+  ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, value.data()));
+  ASSERT_TRUE(u.returns.TD_Close(name, 0));
+  const Bytes saved = u.dir.Read("12345678.1PR");
+  EXPECT_EQ(u.returns.LastSaved(), saved);
+
+  // Another program saved the return after the bytes were read.
+  ASSERT_TRUE(u.returns.TD_OpenRead(name, 0, bytes, id));
+  ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, value.data()));
+  EXPECT_FALSE(u.returns.TD_Close(name, 0));
+  EXPECT_EQ(u.returns.TD_CloseError(), host::dos_error::kFileChanged);
+  EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
+}
+
 TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
   const Bytes saved = SavedFile(testkit::StampedHeader()).Form(5, 1).Copy(1, 1).Value(10, LE32(4)).Build();
   u_.dir.Write("12345678.1PR", saved);

@@ -347,7 +347,7 @@ class RefusingDos : public host::Dos {
  public:
   explicit RefusingDos(int code) : code_(code) {}
   int ReadWholeFile(std::string_view, int64_t, host::FileKind* kind, int64_t* size,
-                    std::vector<uint8_t>* bytes) override {
+                    std::vector<uint8_t>* bytes, host::FileIdentity*) override {
     *kind = host::FileKind::kOther;
     *size = 0;
     bytes->clear();

@@ -460,7 +460,8 @@ struct ZubAccountant::Impl {
     ZubAccount out;
     host::FileKind kind;
     int64_t size = 0;
-    const int rc = dos.ReadWholeFile(path, kMaxZubReturnSize, &kind, &size, &bytes);
+    host::FileIdentity identity;
+    const int rc = dos.ReadWholeFile(path, kMaxZubReturnSize, &kind, &size, &bytes, &identity);
     if (rc != 0) {
       out.state = ZubFileState::kUnreadable;
       out.missing = rc == host::dos_error::kFileNotFound || rc == host::dos_error::kPathNotFound;
@@ -553,6 +554,9 @@ struct ZubAccountant::Impl {
     out.mapped_texts.reserve(mapped_texts.size());
     for (const MappedText& t : mapped_texts)
       out.mapped_texts.push_back({t.form, t.line, t.vep_form, t.vep_line, GetterText(file, t.form, t.line)});
+    out.saved = std::move(bytes);
+    bytes.clear();
+    out.identity = identity;
     return out;
   }
 };

@@ -28,9 +28,8 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
-class Dos;
-}
+#include "host/dos.h"
+
 namespace taxdata {
 class Dictionary;
 }
@@ -74,6 +73,11 @@ struct ZubAccount {
   std::vector<AccountedValue> left_behind;
   std::vector<AccountedValue> dropped;
   std::vector<MappedText> mapped_texts;
+  // A sound return's saved bytes as the check read them, and the file they
+  // were read from: the open takes them as they are, and the rewrite
+  // replaces the file only while the name still holds that file.
+  std::vector<uint8_t> saved;
+  host::FileIdentity identity;
 };
 
 class ZubAccountant {

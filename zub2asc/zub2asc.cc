@@ -327,7 +327,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
   // Checked before it is opened: a damaged return is left as it is. The
   // check's one look at the file also tells a missing one and what kind of
   // file it is (a directory, a FIFO or a device is damaged).
-  const ZubAccount account = u.accountant->Account(path);
+  ZubAccount account = u.accountant->Account(path);
   if (account.missing) {
     platform_.runtime.WriteLine(path + " NOT found!");
     e->outcome = handover::Outcome::kUnreadable;
@@ -342,7 +342,8 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
   }
   u.progress.Show(true, false, "Transferring " + console::FileNamePart(path), 0);
   u.progress.Show(false, true, "", 1);
-  if (u.fields->Open_TD(path, taxdata::kReturnMode)) {
+  // Opened from the bytes the check read: the return is read once.
+  if (u.fields->Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
     u.progress.Show(false, true, "", 5);
     const std::string asc_path = WriteAsc(path, target);
     e->outcome = handover::Outcome::kConverted;
