@@ -231,6 +231,7 @@ awk -v out="$work/io" -v vep="$d/vep/" '
       fd = substr($0, RSTART + 3) + 0
       path = $0; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
       kind[fd] = index($0, "O_TMPFILE") ? "fresh" : classify(path)
+      fdir[fd] = path
       pend_w[fd] = 0; pend_r[fd] = 0
       next
     }
@@ -257,8 +258,13 @@ awk -v out="$work/io" -v vep="$d/vep/" '
     count(kind[fd] == "" ? "other" : kind[fd], ph, dir, got)
   }
   END {
-    # Fresh files never put in place (given up).
-    for (fd in pend_w) if (pend_w[fd] + pend_r[fd] > 0) { count("fresh, given up", 2, "w", pend_w[fd]); count("fresh, given up", 2, "r", pend_r[fd]) }
+    # Fresh files never put in place (given up). One in the VEP program
+    # directory is the body of the report, streamed during the run and copied
+    # behind its head at the end: report bytes.
+    for (fd in pend_w) if (pend_w[fd] + pend_r[fd] > 0) {
+      k = (index(fdir[fd] "/", vep) == 1 || fdir[fd] !~ /\//) ? "report" : "fresh, given up"
+      count(k, 2, "w", pend_w[fd]); count(k, 2, "r", pend_r[fd])
+    }
     printf "%d %d %d %d %d %d\n", rd[2], wr[2], rd[3], wr[3], rep_rd, rep_wr > out
     for (k in rk) printf "read\t%s\t%d\n", k, rk[k] > (out ".kinds")
     for (k in wk) printf "written\t%s\t%d\n", k, wk[k] > (out ".kinds")
