@@ -199,13 +199,7 @@ void Program::ReportChanged(std::string_view path) {
 }
 
 void Program::Take(const handover::Entry& e) {
-  handover::ReportRow row;
-  row.zub_file = e.name;
-  row.name_is_host = e.kind == handover::Entry::kNotListed;
-  row.outcome = e.outcome;
-  row.reason = e.reason;
-  if (e.kind != handover::Entry::kNotListed && e.outcome != handover::Outcome::kSkipped)
-    row.vep_file = handover::VepNameOf(e.name);
+  handover::ReportRow row = handover::RowOf(e);
   if (e.outcome == handover::Outcome::kConverted) {
     row.left_behind = e.left_behind;
     row.dropped = e.dropped;

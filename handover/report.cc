@@ -1,5 +1,6 @@
 #include "handover/report.h"
 
+#include "handover/transferfmt.h"
 #include "host/codepage.h"
 
 namespace handover {
@@ -100,6 +101,16 @@ std::string ValueLine(const NamedValue& v) {
 }  // namespace
 
 std::string CsvField(std::string_view cp437) { return Quote(host::Cp437TextToUtf8(cp437)); }
+
+ReportRow RowOf(const Entry& e) {
+  ReportRow row;
+  row.zub_file = e.name;
+  row.name_is_host = e.kind == Entry::kNotListed;
+  row.outcome = e.outcome;
+  row.reason = e.reason;
+  if (e.kind != Entry::kNotListed && e.outcome != Outcome::kSkipped) row.vep_file = VepNameOf(e.name);
+  return row;
+}
 
 std::string CsvRow(const ReportRow& r) {
   std::string s = Quote(NameText(r));

@@ -53,6 +53,12 @@ struct ReportHeading {
   std::string program_dir, source_dir, target_dir;  // code page 437
 };
 
+// The row of a record entry as far as the entry tells it: the names, the
+// outcome and the reason (a return that is neither a skipped line nor a
+// file that could not be listed names its VEP file). The phase fills the
+// rest.
+ReportRow RowOf(const Entry& entry);
+
 // One field of a CSV row: the code page 437 text in UTF-8, quoted when it
 // holds a comma, a quote, a line end or a blank at either end.
 std::string CsvField(std::string_view cp437);

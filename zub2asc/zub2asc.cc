@@ -306,13 +306,7 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
 
 void Zub2Asc::Account(const handover::Entry& e) {
   record_.Add(e);
-  handover::ReportRow row;
-  row.zub_file = e.name;
-  row.name_is_host = e.kind == handover::Entry::kNotListed;
-  row.outcome = e.outcome;
-  row.reason = e.reason;
-  if (e.kind != handover::Entry::kNotListed && e.outcome != handover::Outcome::kSkipped)
-    row.vep_file = handover::VepNameOf(e.name);
+  handover::ReportRow row = handover::RowOf(e);
   if (e.outcome == handover::Outcome::kConverted) {
     // Phase 3 replaces this report; it stands only when phase 3 never runs.
     row.outcome = handover::Outcome::kNotReached;
