@@ -102,19 +102,26 @@ std::string NameOf(console::Edition e, taxdata::DictionaryFile f) {
   return std::string(taxdata::DictionaryFileName(e, f));
 }
 
+// The dictionary files of an edition, in the order the units open them
+// (the group table has its edition's size).
+FileSet DictionaryFiles(console::Edition edition, const FixtureDictionary& d, int group_table_size) {
+  FileSet files;
+  files.push_back({NameOf(edition, taxdata::kTaxInfo), TaxInfoFile(d)});
+  files.push_back({NameOf(edition, taxdata::kDataIndex), DataIndexFile(d)});
+  files.push_back({NameOf(edition, taxdata::kGroupNumbers), WordsFile(d.group_numbers)});
+  files.push_back({NameOf(edition, taxdata::kGroupCoords), CoordsFile(d.group_coords)});
+  files.push_back({NameOf(edition, taxdata::kInterview), CoordsFile(d.taxint)});
+  files.push_back({NameOf(edition, taxdata::kGroupTable), GroupTableFile(d, group_table_size)});
+  return files;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 FileSet ZubProgramFiles() {
   const FixtureDictionary& d = ZubDictionary();
-  FileSet files;
-  files.push_back({NameOf(console::Edition::kZub, taxdata::kTaxInfo), TaxInfoFile(d)});
-  files.push_back({NameOf(console::Edition::kZub, taxdata::kDataIndex), DataIndexFile(d)});
-  files.push_back({NameOf(console::Edition::kZub, taxdata::kGroupNumbers), WordsFile(d.group_numbers)});
-  files.push_back({NameOf(console::Edition::kZub, taxdata::kGroupCoords), CoordsFile(d.group_coords)});
-  files.push_back({NameOf(console::Edition::kZub, taxdata::kInterview), CoordsFile(d.taxint)});
-  files.push_back({NameOf(console::Edition::kZub, taxdata::kGroupTable), GroupTableFile(d, 2254)});
+  FileSet files = DictionaryFiles(console::Edition::kZub, d, 2254);
 
   // Recalculation files: one field-number base per form, every line of
   // every form as a linear key (base + line).
@@ -151,13 +158,7 @@ FileSet ZubProgramFiles() {
 
 FileSet VepProgramFiles() {
   const FixtureDictionary& d = VepDictionary();
-  FileSet files;
-  files.push_back({NameOf(console::Edition::kVep, taxdata::kTaxInfo), TaxInfoFile(d)});
-  files.push_back({NameOf(console::Edition::kVep, taxdata::kDataIndex), DataIndexFile(d)});
-  files.push_back({NameOf(console::Edition::kVep, taxdata::kGroupNumbers), WordsFile(d.group_numbers)});
-  files.push_back({NameOf(console::Edition::kVep, taxdata::kGroupCoords), CoordsFile(d.group_coords)});
-  files.push_back({NameOf(console::Edition::kVep, taxdata::kInterview), CoordsFile(d.taxint)});
-  files.push_back({NameOf(console::Edition::kVep, taxdata::kGroupTable), GroupTableFile(d, 91)});
+  FileSet files = DictionaryFiles(console::Edition::kVep, d, 91);
 
   // Dependency index: every line of every form has a field number (in form
   // and line order); the lists hold the rule lines computed from a field,
