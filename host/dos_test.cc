@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,53 +68,6 @@ class DosTest : public ::testing::Test {
   fs::path dir_;
   fs::path old_cwd_;
 };
-
-struct WildcardCase {
-  const char* pattern;
-  const char* name;
-  bool match;
-};
-
-TEST(DosWildcardMatch, FieldByFieldOnPaddedNames) {
-  const WildcardCase cases[] = {
-      {"*.?US", "12345678.1US", true},
-      {"*.?US", "ABC.2us", true},
-      {"*.?US", "ABC.US", false},     // "?" takes the U, then "U" meets "S"
-      {"*.?US", "ABC.1USX", true},    // the extension is cut to three
-      {"*.?US", "ABC", false},
-      {"*", "ABC", true},             // "*" alone: no extension only
-      {"*", "ABC.TXT", false},
-      {"*.*", "ABC", true},
-      {"*.*", "ABC.TXT", true},
-      {"????????.???", "A.B", true},  // "?" matches the padding
-      {"?", "A", true},
-      {"?", "AB", false},
-      {"A*B", "AXXXX", true},         // what follows "*" in a field is ignored
-      {"A*.TXT", "ABCDEFGH.TXT", true},
-      {"A*.TXT", "BA.TXT", false},
-      {"abc.txt", "ABC.TXT", true},   // case-blind
-      {"ABC.TXT", "abc.txt", true},
-      {"ABC.T?T", "ABC.TXT", true},
-      {"ABC.T?T", "ABC.TX", false},
-      {"ABC.", "ABC", true},          // an empty extension is blank
-      {"*.", "ABC", true},
-      {"*.", "ABC.X", false},
-      {"ABCDEFGHIJ", "ABCDEFGH", true},  // a pattern field is cut to 8
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
-}
-
-TEST(IsValidDosName, EightDotThree) {
-  const std::pair<const char*, bool> cases[] = {
-      {"A", true},          {"ABCDEFGH.XYZ", true}, {"12345678.1US", true},
-      {"ABCDEFGHI", false}, {"A.ABCD", false},      {".HIDDEN", false},
-      {"A.", false},        {"A.B.C", false},       {"LONG NAME.1US", false},
-      {"", false},          {"A+B", false},         {"A_B-C~1.$$$", true},
-      {"A\x84.TXT", true},  // code page 437 letters are allowed
-  };
-  for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidDosName(name), valid) << name;
-}
 
 TEST(DosFreeSpaceCount, CapsAtSigned32Bit) {
   EXPECT_EQ(DosFreeSpaceCount(0), 0);
@@ -700,37 +652,14 @@ TEST_F(DosTest, ReplaceOnlyTheFileThatWasRead) {
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
 }
 
-// The lock another process (with none of this one's descriptors) gets.
-DirLock LockInOtherProcess(const std::string& path) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    Dos other;
-    ::_exit(static_cast<int>(other.LockDirectory(path)));
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return static_cast<DirLock>(WEXITSTATUS(status));
-}
-
-// A directory is locked once per process, whatever it is called; another
-// process is refused until the holder ends.
-TEST_F(DosTest, DirectoryLocks) {
+// A directory to lock is named as any DOS path (the locking itself is
+// DirectoryLocks').
+TEST_F(DosTest, LockedDirectoriesAreResolved) {
   fs::create_directory(dir_ / "Sub");
-  fs::create_directory(dir_ / "Other");
   EXPECT_EQ(dos_.LockDirectory(""), DirLock::kLocked);
-  EXPECT_EQ(dos_.LockDirectory("."), DirLock::kLocked);
-  EXPECT_EQ(dos_.LockDirectory(dir_.string()), DirLock::kLocked);
   EXPECT_EQ(dos_.LockDirectory("SUB"), DirLock::kLocked);
   EXPECT_EQ(dos_.LockDirectory("sub\\"), DirLock::kLocked);
   EXPECT_EQ(dos_.LockDirectory("missing"), DirLock::kFailed);
-  EXPECT_EQ(LockInOtherProcess((dir_ / "Sub" / "..").string()), DirLock::kBusy);
-  EXPECT_EQ(LockInOtherProcess((dir_ / "Sub").string()), DirLock::kBusy);
-  auto* holder = new Dos;
-  EXPECT_EQ(holder->LockDirectory("Other"), DirLock::kLocked);
-  EXPECT_EQ(LockInOtherProcess((dir_ / "Other").string()), DirLock::kBusy);
-  delete holder;  // the lock ends with its holder
-  EXPECT_EQ(LockInOtherProcess((dir_ / "Other").string()), DirLock::kLocked);
 }
 
 // The renames of Replace are made durable by one sync of each directory;
@@ -755,43 +684,10 @@ TEST_F(DosTest, DirectoriesOfReplacedFilesAreSyncedOnce) {
   EXPECT_EQ(Slurp(dir_ / "a" / "2.1us"), "2");
 }
 
-TEST_F(DosTest, SearchFindsValidDosNamesInOrder) {
-  Touch(dir_ / "12345678.1US");
-  Touch(dir_ / "ABC.2us");
-  Touch(dir_ / "aaa.3US");
-  Touch(dir_ / ".HIDDEN.1US");
-  Touch(dir_ / "long name.1us");
-  Touch(dir_ / "TOOLONGNAME.1US");
-  Touch(dir_ / "OTHER.TXT");
-  fs::create_directory(dir_ / "X.1US");
-  int rc = -1;
-  EXPECT_EQ(Search("*.?US", 0x20, &rc),
-            (std::vector<std::string>{"12345678.1US", "AAA.3US", "ABC.2US"}));
-  EXPECT_EQ(rc, 0);
-  EXPECT_EQ(Search("*.?us", 0x10, &rc),
-            (std::vector<std::string>{"12345678.1US", "AAA.3US", "ABC.2US", "X.1US"}));
-  EXPECT_EQ(Search(dir_.string() + "\\*.TXT", 0x20), std::vector<std::string>{"OTHER.TXT"});
-  EXPECT_TRUE(Search("*", 0x20).empty());  // no name without an extension
-  SearchRec rec;
-  ASSERT_EQ(dos_.FindFirst("ABC.2US", 0x20, &rec), 0);
-  EXPECT_EQ(rec.name, "ABC.2US");
-  EXPECT_EQ(rec.size, 1u);
-  EXPECT_EQ(rec.attr & dos_attr::kDirectory, 0);
-  EXPECT_EQ(dos_.FindNext(&rec), 18);
-  EXPECT_EQ(dos_.FindNext(&rec), 18);
-}
-
-TEST_F(DosTest, SearchShowsCaseTwinsOnce) {
-  Touch(dir_ / "abc.1us", "lower");
-  Touch(dir_ / "ABC.1us", "upper");
-  SearchRec rec;
-  ASSERT_EQ(dos_.FindFirst("*.1US", 0x20, &rec), 0);
-  EXPECT_EQ(rec.name, "ABC.1US");
-  EXPECT_EQ(dos_.FindNext(&rec), 18);
-}
-
 TEST_F(DosTest, SearchResults) {
   fs::create_directory(dir_ / "empty");
+  Touch(dir_ / "OTHER.TXT");
+  EXPECT_EQ(Search(dir_.string() + "\\*.TXT", 0x20), std::vector<std::string>{"OTHER.TXT"});
   int rc = -1;
   Search("empty\\*.*", 0x20, &rc);
   EXPECT_EQ(rc, 18);

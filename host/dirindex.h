@@ -1,0 +1,77 @@
+// The case-insensitive name index of host directories: for each directory
+// looked up, all its host names by ASCII-caseless key and by the national
+// upper case of their code page 437 form, in byte order, so that a lookup
+// without regard to case does not read the directory each time. An index
+// is valid while the directory keeps the identity and modification time
+// (nanoseconds) it was read at; one read within the clock tick of the
+// directory's last change is read again on its next use, since a change in
+// that same tick would leave the time stamp as it is. The owner's own
+// changes of a directory are bracketed by BeginChange / EndChange, which
+// keep its index current without reading it again.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+class DirIndex {
+ public:
+  // Identity and modification time of a host directory.
+  struct Stamp {
+    uint64_t dev = 0, ino = 0;
+    int64_t mtime_sec = 0, mtime_nsec = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  // Host names of one directory: ASCII-lower-cased name -> the host names
+  // equal to it without regard to case, in byte order.
+  struct Names {
+    Stamp stamp;
+    std::string path;  // the host path it was read by
+    // Read while the directory's time stamp was the current clock tick: a
+    // change later in that same tick would not move the stamp, so the next
+    // use reads the directory again.
+    bool racy = false;
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    // The same by the national upper case of the code page 437 form (names
+    // with a code page 437 form only).
+    std::unordered_map<std::string, std::vector<std::string>> national;
+  };
+
+  // The current index of host directory `dir` (empty = working directory),
+  // read afresh when missing or stale; nullptr when the directory cannot be
+  // read.
+  Names* Current(const std::string& dir);
+  // Host name in `dir` of the ASCII name `name`: the exact name, else the
+  // first equal to it without regard to case. False when no such name
+  // exists (or the index cannot be read); `*names` is the current index
+  // (nullptr when the directory cannot be read).
+  bool Lookup(const std::string& dir, const std::string& name, std::string* entry, Names** names);
+  // Brackets the owner's own change of a directory: BeginChange answers the
+  // index when it is current (else drops it), EndChange records the added
+  // or removed name and the directory's new stamp.
+  Names* BeginChange(const std::string& dir);
+  // An index just read or checked, to be updated by a change of the owner:
+  // nullptr (and dropped) when it was read within the clock tick of the
+  // directory's last change, as BeginChange does.
+  Names* ForChange(Names* names);
+  void EndChange(Names* names, const std::string& dir, const std::string& added,
+                 const std::string& removed);
+  // True while `names` is still held (not dropped since it was answered).
+  bool Holds(const Names* names) const;
+  // Drops the indexes of `path` and of every directory inside it.
+  void ForgetBelow(const std::string& path);
+  void Clear() { dirs_.clear(); }
+
+ private:
+  using Key = std::pair<uint64_t, uint64_t>;  // dev, inode
+  // The limit of directories indexed at once; past it the indexes start over.
+  static constexpr size_t kMaxDirs = 64;
+  std::map<Key, Names> dirs_;
+};
+
+}  // namespace host

@@ -1,0 +1,119 @@
+// Listings of one host directory. See dirsearch.h.
+#include "host/dirsearch.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "host/codepage.h"
+#include "host/dosname.h"
+#include "host/errnomap.h"
+
+namespace host {
+
+bool IsHostReadOnly(const std::string& host_path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host_path.c_str(), W_OK) != 0;
+}
+
+int SearchHostDirectory(const std::string& hdir, std::string_view name_pat, uint8_t search_attr,
+                        SearchRec* rec) {
+  DIR* d = ::opendir(HostDirArg(hdir));
+  if (d == nullptr) return dos_error::kPathNotFound;
+  struct Found {
+    std::string dos, host;
+    uint8_t attr;
+    uint32_t size;
+  };
+  std::vector<Found> found;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string hname = e->d_name;
+    if (hname == "." || hname == "..") continue;
+    std::string dname;
+    if (!HostToCp437(hname, &dname) || !IsValidDosName(dname)) continue;
+    if (name_pat.empty() || !DosWildcardMatch(name_pat, dname)) continue;
+    struct stat st;
+    std::string full = JoinHostPath(hdir, hname);
+    if (::stat(full.c_str(), &st) != 0) continue;
+    uint8_t a;
+    if (S_ISDIR(st.st_mode)) {
+      if (!(search_attr & dos_attr::kDirectory)) continue;
+      a = dos_attr::kDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+      a = dos_attr::kArchive;
+    } else {
+      continue;  // devices, pipes and sockets are no DOS files
+    }
+    if (hname[0] == '.') {
+      if (!(search_attr & dos_attr::kHidden)) continue;
+      a |= dos_attr::kHidden;
+    }
+    if (IsHostReadOnly(full, st)) a |= dos_attr::kReadOnly;
+    for (char& c : dname) c = AsciiUpper(c);
+    uint32_t size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                                : static_cast<uint32_t>(st.st_size);
+    found.push_back({dname, hname, a, size});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
+  });
+  // Host names that differ only in case are one DOS name: keep the entry
+  // that resolution picks (the first in byte order).
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Found& a, const Found& b) { return a.dos == b.dos; }),
+              found.end());
+  if (found.empty()) return dos_error::kNoMoreFiles;
+  // Kept newest-last so NextSearchEntry pops from the back.
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    rec->pending.push_back(it->dos);
+    rec->pending_attr.push_back(it->attr);
+    rec->pending_size.push_back(it->size);
+  }
+  return NextSearchEntry(rec);
+}
+
+int NextSearchEntry(SearchRec* rec) {
+  if (rec->pending.empty()) return dos_error::kNoMoreFiles;
+  rec->name = std::move(rec->pending.back());
+  rec->attr = rec->pending_attr.back();
+  rec->size = rec->pending_size.back();
+  rec->pending.pop_back();
+  rec->pending_attr.pop_back();
+  rec->pending_size.pop_back();
+  return dos_error::kOk;
+}
+
+int ListHostDirectory(const std::string& hdir, std::vector<DirEntry>* entries) {
+  entries->clear();
+  DIR* d = ::opendir(HostDirArg(hdir));
+  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
+  while (struct dirent* e = ::readdir(d)) {
+    DirEntry entry;
+    entry.host_name = e->d_name;
+    if (entry.host_name == "." || entry.host_name == "..") continue;
+    std::string dname;
+    if (HostToCp437(entry.host_name, &dname)) entry.dos_name = std::move(dname);
+    const std::string full = JoinHostPath(hdir, entry.host_name);
+    struct stat st;
+    if (::stat(full.c_str(), &st) != 0) {
+      struct stat lst;
+      entry.kind = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? DirEntry::kDangling
+                                                                            : DirEntry::kOther;
+    } else {
+      entry.kind = S_ISREG(st.st_mode) ? DirEntry::kRegular
+                   : S_ISDIR(st.st_mode) ? DirEntry::kDirectory
+                                         : DirEntry::kOther;
+    }
+    entries->push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.host_name < b.host_name; });
+  return dos_error::kOk;
+}
+
+}  // namespace host

@@ -1,0 +1,137 @@
+// Fresh files that take the place of a name. See freshfile.h.
+#include "host/freshfile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "host/dosname.h"
+#include "host/errnomap.h"
+
+namespace host {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity s;
+  s.dev = static_cast<uint64_t>(st.st_dev);
+  s.ino = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<int64_t>(st.st_size);
+  s.mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  s.mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return s;
+}
+
+std::string FreshName(const std::string& name) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // Seeded once from the system's randomness: one system call per run.
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string out = "." + name + ".";
+  for (int i = 0; i < 6; ++i) out += kChars[random() % (sizeof kChars - 1)];
+  return out;
+}
+
+FreshFiles::~FreshFiles() {
+  for (auto& [fd, fresh] : files_) {
+    if (!fresh.temp.empty()) ::unlink(JoinHostPath(fresh.dir, fresh.temp).c_str());
+    ::close(fd);
+  }
+}
+
+int FreshFiles::Open(const std::string& dir, const std::string& name, unsigned create_mode,
+                     int keep_mode, int* handle) {
+  FreshFile fresh;
+  fresh.dir = dir;
+  fresh.name = name;
+  int fd;
+  do {
+    fd = ::open(HostDirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(create_mode));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No unnamed files on this file system: a fresh name, created
+    // exclusively, never through a link.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      fresh.temp = FreshName(name);
+      fd = ::open(JoinHostPath(dir, fresh.temp).c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(create_mode));
+      if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+  }
+  if (fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
+  if (keep_mode >= 0) ::fchmod(fd, static_cast<mode_t>(keep_mode));
+  files_[fd] = std::move(fresh);
+  *handle = fd;
+  return dos_error::kOk;
+}
+
+FreshFile* FreshFiles::Find(int fd) {
+  auto it = files_.find(fd);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+void FreshFiles::Drop(int fd) {
+  auto it = files_.find(fd);
+  if (it == files_.end()) return;
+  if (!it->second.temp.empty()) ::unlink(JoinHostPath(it->second.dir, it->second.temp).c_str());
+  files_.erase(it);
+}
+
+int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsynced_dirs) {
+  FreshFile* found = Find(fd);
+  if (found == nullptr) return dos_error::kBadHandle;
+  FreshFile& fresh = *found;
+  if (fresh.error != 0) return fresh.error;
+  if (fresh.sync && ::fsync(fd) != 0) return DosErrorOfErrno(errno);
+  // Taken before the temporary name appears, so that the owner's own
+  // changes keep the directory's index current.
+  DirIndex::Names* index = dirs.BeginChange(fresh.dir);
+  if (fresh.temp.empty()) {
+    // Give the unnamed file a fresh name beside its place.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temp = FreshName(fresh.name);
+      const std::string at = JoinHostPath(fresh.dir, temp);
+      int rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, at.c_str(), AT_SYMLINK_FOLLOW);
+      if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, at.c_str(), AT_EMPTY_PATH);
+      if (rc == 0) {
+        fresh.temp = std::move(temp);
+        break;
+      }
+      if (errno != EEXIST) return DosErrorOfErrno(errno);
+    }
+    if (fresh.temp.empty()) return dos_error::kAccessDenied;
+  }
+  const std::string temp = JoinHostPath(fresh.dir, fresh.temp);
+  const std::string target = JoinHostPath(fresh.dir, fresh.name);
+  int rc = 0;
+  if (fresh.expect && !fresh.expect_file) {
+    rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {  // the file system cannot: check, then rename
+      struct stat st;
+      if (::stat(target.c_str(), &st) == 0) return dos_error::kFileChanged;
+      rc = ::rename(temp.c_str(), target.c_str());
+    }
+    if (rc != 0 && errno == EEXIST) {
+      // A symbolic link that leads nowhere holds no file: it is replaced.
+      struct stat st;
+      if (::stat(target.c_str(), &st) == 0 || errno != ENOENT) return dos_error::kFileChanged;
+      rc = ::rename(temp.c_str(), target.c_str());
+    }
+  } else {
+    if (fresh.expect) {
+      struct stat st;
+      if (::stat(target.c_str(), &st) != 0 || !(IdentityOf(st) == fresh.id))
+        return dos_error::kFileChanged;
+    }
+    rc = ::rename(temp.c_str(), target.c_str());
+  }
+  if (rc != 0) return DosErrorOfErrno(errno);
+  fresh.temp.clear();
+  dirs.EndChange(index, fresh.dir, fresh.name, std::string());
+  unsynced_dirs->insert(HostDirArg(fresh.dir));  // the rename is made durable by a sync of the directory
+  return dos_error::kOk;
+}
+
+}  // namespace host

@@ -1,0 +1,67 @@
+// Fresh files that take the place of a name: a file written unnamed (or
+// under a hidden temporary name where the file system has no unnamed
+// files) and put in place of its name in one atomic rename when it is
+// closed, after its data are synced. Whatever the name held before (a file,
+// a symbolic or a hard link) is replaced, never written through; a file
+// whose write failed, or one dropped or never closed, leaves nothing
+// behind. The rename can be bound to an expectation: the name still holds
+// the file that was read (compared just before the rename), or none.
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/dirindex.h"
+#include "host/dostypes.h"
+
+struct stat;
+
+namespace host {
+
+// The identity of a file by its status.
+FileIdentity IdentityOf(const struct stat& st);
+// A fresh hidden name for a temporary file beside `name`: "." + name + "."
+// + six random characters. Not a DOS name, so no directory search lists it.
+std::string FreshName(const std::string& name);
+
+// One fresh file until it is put in place: the host directory and name it
+// replaces, its name while it has one (once linked, or where the file
+// system has no unnamed files), the first write error, the expectation.
+struct FreshFile {
+  std::string dir, name, temp;
+  int error = 0;
+  bool expect = false;
+  bool expect_file = false;  // a file, rather than none
+  bool sync = true;          // its data synced before the rename
+  FileIdentity id;
+};
+
+class FreshFiles {
+ public:
+  FreshFiles() = default;
+  FreshFiles(const FreshFiles&) = delete;
+  FreshFiles& operator=(const FreshFiles&) = delete;
+  // Drops the files still open: closed, their temporary names removed.
+  ~FreshFiles();
+
+  // A fresh file for `name` in host directory `dir`, opened for reading and
+  // writing as `*fd`. create_mode: its access rights (less the umask);
+  // keep_mode: the access rights of the file it replaces, -1 for none.
+  int Open(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
+           int* fd);
+  // The fresh file of a descriptor; nullptr for any other descriptor.
+  FreshFile* Find(int fd);
+  // Puts the file of `fd` in place of its name, keeping `index` current;
+  // the directory renamed into is added to `*unsynced_dirs`. kFileChanged
+  // when the expectation no longer holds; the error of a failed write,
+  // with nothing put in place.
+  int PutInPlace(int fd, DirIndex& index, std::set<std::string>* unsynced_dirs);
+  // Forgets the file of `fd` and removes its temporary name, if any; the
+  // descriptor is left for the caller to close.
+  void Drop(int fd);
+
+ private:
+  std::map<int, FreshFile> files_;
+};
+
+}  // namespace host
