@@ -264,9 +264,6 @@ bool RxvtArrow(uint8_t f, Base* b) {
   }
 }
 
-// Parses the rest of a CSI (ss3 = false) or SS3 sequence; `start` is the
-// index after "ESC [" / "ESC O". mods_in: modifiers already known (an ESC
-// prefix means Alt).
 // The parameters of a sequence: numbers separated by ";" (sub-parameters
 // after ":" ignored, -1 for one left out); false for a private marker
 // ("<", "=", ">", "?"), which no key of ours carries.
@@ -291,51 +288,58 @@ bool ParseParameters(std::string_view bytes, std::vector<int>* params) {
   return true;
 }
 
-// The key of a whole sequence of `used` bytes from its final byte f and
-// its parameters.
-DecodeStep KeyOfSequence(uint8_t f, bool ss3, const std::vector<int>& params, int mods_in, size_t used) {
-  auto param = [&](size_t n, int dflt) {
-    return n < params.size() && params[n] >= 0 ? params[n] : dflt;
-  };
-  int mods = mods_in;
-  // The modifier parameter (xterm: 1 + bits); SS3 "ESC O 2 P" carries it
-  // alone.
-  // Keys named by a number (n ~, rxvt's n $ ^ @, n u) carry the modifier
-  // second; keys named by a letter carry it second after a 1 ("CSI 1;5D")
-  // or alone ("ESC O 2 P").
-  bool numbered = f == '~' || f == '$' || f == '^' || f == '@' || f == 'u';
-  int mparam = numbered || params.size() >= 2 ? param(1, 1) : param(0, 1);
-  if (mparam < 1 || mparam > 16) return Drop(used);
-  mods |= mparam - 1;
+// Parameter n, or `dflt` when it is missing or left out.
+int Param(const std::vector<int>& params, size_t n, int dflt) {
+  return n < params.size() && params[n] >= 0 ? params[n] : dflt;
+}
 
-  if (f == '~' && param(0, 0) == 27 && params.size() >= 3) {
-    // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
-    Key k;
-    int code = param(2, -1);
-    mods = mods_in | (param(1, 1) - 1);
-    if (code >= 0 && code <= 0x7F && ByteKey(static_cast<uint8_t>(code), mods, &k)) {
-      return Step(used, k);
-    }
-    return Drop(used);
+// Final bytes of the keys named by a number ("CSI n ~" and rxvt's "n $",
+// "n ^", "n @" for Shift, Ctrl and both).
+bool IsNumberedFinal(uint8_t f) { return f == '~' || f == '$' || f == '^' || f == '@'; }
+
+// The modifier bits a sequence's parameters carry (xterm: the parameter is
+// 1 + bits): keys named by a number carry it second, keys named by a letter
+// second after a 1 ("CSI 1;5D") or alone ("ESC O 2 P"). -1 when it is out
+// of range.
+int Modifiers(uint8_t f, const std::vector<int>& params) {
+  const bool numbered = IsNumberedFinal(f) || f == 'u';
+  const int m = numbered || params.size() >= 2 ? Param(params, 1, 1) : Param(params, 0, 1);
+  return m >= 1 && m <= 16 ? m - 1 : -1;
+}
+
+// The key of a character code a sequence carries (xterm's modifyOtherKeys
+// "CSI 27 ; modifiers ; code ~" and "CSI code ; modifiers u").
+DecodeStep CodeKey(int code, int mods, size_t used) {
+  Key k;
+  if (code >= 0 && code <= 0x7F && ByteKey(static_cast<uint8_t>(code), mods, &k)) return Step(used, k);
+  return Drop(used);
+}
+
+// The key of a sequence named by a number (IsNumberedFinal).
+DecodeStep NumberedKey(uint8_t f, const std::vector<int>& params, int mods, size_t used) {
+  if (f == '~' && Param(params, 0, 0) == 27 && params.size() >= 3) {
+    return CodeKey(Param(params, 2, -1), mods, used);  // modifyOtherKeys
   }
   Base b;
-  if (f == '~' || f == '$' || f == '^' || f == '@') {
-    int extra = 0;
-    if (!TildeKey(param(0, 0), &b, &extra)) return Drop(used);
-    mods |= extra;
-    if (f == '$') mods |= kModShift;
-    if (f == '^') mods |= kModCtrl;
-    if (f == '@') mods |= kModCtrl | kModShift;
-    return Step(used, KeyOf(b, mods));
-  }
-  if (f == 'u' && !ss3) {  // CSI code ; modifiers u
-    int code = param(0, -1);
-    Key k;
-    if (code >= 0 && code < 0x7F + 1 && ByteKey(static_cast<uint8_t>(code), mods, &k)) {
-      return Step(used, k);
-    }
-    return Drop(used);
-  }
+  int extra = 0;
+  if (!TildeKey(Param(params, 0, 0), &b, &extra)) return Drop(used);
+  mods |= extra;
+  if (f == '$') mods |= kModShift;
+  if (f == '^') mods |= kModCtrl;
+  if (f == '@') mods |= kModCtrl | kModShift;
+  return Step(used, KeyOf(b, mods));
+}
+
+// The key of a whole sequence of `used` bytes from its final byte f and
+// its parameters; mods_in: modifiers already known (an ESC prefix means
+// Alt).
+DecodeStep KeyOfSequence(uint8_t f, bool ss3, const std::vector<int>& params, int mods_in, size_t used) {
+  const int carried = Modifiers(f, params);
+  if (carried < 0) return Drop(used);
+  const int mods = mods_in | carried;
+  if (IsNumberedFinal(f)) return NumberedKey(f, params, mods, used);
+  if (f == 'u' && !ss3) return CodeKey(Param(params, 0, -1), mods, used);
+  Base b;
   if (!ss3 && f == 'Z') return Step(used, KeyOf(Base::kTab, mods | kModShift));
   if (RxvtArrow(f, &b)) return Step(used, KeyOf(b, mods | (ss3 ? kModCtrl : kModShift)));
   if (ss3 && f == 'X') {  // keypad "="
@@ -347,40 +351,45 @@ DecodeStep KeyOfSequence(uint8_t f, bool ss3, const std::vector<int>& params, in
   return Drop(used);
 }
 
-DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final, int mods_in) {
+// Linux console F1-F5: "ESC [ [ A" .. "E"; `i` is the index of the second
+// "[".
+DecodeStep LinuxConsoleKey(std::string_view s, size_t i, bool final, int mods_in) {
+  if (i + 1 >= s.size()) return final ? Drop(s.size()) : Incomplete();
+  uint8_t f = static_cast<uint8_t>(s[i + 1]);
+  if (f >= 'A' && f <= 'E') {
+    return Step(i + 2, KeyOf(static_cast<Base>(static_cast<int>(Base::kF1) + (f - 'A')), mods_in));
+  }
+  return Drop(i + 2);
+}
+
+// Where the parts of a sequence that starts at `start` (after "ESC [" or
+// "ESC O") end: the parameter bytes (30h..3Fh) at *params_end, the
+// intermediate bytes (20h..2Fh) after them at *final_at, the index of the
+// final byte (s.size() while it has not come). rxvt ends "CSI n $" (Shift)
+// with the "$" itself, which is then the final byte. False for a sequence
+// longer than any key's (*final_at is where it was cut).
+bool ScanSequence(std::string_view s, size_t start, bool ss3, size_t* params_end, size_t* final_at) {
   size_t i = start;
-  // Linux console F1-F5: ESC [ [ A..E
-  if (!ss3 && i < s.size() && s[i] == '[') {
-    if (i + 1 >= s.size()) return final ? Drop(s.size()) : Incomplete();
-    uint8_t f = static_cast<uint8_t>(s[i + 1]);
-    if (f >= 'A' && f <= 'E') {
-      return Step(i + 2, KeyOf(static_cast<Base>(static_cast<int>(Base::kF1) + (f - 'A')), mods_in));
-    }
-    return Drop(i + 2);
-  }
-  size_t params_begin = i;
-  while (i < s.size()) {
+  auto too_long = [&] { return i - start >= kMaxSequence; };
+  while (i < s.size() && !too_long() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+  *params_end = i;
+  while (i < s.size() && !too_long()) {
     uint8_t c = static_cast<uint8_t>(s[i]);
-    if (i - start >= kMaxSequence) return Drop(i);
-    if (c >= 0x30 && c <= 0x3F) {  // parameter bytes
-      ++i;
-      continue;
-    }
-    break;
+    if (c == '$' && !ss3 && *params_end > start && i == *params_end) break;
+    if (c < 0x20 || c > 0x2F) break;
+    ++i;
   }
-  size_t params_end = i;
-  // Intermediate bytes; rxvt ends "CSI n $" (Shift) with the "$" itself.
-  size_t inter_begin = i;
-  while (i < s.size()) {
-    uint8_t c = static_cast<uint8_t>(s[i]);
-    if (i - start >= kMaxSequence) return Drop(i);
-    if (c == '$' && !ss3 && params_end > params_begin && i == inter_begin) break;
-    if (c >= 0x20 && c <= 0x2F) {
-      ++i;
-      continue;
-    }
-    break;
-  }
+  *final_at = i;
+  return i >= s.size() || !too_long();
+}
+
+// Parses the rest of a CSI (ss3 = false) or SS3 sequence; `start` is the
+// index after "ESC [" / "ESC O". mods_in: modifiers already known (an ESC
+// prefix means Alt).
+DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final, int mods_in) {
+  if (!ss3 && start < s.size() && s[start] == '[') return LinuxConsoleKey(s, start, final, mods_in);
+  size_t params_end = start, i = start;
+  if (!ScanSequence(s, start, ss3, &params_end, &i)) return Drop(i);
   if (i >= s.size()) {
     if (!final) return Incomplete();
     if (i == start) {
@@ -394,10 +403,10 @@ DecodeStep ParseSequence(std::string_view s, size_t start, bool ss3, bool final,
   uint8_t f = static_cast<uint8_t>(s[i]);
   if (!(f >= 0x40 && f <= 0x7E) && f != '$') return Drop(i);  // malformed: drop what came
   size_t used = i + 1;
-  if (i > inter_begin) return Drop(used);  // intermediates: no key of ours
+  if (i > params_end) return Drop(used);  // intermediates: no key of ours
 
   std::vector<int> params;
-  if (!ParseParameters(s.substr(params_begin, params_end - params_begin), &params)) return Drop(used);
+  if (!ParseParameters(s.substr(start, params_end - start), &params)) return Drop(used);
   return KeyOfSequence(f, ss3, params, mods_in, used);
 }
 
