@@ -6,4 +6,6 @@ namespace console {
 
 enum class Edition { kZub, kVep };
 
+constexpr bool IsVep(Edition e) { return e == Edition::kVep; }
+
 }  // namespace console

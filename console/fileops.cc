@@ -5,6 +5,7 @@
 #include <array>
 
 #include "console/msgbox.h"
+#include "host/ascii.h"
 
 namespace console {
 
@@ -86,7 +87,7 @@ std::string FileOps::IoErrorMessage(std::string_view operation, std::string_view
   std::string name(file);
   int replaced = 0;
   for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = host::AsciiUpper(c);
     if (c == '\\' && replaced < kMaxBackslashReplacements) {
       c = '/';
       ++replaced;

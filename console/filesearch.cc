@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "host/ascii.h"
+
 namespace console {
 
 namespace {
@@ -10,8 +12,7 @@ namespace {
 bool EndsWithExe(std::string_view name) {
   if (name.size() < 5) return false;
   std::string_view ext = name.substr(name.size() - 4);
-  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  return ext[0] == '.' && up(ext[1]) == 'E' && up(ext[2]) == 'X' && up(ext[3]) == 'E' &&
+  return ext[0] == '.' && host::AsciiEqualNoCase(ext.substr(1), "EXE") &&
          name[name.size() - 5] != '\\' && name[name.size() - 5] != '/';
 }
 

@@ -5,13 +5,12 @@
 
 #include "console/strings.h"
 #include "console/utility.h"
+#include "host/ascii.h"
 
 namespace console {
 namespace {
 
 constexpr char kBorderFill = static_cast<char>(kFrameHorizontal);
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 int RoundUpEven(int w) { return w % 2 != 0 ? w + 1 : w; }
 
@@ -127,7 +126,7 @@ uint8_t MessageBoxes::WaitBoxKey(uint8_t prompt_kind) {
   // A kind without accepted keys would wait for ever.
   if (prompt_kind < kPromptContinue || (prompt_kind > kPromptAnyKey && !help)) return 0;
   for (;;) {
-    char c = UpperAscii(static_cast<char>(keyboard_.ReadCommandKey()));
+    char c = host::AsciiUpper(static_cast<char>(keyboard_.ReadCommandKey()));
     uint8_t command = keyboard_.command();
     bool accept = false;
     switch (prompt_kind) {

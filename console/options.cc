@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/paths.h"
+#include "host/ascii.h"
 #include "host/bytes.h"
 #include "host/pstring.h"
 
@@ -19,13 +20,6 @@ constexpr size_t kPrinterString1 = 211;
 constexpr size_t kPrinterString2 = 232;
 constexpr size_t kPrinterMarks = 254;  // 5 marks, 254..258
 constexpr size_t kSecondMarks = 259;   // 2 marks, 259..260
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 void PutPair(std::vector<uint8_t>& r, size_t at, uint16_t a, uint16_t b) {
   host::EncodeU16(&r[at], a);
@@ -74,11 +68,11 @@ size_t DisplayOptions::RecordSize(Edition edition) {
 
 bool DisplayOptions::ChooseColour(const std::vector<std::string>& args, bool colour_screen) {
   for (const std::string& a : args) {
-    std::string u = Upper(a);
+    std::string u = host::AsciiUpper(a);
     if (u == "/CE" || u == "/CC" || u == "EGA" || u == "CGA") return true;
   }
   for (const std::string& a : args) {
-    std::string u = Upper(a);
+    std::string u = host::AsciiUpper(a);
     if (u == "/CM" || u == "MONO") return false;
   }
   return colour_screen;

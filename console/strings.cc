@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/ascii.h"
+
 namespace console {
 namespace {
 
@@ -11,16 +13,6 @@ std::size_t Limit(int n) { return static_cast<std::size_t>(std::clamp(n, 0, kMax
 
 // A 1-based position (0 counts as 1) as a 0-based index.
 std::size_t Index(int position) { return position <= 1 ? 0 : static_cast<std::size_t>(position - 1); }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualBlind(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view Range(std::string_view s, int start, int count) {
   std::size_t from = Index(start);
@@ -31,9 +23,7 @@ std::string_view Range(std::string_view s, int start, int count) {
 }  // namespace
 
 void UpperCaseText(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
+  for (char& c : s) c = host::AsciiUpper(c);
 }
 
 void CentreText(std::string& s, char fill, int width) {
@@ -117,8 +107,8 @@ int CompareText(std::string_view s1, std::string_view s2, int start1, int start2
   std::string_view b = Range(s2, start2, count);
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(Lower(a[i]));
-    auto y = static_cast<unsigned char>(Lower(b[i]));
+    auto x = static_cast<unsigned char>(host::AsciiLower(a[i]));
+    auto y = static_cast<unsigned char>(host::AsciiLower(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -142,7 +132,7 @@ void ReplaceText(std::string& s, std::string_view old, std::string_view new_text
   std::size_t i = Index(start);
   while (count > 0 && i + old.size() <= s.size()) {
     std::string_view here = std::string_view(s).substr(i, old.size());
-    bool match = case_blind ? EqualBlind(here, old) : here == old;
+    bool match = case_blind ? host::AsciiEqualNoCase(here, old) : here == old;
     if (!match) {
       ++i;
       continue;

@@ -1,15 +1,9 @@
 #include "console/utility.h"
 
+#include "host/ascii.h"
+
 namespace console {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
-  return out;
-}
 
 template <typename T, typename V>
 int FindIn(V value, const T* buffer, int from, int to) {
@@ -30,9 +24,9 @@ std::string TrimSpaces(std::string_view s) {
 }
 
 int SwitchIndex(std::string_view sw, const std::vector<std::string>& args) {
-  std::string wanted = Upper(sw);
+  std::string wanted = host::AsciiUpper(sw);
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (Upper(args[i]) == wanted) return static_cast<int>(i + 1);
+    if (host::AsciiUpper(args[i]) == wanted) return static_cast<int>(i + 1);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "console/paths.h"
 #include "console/strings.h"
 #include "console/utility.h"
+#include "host/ascii.h"
 #include "host/dos.h"
 #include "host/runtime.h"
 
@@ -100,9 +101,7 @@ ListLine ClassifyListLine(std::string_view line) {
   ListLine l;
   while (!line.empty() && static_cast<uint8_t>(line.front()) <= ' ') line.remove_prefix(1);
   while (!line.empty() && static_cast<uint8_t>(line.back()) <= ' ') line.remove_suffix(1);
-  l.name.assign(line);
-  for (char& c : l.name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  l.name = host::AsciiUpper(line);
   if (l.name.empty()) return l;
   l.kind = ListLineKind::kSkipped;
   const std::size_t n = l.name.size();

@@ -7,6 +7,7 @@
 #include "console/titlewindow.h"
 #include "console/utility.h"
 #include "handover/record.h"
+#include "host/ascii.h"
 #include "launcher/sourcescan.h"
 #include "handover/transferfmt.h"
 
@@ -35,10 +36,6 @@ PromptKind PromptOf(int kind) {
       return {20, "Enter the Target drive or directory path where your",
               "VEP data files will be located : "};
   }
-}
-
-char UpperAscii(uint8_t c) {
-  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
 }
 
 }  // namespace
@@ -115,7 +112,7 @@ bool Launcher::DirectoryIsBad(std::string_view directory) {
 int Launcher::DriveNumberOf(std::string_view path) {
   const std::string p = console::TrimSpaces(path);
   if (p.size() >= 2 && p[1] == ':') {
-    const char d = UpperAscii(static_cast<uint8_t>(p[0]));
+    const char d = host::AsciiUpper(p[0]);
     if (d >= 'A' && d <= 'Z') return d - 'A' + 1;
   }
   return 0;
@@ -162,7 +159,7 @@ bool Launcher::ConfirmOverwrite(std::string_view vep_path) {
   do {
     // The kit's plain read: a key without a character gives 0, then its
     // scan code taken as a character.
-    key = UpperAscii(u_.keyboard.ReadKey());
+    key = host::AsciiUpper(static_cast<char>(u_.keyboard.ReadKey()));
   } while (key != 'Y' && key != 'N' && key != 'A');
   u_.keyboard.SetWaitingFor("");
   u_.video.CloseWindow();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/display.h"
 #include "host/dos.h"
 #include "host/keys.h"
@@ -138,11 +139,6 @@ class LauncherTest : public ::testing::Test {
       if (c == '/') c = '\\';
     return s;
   }
-  std::string Upper(std::string s) const {
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-  }
 
   testsupport::TempDir tmp_{"zv_l", testsupport::TempDir::Cwd::kEnter};
   std::string dir_;
@@ -165,7 +161,7 @@ TEST_F(LauncherTest, TransfersEveryReturnAndHandsOverToPhaseTwo) {
   EXPECT_EQ(RunProgram(), 0);
 
   EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
-  const std::string p = Upper(dir_);
+  const std::string p = host::AsciiUpper(dir_);
   EXPECT_EQ(runtime_.chain_parameter(), p + "/PROG\\," + p + "/SRC\\," + p + "/TGT\\");
   EXPECT_NE(runtime_.chain_program().find("Zub2Asc"), std::string::npos);
   EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n");
@@ -189,7 +185,7 @@ TEST_F(LauncherTest, ScreenShowsBackgroundTitleAndPromptsAndIsRestoredAtTheEnd) 
   EXPECT_EQ(rows[7].substr(10, 44), "Enter the drive or directory path where your");
   EXPECT_EQ(rows[8].substr(10, 31), "ZUB Program files are located :");
   // The default is the current directory, shown upper-cased.
-  const std::string def = Upper("C:" + Backslashed(dir_) + "\\");
+  const std::string def = host::AsciiUpper("C:" + Backslashed(dir_) + "\\");
   EXPECT_EQ(rows[10].substr(11, 53), def + std::string(53 - def.size(), ' '));
   // At the end every window is closed: the screen is as it was.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen_.data()), 2 * host::Screen::kCells),
@@ -236,7 +232,7 @@ TEST_F(LauncherTest, EmptyAnswerIsTheCurrentDirectoryAndDriveAloneKeepsNoBacksla
   TypeDirectory(dir_ + "/src");
   TypeDirectory("  ");   // target: blanks only = current directory
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(runtime_.chain_parameter(), "," + Upper(dir_) + "/SRC\\,");
+  EXPECT_EQ(runtime_.chain_parameter(), "," + host::AsciiUpper(dir_) + "/SRC\\,");
   EXPECT_EQ(dos_.searches[1], "C:*.*");
   EXPECT_EQ(dos_.searches[2], "C:*.?US");
 }
@@ -253,7 +249,7 @@ TEST_F(LauncherTest, FailedCheckRestoresTheDefault) {
   Key(kEnter);
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_NE(box.find("Path Not Found"), std::string::npos);
-  EXPECT_EQ(shown.substr(0, dir_.size() + 3), Upper("C:" + Backslashed(dir_) + "\\"));
+  EXPECT_EQ(shown.substr(0, dir_.size() + 3), host::AsciiUpper("C:" + Backslashed(dir_) + "\\"));
   EXPECT_EQ(launcher().program_directory(), "C:" + Backslashed(dir_) + "\\");
   EXPECT_FALSE(ListExists());
 }
@@ -285,8 +281,8 @@ TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectory) {
   Key(kEsc);
   Key(kEnter);
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(first.substr(0, dir_.size() + 5), Upper(dir_) + "/SRC\\");
-  EXPECT_EQ(launcher().program_directory(), Upper(dir_) + "/SRC\\");
+  EXPECT_EQ(first.substr(0, dir_.size() + 5), host::AsciiUpper(dir_) + "/SRC\\");
+  EXPECT_EQ(launcher().program_directory(), host::AsciiUpper(dir_) + "/SRC\\");
 }
 
 TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectoryAgainAfterAFailedCheck) {
@@ -297,7 +293,7 @@ TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectoryAgainAfterAFailedCheck) {
   Key(kEnter);                             // source: the default again
   TypeDirectory(dir_ + "/empty");          // target
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(launcher().source_directory(), Upper(dir_) + "/SRC\\");
+  EXPECT_EQ(launcher().source_directory(), host::AsciiUpper(dir_) + "/SRC\\");
   EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
 }
 

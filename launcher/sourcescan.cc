@@ -2,22 +2,14 @@
 
 #include <unordered_set>
 
+#include "host/ascii.h"
+
 namespace launcher {
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = Upper(c);
-  return u;
-}
-
-}  // namespace
 
 bool LooksLikeReturn(std::string_view n) {
   const size_t k = n.size();
-  return k >= 4 && n[k - 4] == '.' && Upper(n[k - 2]) == 'U' && Upper(n[k - 1]) == 'S';
+  return k >= 4 && n[k - 4] == '.' && host::AsciiUpper(n[k - 2]) == 'U' &&
+         host::AsciiUpper(n[k - 1]) == 'S';
 }
 
 std::vector<handover::Entry> UnlistableReturns(host::Dos& dos, std::string_view source_dir) {
@@ -31,7 +23,7 @@ std::vector<handover::Entry> UnlistableReturns(host::Dos& dos, std::string_view 
     if (!LooksLikeReturn(e.host_name)) continue;
     std::string reason;
     const bool dos_name = !e.dos_name.empty() && host::IsValidDosName(e.dos_name);
-    const std::string key = UpperAscii(dos_name ? e.dos_name : e.host_name);
+    const std::string key = host::AsciiUpper(dos_name ? e.dos_name : e.host_name);
     const bool again = !seen.insert(key).second;
     if (!dos_name) {
       reason = "not a DOS 8.3 name";

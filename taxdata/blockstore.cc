@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/bytes.h"
 
 namespace taxdata {
@@ -11,18 +12,10 @@ namespace {
 
 constexpr int64_t kFileLimit = int64_t{BlockStore::kMaxBlocks} * BlockStore::kBlockSize;
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Names compare without regard to ASCII letter case, over up to 255
 // characters.
 bool SameName(std::string_view a, std::string_view b) {
-  a = a.substr(0, 255);
-  b = b.substr(0, 255);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
+  return host::AsciiEqualNoCase(a.substr(0, 255), b.substr(0, 255));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "host/ascii.h"
 #include "taxdata/testkit.h"
 
 namespace taxdata {
@@ -203,8 +204,7 @@ TEST_P(BlockStoreTest, SameNameInAnyCaseIsTheSameHandle) {
   const int h1 = store_.BS_Open(File("Same.DAT"));
   ASSERT_GE(h1, 0);
   store_.BS_Seek(h1, 40);
-  std::string upper = File("Same.DAT");
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = host::AsciiUpper(File("Same.DAT"));
   const int h2 = store_.BS_Open(upper);
   EXPECT_EQ(h2, h1);
   EXPECT_EQ(store_.BS_Pos(h2), 40);  // not reset

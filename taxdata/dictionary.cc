@@ -23,8 +23,6 @@ constexpr std::string_view kZubFormNames[106] = {
     "YRTOYR", "ZAMORTZ", "ZCOPIES", "ZMATRIX"
 };
 
-bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
-
 }  // namespace
 
 void ItemDesc::Encode(uint8_t* out) const {
@@ -47,7 +45,7 @@ Dictionary::Dictionary(console::Edition edition, BlockStore& store, TaxConsole& 
     : edition_(edition),
       store_(store),
       console_(console),
-      form_count_(IsVep(edition) ? 8 : 106),
+      form_count_(console::IsVep(edition) ? 8 : 106),
       taxinfo_(static_cast<size_t>(form_count_ * TaxInfoSize()), 0),
       group_numbers_(static_cast<size_t>(GroupEntries()), 0),
       group_coords_(static_cast<size_t>(GroupEntries())),
@@ -55,10 +53,10 @@ Dictionary::Dictionary(console::Edition edition, BlockStore& store, TaxConsole& 
       group_table_(static_cast<size_t>(GroupTableSize()), 0),
       forms_(static_cast<size_t>(form_count_)) {}
 
-int Dictionary::TaxInfoSize() const { return IsVep(edition_) ? 57 : 61; }
-int Dictionary::GroupEntries() const { return IsVep(edition_) ? 29 : 1742; }
-int Dictionary::InitialCalcEntries() const { return IsVep(edition_) ? 7 : 404; }
-int Dictionary::GroupTableSize() const { return IsVep(edition_) ? 91 : 2254; }
+int Dictionary::TaxInfoSize() const { return console::IsVep(edition_) ? 57 : 61; }
+int Dictionary::GroupEntries() const { return console::IsVep(edition_) ? 29 : 1742; }
+int Dictionary::InitialCalcEntries() const { return console::IsVep(edition_) ? 7 : 404; }
+int Dictionary::GroupTableSize() const { return console::IsVep(edition_) ? 91 : 2254; }
 
 bool Dictionary::Open_TaxInfo(std::string_view name, int32_t pos) {
   taxinfo_pos_ = pos;
@@ -166,12 +164,12 @@ uint16_t Dictionary::Form_MaxCopies(int form) const {
 bool Dictionary::Form_IsSystem(int form) const {
   const FormDesc* d = Form(form);
   if (d == nullptr) return false;
-  if (IsVep(edition_)) return d->id >= kVepSystemFormId;
+  if (console::IsVep(edition_)) return d->id >= kVepSystemFormId;
   return TaxInfoByte(form, 0) == 3;
 }
 
 bool Dictionary::Form_RecalcWhole(int form) const {
-  return !IsVep(edition_) && TaxInfoByte(form, 50) != 0;
+  return !console::IsVep(edition_) && TaxInfoByte(form, 50) != 0;
 }
 
 bool Dictionary::Find_BaseField(int form, int line, uint16_t* group, int* base_form, int* base_line) {

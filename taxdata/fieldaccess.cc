@@ -7,10 +7,6 @@
 
 namespace taxdata {
 
-namespace {
-bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
-}  // namespace
-
 FieldAccess::FieldAccess(console::Edition edition, Dictionary& dictionary, ReturnStore& store,
                          Recalc& recalc, host::Dos& dos)
     : edition_(edition), dict_(dictionary), store_(store), recalc_(recalc), dos_(dos) {}
@@ -43,7 +39,7 @@ bool FieldAccess::Open_TD_Read(std::string_view name, int mode, std::vector<uint
 bool FieldAccess::Drop_TD(int mode) { return store_.TD_Drop(mode); }
 
 bool FieldAccess::Opened(int mode, bool fresh) {
-  if (!IsVep(edition_)) {
+  if (!console::IsVep(edition_)) {
     if (mode == 0) {
       const int lines = dict_.Form_Lines(Dictionary::kZubFormM1040);
       for (int j = 1; j <= lines; ++j) recalc_.RC_MarkField(Dictionary::kZubFormM1040, j);
@@ -223,7 +219,7 @@ int32_t FieldAccess::Sum_LineStep(int form, int copy, int first, int last, int s
 }
 
 void FieldAccess::Init_CopyLines(int form, int copy) {
-  if (!IsVep(edition_)) return;
+  if (!console::IsVep(edition_)) return;
   // Copied: a calculation may not change the table, but it is small.
   const std::vector<FieldCoord> calcs = dict_.InitialCalcs();
   for (const FieldCoord& e : calcs) {
@@ -234,7 +230,7 @@ void FieldAccess::Init_CopyLines(int form, int copy) {
 }
 
 void FieldAccess::Run_FormCalc(int mode, int form, int copy, int line) {
-  if (!IsVep(edition_)) return;
+  if (!console::IsVep(edition_)) return;
   auto it = calcs_.find(form);
   if (it == calcs_.end()) return;
   // A calculation that is already running for the same field, or a chain

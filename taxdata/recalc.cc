@@ -7,13 +7,12 @@
 namespace taxdata {
 
 namespace {
-bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
 constexpr int kVepBits = Recalc::kVepDirtyBytes * 8;
 }  // namespace
 
 RecalcFiles RecalcFiles::Default(console::Edition edition, std::string_view dir) {
   const std::string d(dir);
-  if (IsVep(edition)) return RecalcFiles{"", d + "COORD.pr0", d + "INDEX.pr0", d + "LIST.pr0"};
+  if (console::IsVep(edition)) return RecalcFiles{"", d + "COORD.pr0", d + "INDEX.pr0", d + "LIST.pr0"};
   return RecalcFiles{d + "TaxOfs.us0", d + "TaxCrd.us0", d + "TaxIndx.us0", d + "TaxList.us0"};
 }
 
@@ -26,7 +25,7 @@ Recalc::Recalc(console::Edition edition, BlockStore& store, Dictionary& dictiona
       runtime_(runtime),
       console_(console),
       files_(std::move(files)) {
-  if (IsVep(edition_)) {
+  if (console::IsVep(edition_)) {
     coords_.resize(kVepFields);
     index_.assign(kVepFields * 3, 0);
   } else {
@@ -34,7 +33,7 @@ Recalc::Recalc(console::Edition edition, BlockStore& store, Dictionary& dictiona
   }
 }
 
-bool Recalc::Init_RC(int32_t pos) { return IsVep(edition_) ? InitVep(pos) : InitZub(pos); }
+bool Recalc::Init_RC(int32_t pos) { return console::IsVep(edition_) ? InitVep(pos) : InitZub(pos); }
 
 bool Recalc::InitVep(int32_t pos) {
   std::vector<uint8_t> buf(kVepFields * 4);
@@ -108,11 +107,11 @@ bool Recalc::InitZub(int32_t pos) {
 }
 
 int Recalc::FieldCount() const {
-  return IsVep(edition_) ? kVepFields : static_cast<int>(keys_.size());
+  return console::IsVep(edition_) ? kVepFields : static_cast<int>(keys_.size());
 }
 
 int Recalc::RC_FieldIndex(int form, int line) {
-  if (IsVep(edition_)) {
+  if (console::IsVep(edition_)) {
     for (int k = 0; k < kVepFields; ++k) {
       if (coords_[k].form == form && coords_[k].line == line) return k + 1;
     }
@@ -132,7 +131,7 @@ int Recalc::RC_FieldIndex(int form, int line) {
 
 void Recalc::MarkBit(int field) {
   if (field <= 0) return;
-  if (IsVep(edition_)) {
+  if (console::IsVep(edition_)) {
     if (field <= kVepBits) dirty_[(field - 1) / 8] |= static_cast<uint8_t>(1u << ((field - 1) % 8));
   } else {
     zub_dirty_.MarkBit(field);
@@ -141,14 +140,14 @@ void Recalc::MarkBit(int field) {
 
 bool Recalc::IsMarked(int field) const {
   if (field <= 0) return false;
-  if (IsVep(edition_)) {
+  if (console::IsVep(edition_)) {
     return field <= kVepBits && ((dirty_[(field - 1) / 8] >> ((field - 1) % 8)) & 1);
   }
   return zub_dirty_.TestBit(field);
 }
 
 int Recalc::MarkedCount() const {
-  if (!IsVep(edition_)) return zub_dirty_.CountMarked();
+  if (!console::IsVep(edition_)) return zub_dirty_.CountMarked();
   int count = 0;
   for (int f = 1; f <= kVepBits; ++f) count += IsMarked(f) ? 1 : 0;
   return count;
@@ -156,7 +155,7 @@ int Recalc::MarkedCount() const {
 
 void Recalc::Signal() {
   pending_ = true;
-  if (IsVep(edition_) || console_.CalcIndicatorOn()) console_.ShowCalculating();
+  if (console::IsVep(edition_) || console_.CalcIndicatorOn()) console_.ShowCalculating();
 }
 
 bool Recalc::ResolveBase(int* form, int* line) {
@@ -175,7 +174,7 @@ void Recalc::RC_MarkField(int form, int line) {
 }
 
 void Recalc::RC_MarkDependents(int form, int line) {
-  if (!IsVep(edition_)) return;
+  if (!console::IsVep(edition_)) return;
   ResolveBase(&form, &line);
   const int f = RC_FieldIndex(form, line);
   if (f == 0) return;
@@ -194,7 +193,7 @@ void Recalc::RC_MarkDependents(int form, int line) {
 }
 
 void Recalc::RC_MarkAll() {
-  if (IsVep(edition_)) {
+  if (console::IsVep(edition_)) {
     dirty_.fill(0xFF);
   } else {
     zub_dirty_.SetAll();

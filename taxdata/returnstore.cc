@@ -5,23 +5,12 @@
 #include <string>
 
 #include "console/fileops.h"
+#include "host/ascii.h"
 #include "host/bytes.h"
 
 namespace taxdata {
 
 namespace {
-
-bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // name with its extension (the part after the last "." of the last path
 // component) replaced, or "." + extension appended.
@@ -51,7 +40,7 @@ ReturnStore::ReturnStore(console::Edition edition, BlockStore& store, Dictionary
 
 bool ReturnStore::HasInfoSwitch(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
-                     [](const std::string& a) { return SameText(a, "/INFO"); });
+                     [](const std::string& a) { return host::AsciiEqualNoCase(a, "/INFO"); });
 }
 
 std::string ReturnStore::WorkName(std::string_view name) { return ReplaceExtension(name, "WRK"); }
@@ -125,7 +114,7 @@ bool ReturnStore::TD_WriteField(int form, int copy, int line, const uint8_t* src
 
 bool ReturnStore::TD_NewCopy(int form, int copy, bool for_write) {
   if (!ValidCopy(form, copy)) return false;
-  const bool zub = !IsVep(edition_);
+  const bool zub = !console::IsVep(edition_);
   if (TD_CopyExists(form, copy)) return zub;
   if (zub && info_switch_) {
     console_.Pause("About to create " + std::string(Dictionary::FormName(form)) + " page " +
@@ -196,7 +185,7 @@ bool ReturnStore::TD_CopyEmpty(int form, int copy) {
   const FormDesc* d = dict_.Form(form);
   for (size_t l = 0; l < d->items.size(); ++l) {
     // ZUB: calculated items do not count as content.
-    if (!IsVep(edition_) && d->items[l].flag != 0) continue;
+    if (!console::IsVep(edition_) && d->items[l].flag != 0) continue;
     if (!TD_FieldEmpty(form, copy, static_cast<int>(l) + 1)) return false;
   }
   return true;
@@ -241,7 +230,7 @@ bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<ui
   if (mode != 0 && mode != 1) return false;
   const std::string work = WorkName(name);
   // A file that is itself named like its work file would be truncated.
-  if (SameText(work, name)) return false;
+  if (host::AsciiEqualNoCase(work, name)) return false;
   const int w = TD_CreateWork(work, mode);
   if (w < 0) return false;
   work_[mode] = w;
@@ -297,7 +286,7 @@ bool ReturnStore::LoadCopyBlocks(int h, int form, int copies) {
   for (int i = 0; i < copies; ++i) {
     uint16_t copy = 0, items = 0;
     if (!store_.BS_ReadWord(h, &copy) || !store_.BS_ReadWord(h, &items)) return false;
-    if (!IsVep(edition_)) TD_NewCopy(form, copy, false);
+    if (!console::IsVep(edition_)) TD_NewCopy(form, copy, false);
     // A copy number outside the form's slots: its items are read and skipped.
     const bool valid = ValidCopy(form, copy);
     for (int k = 0; k < items; ++k) {
@@ -324,7 +313,7 @@ bool ReturnStore::TD_Load(int h, int w) {
   store_.BS_Seek(h, 0);
   if (!store_.BS_Read(h, header_.data(), kHeaderSize)) return false;
   bool current = true;
-  if (IsVep(edition_)) {
+  if (console::IsVep(edition_)) {
     bool err = false;
     current = Check_Header(header_, &err);
     if (err) return false;
@@ -454,7 +443,7 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
   int h = -1;
   int rc = dos_.Open(name, host::OpenMode::kReplace, &h);
   if (rc == 0) {
-    if (SameText(opened_[mode], name)) dos_.Expect(h, read_file_[mode] ? &read_[mode] : nullptr);
+    if (host::AsciiEqualNoCase(opened_[mode], name)) dos_.Expect(h, read_file_[mode] ? &read_[mode] : nullptr);
     size_t put = 0;
     rc = dos_.Write(h, bytes.data(), bytes.size(), &put);
     rc = rc == 0 ? dos_.Close(h) : (dos_.Discard(h), rc);
@@ -466,7 +455,7 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
   }
   // The VEP edition shows what went wrong, as its file operations do; a
   // changed file is no I/O error, and the ZUB edition's caller reports it.
-  if (IsVep(edition_) && rc != host::dos_error::kFileChanged) console_.ReportIoError("Close", name, rc);
+  if (console::IsVep(edition_) && rc != host::dos_error::kFileChanged) console_.ReportIoError("Close", name, rc);
   return false;
 }
 

@@ -4,21 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/bytes.h"
 #include "host/codepage.h"
 #include "tools/fixture.h"
 
 namespace tools {
 namespace {
-
-bool IsVep(console::Edition e) { return e == console::Edition::kVep; }
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string BaseName(std::string_view path) {
   const size_t p = path.find_last_of("/\\:");
@@ -202,7 +194,7 @@ bool TaxDataSession::Open(std::string* error) {
     case taxdata::StartupStep::kBlockStore: *error = "cannot set up the block store"; break;
     case taxdata::StartupStep::kRecalc:
       *error = std::string("cannot load the recalculation index of ") + where +
-               (IsVep(edition_) ? " (COORD.pr0, INDEX.pr0, LIST.pr0)"
+               (console::IsVep(edition_) ? " (COORD.pr0, INDEX.pr0, LIST.pr0)"
                                 : " (TaxOfs.us0, TaxCrd.us0, TaxIndx.us0, TaxList.us0)");
       break;
     case taxdata::StartupStep::kTaxInfo: *error = "cannot load " + paths_[taxdata::kTaxInfo]; break;
@@ -259,7 +251,7 @@ bool DetectEdition(host::Dos& dos, std::string_view program_dir, std::string_vie
              (program_dir.empty() ? std::string("the current directory") : std::string(program_dir));
     return false;
   }
-  const std::string base = Upper(BaseName(file));
+  const std::string base = host::AsciiUpper(BaseName(file));
   if (base.size() >= 2 && base.compare(base.size() - 2, 2, "US") == 0) {
     *edition = console::Edition::kZub;
     return true;
@@ -280,7 +272,7 @@ namespace {
 void ReadForms(TaxDataSession& session, int mode, DumpResult* out) {
   taxdata::Dictionary& dict = session.dictionary();
   taxdata::ReturnStore& store = session.store();
-  const bool vep = IsVep(session.edition());
+  const bool vep = console::IsVep(session.edition());
   for (int form = 1; form <= dict.FormCount(); ++form) {
     if (store.ModeOf(form) != mode) continue;
     const taxdata::FormDesc* d = dict.Form(form);
@@ -325,7 +317,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
   if (!bytes.empty()) std::memcpy(out->header.data(), bytes.data(), std::min<size_t>(bytes.size(), 256));
 
   TaxDataSession session(edition, dos, std::string(program_dir));
-  out->system_forms = Upper(BaseName(file)) == Upper(session.SystemFormsName());
+  out->system_forms = host::AsciiUpper(BaseName(file)) == host::AsciiUpper(session.SystemFormsName());
 
   // Private copies: the units create their work and temporary files beside
   // the file they open.
@@ -356,7 +348,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
     return failed("cannot open " + sys_file + " (" + why + ")");
   const int mode = out->system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
   if (!session.OpenFile(copy, mode, &why)) {
-    return failed(std::string(file) + " is not a " + (IsVep(edition) ? "VEP" : "ZUB") +
+    return failed(std::string(file) + " is not a " + (console::IsVep(edition) ? "VEP" : "ZUB") +
                   " tax data file for this dictionary");
   }
 
@@ -384,7 +376,7 @@ std::string HeaderPublisher(const std::array<uint8_t, 256>& h) {
 std::string FormatTable(const DumpResult& r) {
   std::string s;
   const auto& h = r.header;
-  s += "File: " + host::Cp437TextToUtf8(r.file) + " (" + (IsVep(r.edition) ? "VEP" : "ZUB") +
+  s += "File: " + host::Cp437TextToUtf8(r.file) + " (" + (console::IsVep(r.edition) ? "VEP" : "ZUB") +
        (r.system_forms ? " system forms" : "") + ")\n";
   s += "Header: publisher \"" + Readable(HeaderPublisher(h)) + "\"" +
        (OldFormatHeader(h) ? " (old format)" : "") + ", stamp " +
