@@ -10,9 +10,7 @@
 # Each phase says that the return changed during the transfer.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-if ! command -v strace >/dev/null || ! strace -qq -o /dev/null true 2>/dev/null; then
-  skip "strace cannot trace here"
-fi
+need_strace
 make_work changed_meanwhile
 z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt"
 fixture zub "$z"

@@ -38,8 +38,8 @@ returns=100
 with_old=50
 RANDOM=$((seed % 32768))
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/faults.XXXXXX")"
-if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
+if [ "${ZV_FAULT_KEEP:-0}" = 1 ]; then ZV_KEEP=1; fi
+make_work faults
 # Enter for every box a fault may bring up.
 printf '\r%.0s' {1..40} >"$work/keys"
 echo "faults: seed $seed, $runs runs over $returns returns"

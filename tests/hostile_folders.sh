@@ -87,8 +87,7 @@ done
 as_user=()
 if [ "$(id -u)" = 0 ]; then
   if ! command -v setpriv >/dev/null || ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-    echo "hostile folders: links ok; read-only part skipped (cannot run as another user)"
-    exit 77
+    skip "hostile folders: links ok; read-only part skipped (cannot run as another user)"
   fi
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi

@@ -64,6 +64,13 @@ need_tmux() {
 
 tm() { tmux -L "$zv_sock" -f /dev/null "$@"; }
 
+# need_strace: skips the test where strace is missing or cannot trace here
+# (a container without ptrace).
+need_strace() {
+  command -v strace >/dev/null 2>&1 || skip "strace is not installed (scripts/setup.sh installs it)"
+  strace -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+}
+
 # wait_screen TARGET TEXT [TENTHS]: true once the pane shows TEXT (default
 # within 20 s).
 wait_screen() {

@@ -3,16 +3,14 @@
 # memory: no client return is copied to disk, so nothing is made in TMPDIR
 # (neither a directory nor a file) and nothing is left there afterwards.
 set -euo pipefail
-bin="${ZV_BIN:?ZV_BIN names the program folder}"
-command -v strace >/dev/null || { echo "FAIL: strace is missing (scripts/setup.sh installs it)"; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
+need_strace
+make_work report_private
 mkdir "$work/zub" "$work/vep" "$work/src" "$work/tgt" "$work/tmp"
-"$bin/taxfixture" zub "$work/zub" >/dev/null
-"$bin/taxfixture" vep "$work/vep" >/dev/null
-"$bin/taxfixture" returns "$work/src" --count 3 --seed 5 >/dev/null
+fixture zub "$work/zub"
+fixture vep "$work/vep"
+fixture returns "$work/src" --count 3 --seed 5
 (cd "$work/src" && ls | sort | sed 's/$/\r/') >"$work/vep/Transfer.ssn"
-fail() { echo "FAIL: $*"; exit 1; }
 # The leak checker of a sanitizer build cannot run under strace.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 status=0
