@@ -18,7 +18,7 @@
 #include "host/bytes.h"
 #include "host/pstring.h"
 #include "taxdata/splay.h"
-#include "taxdata/testkit.h"
+#include "testsupport/taxunits.h"
 
 namespace asc2vep::testing {
 
@@ -27,12 +27,12 @@ struct Width {
   uint8_t width;
 };
 
-inline taxdata::testkit::FormSpec Form(uint16_t id, uint16_t copies, int lines,
+inline testsupport::FormLayout Form(uint16_t id, uint16_t copies, int lines,
                                        std::initializer_list<Width> special) {
-  taxdata::testkit::FormSpec f;
+  testsupport::FormLayout f;
   f.id = id;
   f.slots = copies;
-  for (int l = 1; l <= lines; ++l) f.items.push_back(taxdata::testkit::Item(static_cast<uint16_t>(10 * l), 4));
+  for (int l = 1; l <= lines; ++l) f.items.push_back(testsupport::Item(static_cast<uint16_t>(10 * l), 4));
   for (const Width& w : special) f.items[w.line - 1].width = w.width;
   return f;
 }
@@ -40,8 +40,8 @@ inline taxdata::testkit::FormSpec Form(uint16_t id, uint16_t copies, int lines,
 // Form 6 lines 3, 4, 8 and 14 are members of groups based on form 1 lines
 // 24, 82, 81 and 117. Form 3 allows two copies so that sums over copies
 // show.
-inline taxdata::testkit::DictSpec VepForms() {
-  taxdata::testkit::DictSpec s(console::Edition::kVep);
+inline testsupport::DictionaryLayout VepForms() {
+  testsupport::DictionaryLayout s(console::Edition::kVep);
   s.form(1) = Form(101, 1, 134,
                    {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {60, 1}, {61, 1}, {62, 1}, {63, 1},
                     {65, 1}, {66, 1}, {116, 121}, {118, 61}, {119, 51}});
@@ -93,7 +93,7 @@ class RecordingMessages : public MessageConsole {
 // Attaches a message file "MSG.PR0" holding one message: 10 filler bytes,
 // then the compressed text of `lines` (81-byte records) at base 4 +
 // position 6; message `number` names directory record 1.
-inline void AttachMessage(MsgU& messages, taxdata::testkit::TaxUnits& u, uint16_t number,
+inline void AttachMessage(MsgU& messages, testsupport::TaxUnits& u, uint16_t number,
                           const std::vector<std::string>& lines, uint16_t compressed_cap = 1024,
                           uint16_t line_cap = 1024) {
   std::vector<uint8_t> plain;
@@ -151,7 +151,7 @@ class CalcBench : public ::testing::Test {
     for (int l : lines) u_.fields.Put_Mark(form, 1, l, mark);
   }
 
-  taxdata::testkit::TaxUnits u_{VepForms()};
+  testsupport::TaxUnits u_{VepForms()};
   RecordingMessages console_;
   MsgU messages_{console_, u_.runtime};
 };

@@ -179,7 +179,7 @@ TEST_F(SmallForms, ReenteringCalculationsEnd) {
 // two windows open, as the program's background and title), on that
 // console's screen, and nothing is drawn on any other screen.
 TEST(Phase3FormUnitsTest, TheStopShowsItsPauseBoxInTheProgramsWindowStack) {
-  taxdata::testkit::TaxUnits u(testing::VepForms());
+  testsupport::TaxUnits u(testing::VepForms());
   ASSERT_TRUE(u.Init());
 
   host::Screen program_screen;

@@ -16,7 +16,7 @@ class MsgUTest : public ::testing::Test {
     testing::AttachMessage(messages_, u_, number, lines, compressed_cap, line_cap);
   }
 
-  taxdata::testkit::TaxUnits u_{testing::VepForms()};
+  testsupport::TaxUnits u_{testing::VepForms()};
   testing::RecordingMessages console_;
   MsgU messages_{console_, u_.runtime};
 };

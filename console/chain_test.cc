@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "console/fileops_testing.h"
 #include "console/filesearch.h"
 #include "host/platform.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/tempdir.h"
 
 namespace console {
 namespace {
 
-using testing::FaultDos;
-using testing::TempCwd;
+using testsupport::FaultDos;
+using testsupport::TempCwd;
 namespace fs = std::filesystem;
 
 // The exit stack of one program: an action registered before the chaining
@@ -51,8 +52,8 @@ class ChainTest : public ::testing::Test {
 };
 
 TEST_F(ChainTest, HandOverAfterLaterActionsSkipsEarlierOnes) {
-  fs::create_directories(cwd_.path() / "bin");
-  TempCwd::WriteScript(cwd_.path() / "bin" / "zub2asc", "exit 0\n");
+  fs::create_directories(cwd_.File("bin"));
+  testsupport::WriteScript(cwd_.File("bin/zub2asc"), "exit 0\n");
   const std::string head = "C:\\ZUB\\,", tail = ",C:\\VEP\\";
   const std::string parameter = head + std::string(150 - head.size() - tail.size(), 'S') + tail;
   ASSERT_EQ(parameter.size(), 150u);
@@ -65,16 +66,16 @@ TEST_F(ChainTest, HandOverAfterLaterActionsSkipsEarlierOnes) {
 }
 
 TEST_F(ChainTest, BareNameIsKeptInTheCurrentDirectory) {
-  TempCwd::WriteScript(cwd_.path() / "next", "exit 0\n");
+  testsupport::WriteScript(cwd_.File("next"), "exit 0\n");
   EXPECT_EQ(ChainAndEnd("NEXT", ""), 0);
   EXPECT_EQ(runtime_.chain_program(), "./next");
   EXPECT_EQ(runtime_.chain_parameter(), "");
 }
 
 TEST_F(ChainTest, FailuresEndWithTheDosCodeAndRunTheRest) {
-  TempCwd::Write(cwd_.path() / "empty", "");
-  TempCwd::Write(cwd_.path() / "one", "#");
-  TempCwd::Write(cwd_.path() / "plain", "#!/bin/sh\n");  // not executable
+  testsupport::WriteFile(cwd_.File("empty"), "");
+  testsupport::WriteFile(cwd_.File("one"), "#");
+  testsupport::WriteFile(cwd_.File("plain"), "#!/bin/sh\n");  // not executable
   const std::pair<const char*, int> cases[] = {
       {"missing", 2}, {"nodir\\prog", 3}, {"Q:\\prog", 15},
       {"empty", 30},  {"one", 30},        {"plain", 5},
@@ -128,7 +129,7 @@ ChildResult RunChild(const fs::path& dir, const std::string& program_name,
       dos->SetEnv("PATH", "");
       FileSearch search(*dos);
       auto* chain = new Chain(*dos, p.runtime);
-      p.runtime.PushExitAction([dir] { TempCwd::Write(dir / "after.txt", "ran"); });
+      p.runtime.PushExitAction([dir] { testsupport::WriteFile(dir / "after.txt", "ran"); });
       std::string full;
       if (!search.FindOnPath(program_name, &full)) {
         p.runtime.WriteLine("Can not transfer");
@@ -141,14 +142,14 @@ ChildResult RunChild(const fs::path& dir, const std::string& program_name,
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempCwd::Read(dir / "child.out")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testsupport::ReadFile(dir / "child.out")};
 }
 
 TEST(ChainProgram, StartsTheNextProgramWithTheWholeParameter) {
   TempCwd cwd;
-  fs::create_directories(cwd.path() / "bin");
+  fs::create_directories(cwd.File("bin"));
   // The stub records its arguments and whether the exit action ran first.
-  TempCwd::WriteScript(cwd.path() / "bin" / "zub2asc",
+  testsupport::WriteScript(cwd.File("bin/zub2asc"),
                        "test -f after.txt && printf 'after:' > result.txt\n"
                        "printf '%s|%s' \"$#\" \"$1\" >> result.txt\n");
   const std::string head = "C:\\ZUB\\PROGRAM\\,", tail = "\\,C:\\VEP\\DATA\\";
@@ -156,12 +157,12 @@ TEST(ChainProgram, StartsTheNextProgramWithTheWholeParameter) {
   ASSERT_EQ(parameter.size(), 150u);
   ChildResult r = RunChild(cwd.path(), "Zub2Asc.Exe", parameter);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(TempCwd::Read(cwd.path() / "result.txt"), "after:1|" + parameter);
+  EXPECT_EQ(testsupport::ReadFile(cwd.File("result.txt")), "after:1|" + parameter);
 }
 
 TEST(ChainProgram, MissingProgramIsReportedByTheCaller) {
   TempCwd cwd;
-  fs::create_directories(cwd.path() / "bin");
+  fs::create_directories(cwd.File("bin"));
   ChildResult r = RunChild(cwd.path(), "Zub2Asc.Exe", "x");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "Can not transfer\n");
@@ -169,13 +170,13 @@ TEST(ChainProgram, MissingProgramIsReportedByTheCaller) {
 
 TEST(ChainProgram, ExecFailureGivesNonZeroExitCode) {
   TempCwd cwd;
-  fs::create_directories(cwd.path() / "bin");
+  fs::create_directories(cwd.File("bin"));
   // Executable, but its interpreter does not exist: the exec itself fails.
-  TempCwd::Write(cwd.path() / "bin" / "zub2asc", "#!/nonexistent/interpreter\n");
-  fs::permissions(cwd.path() / "bin" / "zub2asc", fs::perms::owner_all);
+  testsupport::WriteFile(cwd.File("bin/zub2asc"), "#!/nonexistent/interpreter\n");
+  fs::permissions(cwd.File("bin/zub2asc"), fs::perms::owner_all);
   ChildResult r = RunChild(cwd.path(), "Zub2Asc.Exe", "x");
   EXPECT_NE(r.exit_code, 0);
-  EXPECT_TRUE(fs::exists(cwd.path() / "after.txt"));
+  EXPECT_TRUE(fs::exists(cwd.File("after.txt")));
 }
 
 }  // namespace

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "console/fileops_testing.h"
+#include "testsupport/boxrig.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/tempdir.h"
 
 namespace console {
 namespace {
 
-using testing::BoxRig;
-using testing::FaultDos;
-using testing::TempCwd;
+using testsupport::BoxRig;
+using testsupport::FaultDos;
+using testsupport::TempCwd;
 
 class FileOpsTest : public ::testing::Test {
  protected:
@@ -22,9 +25,9 @@ class FileOpsTest : public ::testing::Test {
   FaultDos dos_;
   FileOps ops_{dos_, rig_.boxes};
 
-  size_t boxes() const { return rig_.keys.shown().size(); }
+  size_t boxes() const { return rig_.keys.shots().size(); }
   // The line of the last box that follows "I/O Error #N": the error text.
-  std::vector<std::string> LastBox() const { return rig_.keys.BoxLines(boxes() - 1); }
+  std::vector<std::string> LastBox() const { return rig_.keys.shot(boxes() - 1).BoxLines(); }
 };
 
 TEST(IoErrorText, TableAndMissingCodes) {
@@ -59,10 +62,10 @@ TEST_F(FileOpsTest, FailedResetShowsTheErrorBox) {
                            "with file", "C:/DATA/12345.3US", "trying to", "Reset",
                            "Press Any Key to Continue"}));
   // The title sits on the top border, the six lines below it, centred.
-  const auto& rows = rig_.keys.shown()[0];
-  EXPECT_EQ(rows[8], "\xFE\xFE\xFE I/O Error \xFE\xFE\xFE");
-  EXPECT_EQ(rows[10], "I/O Error #2");
-  EXPECT_EQ(rows[15], "Reset");
+  const testsupport::ScreenShot& shown = rig_.keys.shot(0);
+  EXPECT_EQ(shown.Line(8), "\xFE\xFE\xFE I/O Error \xFE\xFE\xFE");
+  EXPECT_EQ(shown.Line(10), "I/O Error #2");
+  EXPECT_EQ(shown.Line(15), "Reset");
   std::string raw = rig_.screen.RowText(11);  // after the box: screen restored
   EXPECT_EQ(raw.find("FILE NOT FOUND"), std::string::npos);
 }
@@ -82,7 +85,7 @@ TEST_F(FileOpsTest, RecordSizeZeroMeans128) {
   std::vector<uint8_t> block(256, 0xAB);
   ASSERT_TRUE(ops_.BlockWrite(f, block.data(), 2));
   ASSERT_TRUE(ops_.Close(f));
-  EXPECT_EQ(TempCwd::Read(cwd_.path() / "rec.dat").size(), 256u);
+  EXPECT_EQ(testsupport::ReadFile(cwd_.File("rec.dat")).size(), 256u);
   ASSERT_TRUE(ops_.Reset(f, 0));
   EXPECT_EQ(ops_.FileSize(f), 2);
   ASSERT_TRUE(ops_.Close(f));
@@ -90,7 +93,7 @@ TEST_F(FileOpsTest, RecordSizeZeroMeans128) {
 }
 
 TEST_F(FileOpsTest, ShortReads) {
-  TempCwd::Write(cwd_.path() / "short.dat", "0123456789");  // 10 bytes
+  testsupport::WriteFile(cwd_.File("short.dat"), "0123456789");  // 10 bytes
   RecordFile f;
   FileOps::Assign(f, "short.dat");
   ASSERT_TRUE(ops_.Reset(f, 4));
@@ -125,8 +128,8 @@ TEST_F(FileOpsTest, OperationsOnAClosedFile) {
   EXPECT_FALSE(ops_.Seek(f, 0));
   EXPECT_EQ(ops_.FileSize(f), -1);
   ASSERT_EQ(boxes(), 6u);
-  for (size_t i = 0; i < boxes(); ++i) EXPECT_EQ(rig_.keys.BoxLines(i)[2], "FILE NOT OPEN");
-  EXPECT_EQ(rig_.keys.BoxLines(5)[6], "FileSize");
+  for (size_t i = 0; i < boxes(); ++i) EXPECT_EQ(rig_.keys.shot(i).BoxLines()[2], "FILE NOT OPEN");
+  EXPECT_EQ(rig_.keys.shot(5).BoxLines()[6], "FileSize");
 }
 
 TEST_F(FileOpsTest, ResetOfAMissingFile) {
@@ -145,7 +148,7 @@ TEST_F(FileOpsTest, ResetOfAMissingFile) {
 }
 
 TEST_F(FileOpsTest, FullDiskIsDiskWrite) {
-  if (!testing::fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   RecordFile f;
   FileOps::Assign(f, "C:\\dev\\full");
   ASSERT_TRUE(ops_.Reset(f, 1));
@@ -181,7 +184,7 @@ TEST_F(IoCheckedTest, FailuresAreRunTimeErrors) {
   EXPECT_NE(runtime_.captured_stdout().find("Runtime error 2"), std::string::npos);
   EXPECT_NE(runtime_.captured_stdout().find("missing.as"), std::string::npos);
 
-  TempCwd::Write(cwd_.path() / "short.as", std::string(10, 'x'));
+  testsupport::WriteFile(cwd_.File("short.as"), std::string(10, 'x'));
   IoCheckedFile g(dos_, runtime_, "SHORT.AS");
   g.Reset(1);
   EXPECT_EQ(g.FileSize(), 10);
@@ -219,7 +222,7 @@ TEST_F(IoCheckedTest, TextLines) {
     t.WriteLine("ABC.2US");
     t.Close();
   }
-  EXPECT_EQ(TempCwd::Read(cwd_.path() / "Transfer.ssn"), "12345678.1US\r\nABC.2US\r\n");
+  EXPECT_EQ(testsupport::ReadFile(cwd_.File("Transfer.ssn")), "12345678.1US\r\nABC.2US\r\n");
   IoCheckedText t(dos_, runtime_, "TRANSFER.SSN");
   t.Reset();
   std::vector<std::string> lines;
@@ -230,7 +233,7 @@ TEST_F(IoCheckedTest, TextLines) {
 
 TEST_F(IoCheckedTest, TextLineEndsAndLimits) {
   const std::string long_line(300, 'L');
-  TempCwd::Write(cwd_.path() / "list.txt", "a\nb\r\n\r\n" + long_line + "\r\nlast\x1A" "after");
+  testsupport::WriteFile(cwd_.File("list.txt"), "a\nb\r\n\r\n" + long_line + "\r\nlast\x1A" "after");
   IoCheckedText t(dos_, runtime_, "list.txt");
   t.Reset();
   std::vector<std::string> lines;
@@ -251,7 +254,7 @@ TEST_F(IoCheckedTest, TextErrors) {
   IoCheckedText w(dos_, runtime_, "w.ssn");
   w.Rewrite();
   EXPECT_EQ(StopCode([&] { w.ReadLine(); }), 104);
-  if (testing::fs::exists("/dev/full")) {
+  if (std::filesystem::exists("/dev/full")) {
     IoCheckedText full(dos_, runtime_, "C:\\dev\\full");
     full.Rewrite();
     full.WriteLine("x");

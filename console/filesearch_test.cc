@@ -7,23 +7,24 @@
 #include <optional>
 #include <string>
 
-#include "console/fileops_testing.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/tempdir.h"
 
 namespace console {
 namespace {
 
-using testing::FaultDos;
-using testing::TempCwd;
+using testsupport::FaultDos;
+using testsupport::TempCwd;
 namespace fs = std::filesystem;
 
 class FileSearchTest : public ::testing::Test {
  protected:
   FileSearchTest() {
-    fs::create_directories(cwd_.path() / "own");
-    dos_.SetOwnProgramPath((cwd_.path() / "own" / "transfer").string());
+    fs::create_directories(cwd_.File("own"));
+    dos_.SetOwnProgramPath(cwd_.File("own/transfer"));
     dos_.SetEnv("PATH", "");
   }
-  void Program(const fs::path& p) { TempCwd::WriteScript(p, "exit 0\n"); }
+  void Program(const fs::path& p) { testsupport::WriteScript(p, "exit 0\n"); }
   std::string Resolved(const std::string& dos_path) {
     std::string hp;
     EXPECT_EQ(dos_.Resolve(dos_path, &hp), 0);
@@ -38,7 +39,7 @@ class FileSearchTest : public ::testing::Test {
 TEST_F(FileSearchTest, FileExists) {
   EXPECT_FALSE(search_.FileExists(""));
   EXPECT_EQ(dos_.getattr_calls, 0);  // an empty name is not asked about
-  TempCwd::Write(cwd_.path() / "TaxOpt.us0", "x");
+  testsupport::WriteFile(cwd_.File("TaxOpt.us0"), "x");
   EXPECT_TRUE(search_.FileExists("TAXOPT.US0"));
   EXPECT_TRUE(search_.FileExists("own"));  // a directory exists too
   EXPECT_TRUE(search_.FileExists("C:\\"));
@@ -51,13 +52,13 @@ TEST_F(FileSearchTest, FileExists) {
 // place of the installed one; a name with a directory part is looked for
 // there only.
 TEST_F(FileSearchTest, TheCurrentDirectoryIsNotSearched) {
-  Program(cwd_.path() / "Zub2Asc.Exe");
-  Program(cwd_.path() / "zub2asc");
+  Program(cwd_.File("Zub2Asc.Exe"));
+  Program(cwd_.File("zub2asc"));
   std::string full;
   EXPECT_FALSE(search_.FindOnPath("Zub2Asc.Exe", &full));
   EXPECT_EQ(full, "Zub2Asc.Exe");
   EXPECT_EQ(std::count(dos_.probed.begin(), dos_.probed.end(), "Zub2Asc.Exe"), 0);
-  const std::string given = (cwd_.path() / "Zub2Asc.Exe").string();
+  const std::string given = cwd_.File("Zub2Asc.Exe");
   const int env_calls = dos_.env_calls;
   EXPECT_TRUE(search_.FindOnPath(given, &full));
   EXPECT_EQ(full, given);
@@ -65,32 +66,32 @@ TEST_F(FileSearchTest, TheCurrentDirectoryIsNotSearched) {
 }
 
 TEST_F(FileSearchTest, DosProgramNameFindsTheHostProgram) {
-  Program(cwd_.path() / "own" / "zub2asc");
+  Program(cwd_.File("own/zub2asc"));
   std::string full;
   EXPECT_TRUE(search_.FindOnPath("Zub2Asc.Exe", &full));
-  EXPECT_EQ(Resolved(full), (cwd_.path() / "own" / "zub2asc").string());
+  EXPECT_EQ(Resolved(full), cwd_.File("own/zub2asc"));
   EXPECT_EQ(dos_.env_calls, 0);
 }
 
 TEST_F(FileSearchTest, OwnDirectoryComesBeforePath) {
-  fs::create_directories(cwd_.path() / "path1");
-  Program(cwd_.path() / "own" / "Asc2Vep");
-  Program(cwd_.path() / "path1" / "Asc2Vep");
+  fs::create_directories(cwd_.File("path1"));
+  Program(cwd_.File("own/Asc2Vep"));
+  Program(cwd_.File("path1/Asc2Vep"));
   // A directory of that name in the current directory is no program.
-  fs::create_directories(cwd_.path() / "asc2vep");
-  dos_.SetEnv("PATH", (cwd_.path() / "path1").string());
+  fs::create_directories(cwd_.File("asc2vep"));
+  dos_.SetEnv("PATH", cwd_.File("path1"));
   std::string full;
   ASSERT_TRUE(search_.FindOnPath("Asc2Vep.Exe", &full));
-  EXPECT_EQ(Resolved(full), (cwd_.path() / "own" / "Asc2Vep").string());
+  EXPECT_EQ(Resolved(full), cwd_.File("own/Asc2Vep"));
 }
 
 TEST_F(FileSearchTest, PathEntriesInOrderEmptyOnesSkipped) {
-  for (const char* d : {"a", "b", "c"}) fs::create_directories(cwd_.path() / d);
-  TempCwd::Write(cwd_.path() / "a" / "zub2asc", "not executable");
-  Program(cwd_.path() / "b" / "zub2asc");
-  Program(cwd_.path() / "c" / "zub2asc");
-  std::string a = (cwd_.path() / "a").string(), b = (cwd_.path() / "b").string(),
-              c = (cwd_.path() / "c").string();
+  for (const char* d : {"a", "b", "c"}) fs::create_directories(cwd_.File(d));
+  testsupport::WriteFile(cwd_.File("a/zub2asc"), "not executable");
+  Program(cwd_.File("b/zub2asc"));
+  Program(cwd_.File("c/zub2asc"));
+  std::string a = cwd_.File("a"), b = cwd_.File("b"),
+              c = cwd_.File("c");
   dos_.SetEnv("PATH", ":/nonexistent::" + a + ":" + b + "/:" + c + ":");
   std::string full;
   ASSERT_TRUE(search_.FindOnPath("Zub2Asc.Exe", &full));
@@ -131,20 +132,20 @@ class ScopedEnv {
 
 TEST(FileSearchEnvironment, XPathIsNotPath) {
   TempCwd cwd;
-  fs::create_directories(cwd.path() / "x");
-  fs::create_directories(cwd.path() / "own");
-  TempCwd::WriteScript(cwd.path() / "x" / "zub2asc", "exit 0\n");
+  fs::create_directories(cwd.File("x"));
+  fs::create_directories(cwd.File("own"));
+  testsupport::WriteScript(cwd.File("x/zub2asc"), "exit 0\n");
   FaultDos dos;
-  dos.SetOwnProgramPath((cwd.path() / "own" / "transfer").string());
+  dos.SetOwnProgramPath(cwd.File("own/transfer"));
   FileSearch search(dos);
   std::string full;
   {
     ScopedEnv path("PATH", "/nonexistent");
-    ScopedEnv xpath("XPATH", (cwd.path() / "x").string().c_str());
+    ScopedEnv xpath("XPATH", cwd.File("x").c_str());
     EXPECT_FALSE(search.FindOnPath("Zub2Asc.Exe", &full));
   }
   {
-    ScopedEnv path("PATH", (cwd.path() / "x").string().c_str());
+    ScopedEnv path("PATH", cwd.File("x").c_str());
     EXPECT_TRUE(search.FindOnPath("Zub2Asc.Exe", &full));
   }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/testing_keys.h"
+#include "testsupport/keys.h"
 
 namespace console {
 namespace {
@@ -24,7 +24,7 @@ class MessageBoxTest : public ::testing::Test {
 
   host::Screen screen;
   host::Runtime runtime;
-  SnapshotKeys keys{screen};
+  testsupport::TestKeys keys{screen};
   Video video{screen, runtime};
   Keyboard keyboard{keys};
   Attributes attributes;
@@ -69,20 +69,20 @@ TEST_F(MessageBoxTest, ErrorBoxGeometry) {
   keys.PushText("q");
   const char* message = "|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Path Not Found";
   EXPECT_EQ(boxes.MessageBox(message, kPromptAnyKey, kColourError), 'Q');
-  ASSERT_EQ(keys.snapshots.size(), 1u);
+  ASSERT_EQ(keys.shots().size(), 1u);
   // Placement width 22 gives left column 27; the prompt widens the text to 28.
-  EXPECT_EQ(keys.Char(0, 26, 11), kFrameTopLeft);
-  EXPECT_EQ(keys.Char(0, 57, 11), kFrameTopRight);
-  EXPECT_EQ(keys.Char(0, 26, 13), kFrameVertical);
-  EXPECT_EQ(keys.Char(0, 57, 15), kFrameBottomRight);
-  EXPECT_EQ(keys.Text(0, 27, 11, 30),
+  EXPECT_EQ(keys.shot(0).Char(26, 11), kFrameTopLeft);
+  EXPECT_EQ(keys.shot(0).Char(57, 11), kFrameTopRight);
+  EXPECT_EQ(keys.shot(0).Char(26, 13), kFrameVertical);
+  EXPECT_EQ(keys.shot(0).Char(57, 15), kFrameBottomRight);
+  EXPECT_EQ(keys.shot(0).Text(27, 11, 30),
             Fill(7) + " \xFE\xFE\xFE Error \xFE\xFE\xFE " + Fill(8));
-  EXPECT_EQ(keys.Attr(0, 33, 11), 0x4F);  // fill in attribute A of group 5
-  EXPECT_EQ(keys.Attr(0, 34, 11), 0xE0);  // title in attribute C
-  EXPECT_EQ(keys.Attr(0, 49, 11), 0x4F);
-  EXPECT_EQ(keys.Text(0, 28, 13, 28), "       Path Not Found       ");
-  EXPECT_EQ(keys.Text(0, 27, 15, 30), kFill + " Press Any Key to Continue " + Fill(2));
-  EXPECT_EQ(keys.Attr(0, 28, 15), 0xE0);
+  EXPECT_EQ(keys.shot(0).Attr(33, 11), 0x4F);  // fill in attribute A of group 5
+  EXPECT_EQ(keys.shot(0).Attr(34, 11), 0xE0);  // title in attribute C
+  EXPECT_EQ(keys.shot(0).Attr(49, 11), 0x4F);
+  EXPECT_EQ(keys.shot(0).Text(28, 13, 28), "       Path Not Found       ");
+  EXPECT_EQ(keys.shot(0).Text(27, 15, 30), kFill + " Press Any Key to Continue " + Fill(2));
+  EXPECT_EQ(keys.shot(0).Attr(28, 15), 0xE0);
   // Closed again: the screen is back, the cursor stays hidden.
   EXPECT_EQ(Cells(), before);
   EXPECT_EQ(video.WindowCount(), 0);
@@ -232,10 +232,10 @@ TEST_F(VepMessageBoxTest, PromptDoesNotWidenTheBox) {
                              kPromptAnyKey, kColourError),
             'Z');
   // Width 22: frame columns 26 and 51; the prompt runs over the right border.
-  EXPECT_EQ(keys.Char(0, 26, 11), kFrameTopLeft);
-  EXPECT_EQ(keys.Char(0, 51, 11), kFrameTopRight);
-  EXPECT_EQ(keys.Text(0, 28, 15, 27), " Press Any Key to Continue ");
-  EXPECT_EQ(keys.Text(0, 28, 13, 22), "    Path Not Found    ");
+  EXPECT_EQ(keys.shot(0).Char(26, 11), kFrameTopLeft);
+  EXPECT_EQ(keys.shot(0).Char(51, 11), kFrameTopRight);
+  EXPECT_EQ(keys.shot(0).Text(28, 15, 27), " Press Any Key to Continue ");
+  EXPECT_EQ(keys.shot(0).Text(28, 13, 22), "    Path Not Found    ");
 }
 
 TEST_F(VepMessageBoxTest, ColourKindOneAndNoHelpKind) {

@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "console/chain.h"
-#include "console/fileops_testing.h"
+#include "testsupport/boxrig.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/tempdir.h"
 
 namespace console {
 namespace {
 
-using testing::BoxRig;
-using testing::FaultDos;
-using testing::TempCwd;
+using testsupport::BoxRig;
+using testsupport::FaultDos;
+using testsupport::TempCwd;
 namespace fs = std::filesystem;
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
@@ -34,7 +36,7 @@ class OptionsTest : public ::testing::TestWithParam<Edition> {
     options_ = std::make_unique<DisplayOptions>(edition, dos_, rig_->runtime, *files_, search_,
                                                 rig_->attributes, std::move(args), colour_screen);
   }
-  std::string FileBytes() const { return TempCwd::Read(cwd_.path() / name_); }
+  std::string FileBytes() const { return testsupport::ReadFile(cwd_.File(name_)); }
   std::string CurrentDir() {
     std::string d;
     dos_.CurrentDir(0, &d);
@@ -68,10 +70,10 @@ TEST_P(OptionsTest, FirstRunCreatesDefaultsAndWritesThemAgainAtExit) {
   EXPECT_EQ(created, Bytes(DisplayOptions::DefaultRecord(edition, CurrentDir())));
   EXPECT_EQ(rig_->attributes.active(), Attributes::DefaultColour(edition));
   EXPECT_TRUE(options_->calculating_flag());
-  TempCwd::Write(cwd_.path() / name_, "overwritten meanwhile");
+  testsupport::WriteFile(cwd_.File(name_), "overwritten meanwhile");
   rig_->runtime.RunExitActions();
   EXPECT_EQ(FileBytes(), created);
-  EXPECT_TRUE(rig_->keys.shown().empty());
+  EXPECT_TRUE(rig_->keys.shots().empty());
   EXPECT_EQ(rig_->runtime.captured_stdout(), "");
 }
 
@@ -108,7 +110,7 @@ TEST_P(OptionsTest, DefaultRecordLayout) {
 TEST_P(OptionsTest, ExistingFileIsKeptAsReadAndColourTableUsed) {
   const Edition edition = GetParam();
   const std::string stored = StoredRecord(edition);
-  TempCwd::Write(cwd_.path() / name_, stored);
+  testsupport::WriteFile(cwd_.File(name_), stored);
   Build(edition);
   options_->LoadOptions();
   EXPECT_EQ(Bytes(options_->record()), stored);
@@ -120,7 +122,7 @@ TEST_P(OptionsTest, ExistingFileIsKeptAsReadAndColourTableUsed) {
 TEST_P(OptionsTest, MonoSwitchUsesAndSavesTheMonochromeSlot) {
   const Edition edition = GetParam();
   const std::string stored = StoredRecord(edition);
-  TempCwd::Write(cwd_.path() / name_, stored);
+  testsupport::WriteFile(cwd_.File(name_), stored);
   Build(edition, {"mOnO"}, /*colour_screen=*/true);
   options_->LoadOptions();
   EXPECT_EQ(rig_->attributes.active()[0], 0x80);
@@ -135,12 +137,12 @@ TEST_P(OptionsTest, MonoSwitchUsesAndSavesTheMonochromeSlot) {
 TEST_P(OptionsTest, ShortFileGivesProblemLineAndTheDefaults) {
   const Edition edition = GetParam();
   const std::string stored = StoredRecord(edition);
-  TempCwd::Write(cwd_.path() / name_, stored.substr(0, 100));
+  testsupport::WriteFile(cwd_.File(name_), stored.substr(0, 100));
   Build(edition);
   options_->LoadOptions();
   EXPECT_EQ(rig_->runtime.captured_stdout(), "Problem creating opt\n");
-  ASSERT_EQ(rig_->keys.shown().size(), 1u);
-  EXPECT_EQ(rig_->keys.BoxLines(0)[2], "DISK READ");
+  ASSERT_EQ(rig_->keys.shots().size(), 1u);
+  EXPECT_EQ(rig_->keys.shot(0).BoxLines()[2], "DISK READ");
   std::string dir;
   ASSERT_EQ(dos_.CurrentDir(0, &dir), 0);
   const std::string defaults = Bytes(DisplayOptions::DefaultRecord(edition, dir));
@@ -165,7 +167,7 @@ TEST_P(OptionsTest, DamagedFilesGiveTheDefaults) {
       std::string(),
   };
   for (const std::string& file : cases) {
-    TempCwd::Write(cwd_.path() / name_, file);
+    testsupport::WriteFile(cwd_.File(name_), file);
     Build(edition);
     options_->LoadOptions();
     EXPECT_EQ(Bytes(options_->record()), defaults) << file.size();
@@ -174,7 +176,7 @@ TEST_P(OptionsTest, DamagedFilesGiveTheDefaults) {
     EXPECT_EQ(FileBytes(), defaults) << file.size();
   }
   // A table emptied while the program ran is not saved as zeros either.
-  TempCwd::Write(cwd_.path() / name_, stored);
+  testsupport::WriteFile(cwd_.File(name_), stored);
   Build(edition);
   options_->LoadOptions();
   rig_->attributes.SetActiveAttributes(Table(0));
@@ -187,8 +189,8 @@ TEST_P(OptionsTest, NoSaveBeforeTheLoad) {
   const Edition edition = GetParam();
   Build(edition);
   rig_->runtime.RunExitActions();
-  EXPECT_FALSE(fs::exists(cwd_.path() / name_));
-  TempCwd::Write(cwd_.path() / name_, "user's file");
+  EXPECT_FALSE(fs::exists(cwd_.File(name_)));
+  testsupport::WriteFile(cwd_.File(name_), "user's file");
   Build(edition);
   rig_->runtime.RunExitActions();
   EXPECT_EQ(FileBytes(), "user's file");
@@ -196,13 +198,13 @@ TEST_P(OptionsTest, NoSaveBeforeTheLoad) {
 
 TEST_P(OptionsTest, UnopenableFileIsLeftAlone) {
   const Edition edition = GetParam();
-  TempCwd::Write(cwd_.path() / name_, "user's file");
+  testsupport::WriteFile(cwd_.File(name_), "user's file");
   dos_.FailOpen(DisplayOptions::FileName(edition), 5);
   Build(edition);
   options_->LoadOptions();
   EXPECT_EQ(rig_->runtime.captured_stdout(), "Problem creating opt\n");
-  ASSERT_EQ(rig_->keys.shown().size(), 1u);
-  EXPECT_EQ(rig_->keys.BoxLines(0)[2], "FILE ACCESS DENIED");
+  ASSERT_EQ(rig_->keys.shots().size(), 1u);
+  EXPECT_EQ(rig_->keys.shot(0).BoxLines()[2], "FILE ACCESS DENIED");
   EXPECT_EQ(rig_->attributes.active(), Attributes::DefaultColour(edition));  // readable screens
   rig_->runtime.RunExitActions();
   EXPECT_EQ(FileBytes(), "user's file");
@@ -213,12 +215,12 @@ TEST_P(OptionsTest, FileThatCannotBeCreated) {
   dos_.FailCreate(DisplayOptions::FileName(edition), 5);
   Build(edition, {"/cm"});
   options_->LoadOptions();
-  ASSERT_EQ(rig_->keys.shown().size(), 1u);
-  EXPECT_EQ(rig_->keys.BoxLines(0)[6], "Rewrite");
+  ASSERT_EQ(rig_->keys.shots().size(), 1u);
+  EXPECT_EQ(rig_->keys.shot(0).BoxLines()[6], "Rewrite");
   EXPECT_EQ(rig_->attributes.active(), Attributes::DefaultMonochrome());
   rig_->runtime.RunExitActions();  // tries again, shows the box again
-  EXPECT_EQ(rig_->keys.shown().size(), 2u);
-  EXPECT_FALSE(fs::exists(cwd_.path() / name_));
+  EXPECT_EQ(rig_->keys.shots().size(), 2u);
+  EXPECT_FALSE(fs::exists(cwd_.File(name_)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, OptionsTest, ::testing::Values(Edition::kZub, Edition::kVep),
@@ -252,42 +254,32 @@ TEST(DisplayOptionsChoice, SwitchesThenScreen) {
         << (c.args.empty() ? "" : c.args[0]) << " screen " << c.colour_screen;
 }
 
-// A disk that fills up while the options are saved: every write puts half
-// of its bytes and reports the short write (error 101).
-class DiskFullDos : public FaultDos {
- public:
-  bool full = false;
-  int Write(int handle, const void* buf, size_t n, size_t* put) override {
-    if (!full) return FaultDos::Write(handle, buf, n, put);
-    FaultDos::Write(handle, buf, n / 2, put);
-    return host::dos_error::kDiskWrite;
-  }
-};
-
 TEST(DisplayOptionsSave, AFullDiskLeavesTheOptionsFileAsItWas) {
   for (Edition edition : {Edition::kZub, Edition::kVep}) {
     TempCwd cwd;
     const std::string name = DisplayOptions::FileName(edition);
     std::vector<uint8_t> stored = DisplayOptions::DefaultRecord(edition, "C:\\TAX\\");
     stored[88] = 0x55;
-    TempCwd::Write(cwd.path() / name, Bytes(stored));
-    DiskFullDos dos;
+    testsupport::WriteFile(cwd.File(name), Bytes(stored));
+    FaultDos dos;
     FileSearch search(dos);
     BoxRig rig(edition);
     FileOps files(dos, rig.boxes);
     DisplayOptions options(edition, dos, rig.runtime, files, search, rig.attributes, {}, true);
     options.LoadOptions();
     rig.attributes.SetActiveAttributes(Table(0x07));
-    dos.full = true;
+    // The disk fills up while the options are saved: half of the record
+    // is put, the rest is the short write (error 101).
+    dos.FillDisk(stored.size() / 2);
     rig.runtime.RunExitActions();
-    EXPECT_EQ(TempCwd::Read(cwd.path() / name), Bytes(stored)) << name;
+    EXPECT_EQ(testsupport::ReadFile(cwd.File(name)), Bytes(stored)) << name;
     // Nothing else is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(cwd.path()), fs::directory_iterator()), 1);
-    EXPECT_FALSE(rig.keys.shown().empty());  // the I/O error box was shown
+    EXPECT_FALSE(rig.keys.shots().empty());  // the I/O error box was shown
     // With room on the disk the next save goes through whole.
-    dos.full = false;
+    dos.DiskRoomAgain();
     options.SaveOptions();
-    const std::string saved = TempCwd::Read(cwd.path() / name);
+    const std::string saved = testsupport::ReadFile(cwd.File(name));
     ASSERT_EQ(saved.size(), stored.size());
     EXPECT_EQ(saved.substr(0, 44), std::string(44, '\x07'));
     EXPECT_EQ(saved.substr(44), Bytes(stored).substr(44));
@@ -299,7 +291,7 @@ TEST(DisplayOptionsSave, AFullDiskLeavesTheOptionsFileAsItWas) {
 TEST(DisplayOptionsChain, HandOverSkipsTheSaveNormalEndDoesNot) {
   for (bool hand_over : {true, false}) {
     TempCwd cwd;
-    TempCwd::WriteScript(cwd.path() / "zub2asc", "exit 0\n");
+    testsupport::WriteScript(cwd.File("zub2asc"), "exit 0\n");
     FaultDos dos;
     FileSearch search(dos);
     BoxRig rig;
@@ -308,7 +300,7 @@ TEST(DisplayOptionsChain, HandOverSkipsTheSaveNormalEndDoesNot) {
                            true);
     Chain chain(dos, rig.runtime);
     options.LoadOptions();
-    fs::remove(cwd.path() / "TaxOpt.us0");
+    fs::remove(cwd.File("TaxOpt.us0"));
     try {
       if (hand_over) chain.ChainTo("Zub2Asc", "x");
       rig.runtime.Halt(0);
@@ -316,7 +308,7 @@ TEST(DisplayOptionsChain, HandOverSkipsTheSaveNormalEndDoesNot) {
     }
     rig.runtime.RunExitActions();
     EXPECT_EQ(rig.runtime.ChainPending(), hand_over);
-    EXPECT_EQ(fs::exists(cwd.path() / "TaxOpt.us0"), !hand_over) << hand_over;
+    EXPECT_EQ(fs::exists(cwd.File("TaxOpt.us0")), !hand_over) << hand_over;
   }
 }
 

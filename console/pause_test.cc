@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/testing_keys.h"
+#include "testsupport/keys.h"
 
 namespace console {
 namespace {
@@ -14,7 +14,7 @@ class PauseTest : public ::testing::Test {
   }
   host::Screen screen;
   host::Runtime runtime;
-  SnapshotKeys keys{screen};
+  testsupport::TestKeys keys{screen};
   Video video{screen, runtime};
   Keyboard keyboard{keys};
   PauseDevice pause{video, keyboard};
@@ -27,23 +27,23 @@ TEST_F(PauseTest, LineEndShowsTheBoxAndWaitsForOneKey) {
   keys.PushText("k");
 
   pause.Write("0123456789");
-  EXPECT_TRUE(keys.snapshots.empty());  // no line end yet
+  EXPECT_TRUE(keys.shots().empty());  // no line end yet
   EXPECT_EQ(pause.buffer(), "0123456789");
   pause.Write("\r\n");
 
-  ASSERT_EQ(keys.snapshots.size(), 1u);
+  ASSERT_EQ(keys.shots().size(), 1u);
   EXPECT_EQ(keys.Remaining(), 0u);
   // n = 12: interior columns 32..45, rows 11..15; frame one outside.
-  EXPECT_EQ(keys.Char(0, 31, 10), kFrameTopLeft);
-  EXPECT_EQ(keys.Char(0, 46, 10), kFrameTopRight);
-  EXPECT_EQ(keys.Char(0, 31, 16), kFrameBottomLeft);
-  EXPECT_EQ(keys.Attr(0, 32, 11), 0x1F);
-  EXPECT_EQ(keys.Attr(0, 45, 15), 0x1F);
-  EXPECT_EQ(keys.Char(0, 30, 12), '.');
-  EXPECT_EQ(keys.Text(0, 36, 10, 7), " Pause ");
-  EXPECT_EQ(keys.Attr(0, 37, 10), 0xE0);  // attribute C of the colour set
-  EXPECT_EQ(keys.Text(0, 33, 13, 12), " 0123456789 ");
-  EXPECT_EQ(keys.Attr(0, 34, 13), 0x1F);
+  EXPECT_EQ(keys.shot(0).Char(31, 10), kFrameTopLeft);
+  EXPECT_EQ(keys.shot(0).Char(46, 10), kFrameTopRight);
+  EXPECT_EQ(keys.shot(0).Char(31, 16), kFrameBottomLeft);
+  EXPECT_EQ(keys.shot(0).Attr(32, 11), 0x1F);
+  EXPECT_EQ(keys.shot(0).Attr(45, 15), 0x1F);
+  EXPECT_EQ(keys.shot(0).Char(30, 12), '.');
+  EXPECT_EQ(keys.shot(0).Text(36, 10, 7), " Pause ");
+  EXPECT_EQ(keys.shot(0).Attr(37, 10), 0xE0);  // attribute C of the colour set
+  EXPECT_EQ(keys.shot(0).Text(33, 13, 12), " 0123456789 ");
+  EXPECT_EQ(keys.shot(0).Attr(34, 13), 0x1F);
 
   EXPECT_EQ(Cells(), before);  // closed again
   EXPECT_EQ(video.WindowCount(), 0);
@@ -55,9 +55,9 @@ TEST_F(PauseTest, WriteLineAndKeysWithoutCharacter) {
   keys.PushText("x");
   pause.WriteLine("About to create X.1US");
   pause.WriteLine("Field index not found in RecalcU");
-  ASSERT_EQ(keys.snapshots.size(), 2u);
+  ASSERT_EQ(keys.shots().size(), 2u);
   int n = 32 + 2;
-  EXPECT_EQ(keys.Text(1, 39 - (n - 2) / 2, 13, 32), "Field index not found in RecalcU");
+  EXPECT_EQ(keys.shot(1).Text(39 - (n - 2) / 2, 13, 32), "Field index not found in RecalcU");
   EXPECT_EQ(keys.Remaining(), 0u);
 }
 
@@ -66,9 +66,9 @@ TEST_F(PauseTest, OverlongTextIsCutButItsLineStillEnds) {
   keys.PushText("k");
   pause.Write(std::string(300, 'x'));
   EXPECT_EQ(pause.buffer().size(), PauseDevice::kBufferSize);
-  EXPECT_TRUE(keys.snapshots.empty());
+  EXPECT_TRUE(keys.shots().empty());
   pause.Write("\r\n");
-  EXPECT_EQ(keys.snapshots.size(), 1u);  // shown once, then emptied
+  EXPECT_EQ(keys.shots().size(), 1u);  // shown once, then emptied
   EXPECT_EQ(pause.buffer(), "");
   EXPECT_EQ(Cells(), before);
 }

@@ -11,6 +11,7 @@
 
 #include "host/dos.h"
 #include "host/runtime.h"
+#include "testsupport/faultdos.h"
 #include "testsupport/tempdir.h"
 
 namespace handover {
@@ -274,22 +275,9 @@ TEST_F(AscFileTest, FailuresAreTheRunTimeErrorStop) {
   }
 }
 
-// A disk that fills up after `room` bytes.
-class FullDiskDos : public host::Dos {
- public:
-  explicit FullDiskDos(size_t room) : room_(room) {}
-  int Write(int handle, const void* buf, size_t n, size_t* put) override {
-    const size_t k = n < room_ ? n : room_;
-    room_ -= k;
-    return host::Dos::Write(handle, buf, k, put);
-  }
-
- private:
-  size_t room_;
-};
-
 TEST_F(AscFileTest, AShortWriteIsError101AndStopsBeforeTheNextStep) {
-  FullDiskDos full(3000);
+  testsupport::FaultDos full;
+  full.FillDisk(3000);  // a disk that fills up after 3,000 bytes
   std::vector<int> steps;
   EXPECT_EQ(ExitCodeOf([&] {
               WriteAscFile(full, runtime_, Path("A.3AS"), Patterned(),

@@ -6,9 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +20,8 @@
 #include "host/screen.h"
 #include "console/strings.h"
 #include "handover/transferfmt.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/keys.h"
 #include "testsupport/tempdir.h"
 
 namespace launcher {
@@ -31,46 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kCtrlDel = 0x9300;
 constexpr uint8_t kCtrlFlag = 0x04;
-
-// Scripted keys that can run an action when a given key word is read (to
-// look at the screen while a box waits, or to type a key ahead).
-class HookedKeys : public host::ScriptedKeys {
- public:
-  void OnRead(uint16_t word, std::function<void()> action) { hooks_[word] = std::move(action); }
-  host::Key ReadKey() override {
-    host::Key k = ScriptedKeys::ReadKey();
-    auto it = hooks_.find(k.word);
-    if (it != hooks_.end()) {
-      auto action = std::move(it->second);
-      hooks_.erase(it);
-      action();
-    }
-    return k;
-  }
-
- private:
-  std::map<uint16_t, std::function<void()>> hooks_;
-};
-
-// The host's files, with a settable free space, no PATH and an own program
-// directory that holds nothing, and a record of the directory searches.
-class TestDos : public host::Dos {
- public:
-  std::optional<int64_t> free_space;
-  std::vector<std::string> searches;
-
-  int64_t FreeSpace(std::string_view path) override {
-    return free_space ? *free_space : host::Dos::FreeSpace(path);
-  }
-  std::string GetEnv(std::string_view name) override { return std::string(); }
-  // The program runs from the current directory, where the tests put the
-  // next phase.
-  std::string OwnProgramPath() override { return "./transfer"; }
-  int FindFirst(std::string_view pattern, uint8_t attr, host::SearchRec* rec) override {
-    searches.emplace_back(pattern);
-    return host::Dos::FindFirst(pattern, attr, rec);
-  }
-};
 
 // A fresh current directory with a ZUB program folder, a source folder of
 // returns, a target folder and an empty target folder.
@@ -87,6 +47,8 @@ class LauncherTest : public ::testing::Test {
     Touch("src/12345678.1AS");
     Touch("src/README.TXT");
     runtime_.CaptureOutput(true);
+    dos_.HideEnvironment();
+    dos_.SetOwnProgramPath("./transfer");
   }
 
   static void Touch(const std::string& path, const std::string& content = "x") {
@@ -144,8 +106,14 @@ class LauncherTest : public ::testing::Test {
   std::string dir_;
   host::Screen screen_;
   host::NullDisplay display_;
-  HookedKeys keys_;
-  TestDos dos_;
+  // Actions run when a key is read look at the screen while a box waits,
+  // or type a key ahead.
+  testsupport::TestKeys keys_;
+  // The host's files, with a settable free space, no PATH and an own
+  // program directory that holds nothing (the program runs from the
+  // current directory, where the tests put the next phase), and a record
+  // of the directory searches.
+  testsupport::FaultDos dos_;
   host::Runtime runtime_;
   host::Platform platform_{screen_, display_, keys_, dos_, runtime_, {}};
   std::optional<TransferProgram> program_;
@@ -332,7 +300,7 @@ TEST_F(LauncherTest, NoReturnsInTheSourceDirectory) {
 // directory is accepted) with the given free space.
 void LauncherTest::RunWithFreeSpace(int64_t free, bool enough) {
   MakeNextProgram();
-  dos_.free_space = free;
+  dos_.SetFreeSpace(free);
   TypeDirectory(dir_ + "/prog");
   TypeDirectory(dir_ + "/src");
   TypeDirectory(dir_ + "/empty");

@@ -5,25 +5,15 @@
 #include <numeric>
 
 #include "host/ascii.h"
-#include "taxdata/testkit.h"
+#include "host/bytes.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/recordingconsole.h"
+#include "testsupport/tempdir.h"
 
 namespace taxdata {
 namespace {
 
-using testkit::Bytes;
-
-// A host whose writes can be made to fail (a full disk).
-class FaultyDos : public host::Dos {
- public:
-  int Write(int handle, const void* buf, size_t n, size_t* put) override {
-    if (fail_writes) {
-      *put = 0;
-      return host::dos_error::kDiskWrite;
-    }
-    return host::Dos::Write(handle, buf, n, put);
-  }
-  bool fail_writes = false;
-};
+using testsupport::Bytes;
 
 Bytes Pattern(size_t n) {
   Bytes b(n);
@@ -39,10 +29,10 @@ class BlockStoreTest : public ::testing::TestWithParam<console::Edition> {
   }
   std::string File(std::string_view name) { return dir_.File(name); }
 
-  testkit::TempDir dir_;
-  FaultyDos dos_;
+  testsupport::TempDir dir_;
+  testsupport::FaultDos dos_;
   host::Runtime runtime_;
-  testkit::RecordingConsole console_;
+  testsupport::RecordingConsole console_;
   BlockStore store_{GetParam(), dos_, runtime_, console_};
 };
 
@@ -306,10 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Editions, BlockStoreTest,
 // The editions differ when a buffer cannot be written.
 class BlockStoreWriteFailure : public ::testing::Test {
  protected:
-  testkit::TempDir dir_;
-  FaultyDos dos_;
+  testsupport::TempDir dir_;
+  testsupport::FaultDos dos_;  // its disk filled by the write-failure tests
   host::Runtime runtime_;
-  testkit::RecordingConsole console_;
+  testsupport::RecordingConsole console_;
 };
 
 TEST_F(BlockStoreWriteFailure, VepCloseReturnsFalseAndKeepsTheFileOpen) {
@@ -319,14 +309,14 @@ TEST_F(BlockStoreWriteFailure, VepCloseReturnsFalseAndKeepsTheFileOpen) {
   const int h = store.BS_Create(dir_.File("r.dat"));
   const uint8_t v[2] = {42, 43};
   ASSERT_TRUE(store.BS_Write(h, v, 2));
-  dos_.fail_writes = true;
+  dos_.FillDisk();
   EXPECT_FALSE(store.BS_Close(h));
   EXPECT_TRUE(store.IsOpen(h));
   ASSERT_EQ(console_.io_errors.size(), 1u);
   EXPECT_EQ(console_.io_errors[0].operation, "BlockWrite");
   EXPECT_EQ(console_.io_errors[0].code, host::dos_error::kDiskWrite);
   // Once the disk has room again, nothing was lost.
-  dos_.fail_writes = false;
+  dos_.DiskRoomAgain();
   ASSERT_TRUE(store.BS_Close(h));
   const Bytes out = dir_.Read("r.dat");
   ASSERT_EQ(out.size(), 1024u);
@@ -341,7 +331,7 @@ TEST_F(BlockStoreWriteFailure, VepFailedEvictionFailsTheRequestAndKeepsTheBlock)
   const int h = store.BS_Create(dir_.File("r.dat"));
   const uint8_t v = 7;
   ASSERT_TRUE(store.BS_Write(h, &v, 1));
-  dos_.fail_writes = true;
+  dos_.FillDisk();
   store.BS_Seek(h, 1024);
   uint8_t x;
   EXPECT_FALSE(store.BS_Read(h, &x, 1));
@@ -357,7 +347,7 @@ TEST_F(BlockStoreWriteFailure, ZubWriteFailureIsARunTimeError) {
   const int h = store.BS_Create(dir_.File("r.dat"));
   const uint8_t v = 1;
   ASSERT_TRUE(store.BS_Write(h, &v, 1));
-  dos_.fail_writes = true;
+  dos_.FillDisk();
   try {
     store.BS_Close(h);
     FAIL() << "no run-time error";

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "console/testing_keys.h"
-#include "taxdata/testkit.h"
+#include "taxdata/blockstore.h"
+#include "taxdata/returnstore.h"
+#include "testsupport/keys.h"
+#include "testsupport/tempdir.h"
 
 namespace taxdata {
 namespace {
@@ -13,7 +15,7 @@ class ConsolePortTest : public ::testing::Test {
  protected:
   host::Screen screen;
   host::Runtime runtime;
-  console::SnapshotKeys keys{screen};
+  testsupport::TestKeys keys{screen};
   console::Video video{screen, runtime};
   console::Keyboard keyboard{keys};
   console::Attributes attributes{console::Edition::kVep, true};
@@ -28,11 +30,11 @@ class ConsolePortTest : public ::testing::Test {
 TEST_F(ConsolePortTest, ReportsReachTheirBoxesAndTheStatusLine) {
   keys.PushText("abc");
   port.Pause("Field index not found in RecalcU");
-  ASSERT_EQ(keys.snapshots.size(), 1u);
+  ASSERT_EQ(keys.shots().size(), 1u);
   EXPECT_EQ(pause.buffer(), "");
   port.ReportIoError("Reset", "C:\\X\\Y.DAT", 2);
   port.MessageBox(ReturnStore::kNotCompatibleText, 3, 2);
-  EXPECT_EQ(keys.snapshots.size(), 3u);
+  EXPECT_EQ(keys.shots().size(), 3u);
   EXPECT_EQ(keys.Remaining(), 0u);
   port.ShowCalculating();
   EXPECT_EQ(status.line().substr(67, 11), "Calculating");
@@ -40,13 +42,13 @@ TEST_F(ConsolePortTest, ReportsReachTheirBoxesAndTheStatusLine) {
 }
 
 TEST_F(ConsolePortTest, UnitsReportThroughThePort) {
-  testkit::TempDir dir;
+  testsupport::TempDir dir;
   runtime.CaptureOutput(true);
   BlockStore store(console::Edition::kVep, dos, runtime, port);
   ASSERT_TRUE(store.BS_Init(20));
   keys.PushText("k");
   EXPECT_EQ(store.BS_Open(dir.File("missing.pr0")), -1);
-  ASSERT_EQ(keys.snapshots.size(), 1u);  // the I/O error box waited for its key
+  ASSERT_EQ(keys.shots().size(), 1u);  // the I/O error box waited for its key
 }
 
 }  // namespace

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "taxdata/testkit.h"
+#include "testsupport/taxunits.h"
 
 namespace taxdata {
 namespace {
 
-using testkit::DictSpec;
-using testkit::Item;
+using testsupport::DictionaryLayout;
+using testsupport::Item;
 
-DictSpec VepSpec() {
-  DictSpec s(console::Edition::kVep);
+DictionaryLayout VepDictionary() {
+  DictionaryLayout s(console::Edition::kVep);
   s.form(1) = {.id = 10, .slots = 3, .max_copies = 2, .items = {Item(100, 4), Item(101, 20), Item(102, 4, 5)}};
   s.form(2) = {.id = 64999, .slots = 1, .items = {}};  // no items: the next list follows at once
   s.form(3) = {.id = 30, .slots = 2, .items = {Item(300, 1), Item(301, 4, 32768 + 5)}};
@@ -21,7 +21,7 @@ DictSpec VepSpec() {
 }
 
 TEST(DictionaryTest, LoadsFormsAndItems) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
   EXPECT_EQ(u.dict.FormCount(), 8);
   EXPECT_EQ(u.dict.Form_Lines(1), 3);
@@ -44,7 +44,7 @@ TEST(DictionaryTest, LoadsFormsAndItems) {
 }
 
 TEST(DictionaryTest, VepSystemFormsFromTheId) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
   EXPECT_TRUE(u.dict.Form_IsSystem(8));   // 65000
   EXPECT_FALSE(u.dict.Form_IsSystem(2));  // 64999
@@ -52,7 +52,7 @@ TEST(DictionaryTest, VepSystemFormsFromTheId) {
 }
 
 TEST(DictionaryTest, OutOfRangeQueriesAnswerNothing) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
   for (int f : {0, 9, -1, 70000}) {
     EXPECT_EQ(u.dict.Form_Lines(f), 0);
@@ -65,7 +65,7 @@ TEST(DictionaryTest, OutOfRangeQueriesAnswerNothing) {
 }
 
 TEST(DictionaryTest, BaseFields) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
   uint16_t g = 99;
   int bf = 0, bl = 0;
@@ -82,9 +82,9 @@ TEST(DictionaryTest, BaseFields) {
 }
 
 TEST(DictionaryTest, MissingBaseEntryIsReportedOnEveryLookup) {
-  DictSpec s = VepSpec();
+  DictionaryLayout s = VepDictionary();
   s.form(1).items[0].group = 7;  // group 7 has only a member entry
-  testkit::TaxUnits u(s);
+  testsupport::TaxUnits u(s);
   ASSERT_TRUE(u.Init());
   uint16_t g;
   int bf, bl;
@@ -96,10 +96,10 @@ TEST(DictionaryTest, MissingBaseEntryIsReportedOnEveryLookup) {
 }
 
 TEST(DictionaryTest, MissingFilesGiveFalse) {
-  const testkit::DictFiles n = testkit::DictNames(console::Edition::kVep);
+  const testsupport::DictFiles n = testsupport::DictNames(console::Edition::kVep);
   for (const std::string& name : {n.taxinfo, n.didx, n.gpnum, n.coord, n.taxint, n.group}) {
     SCOPED_TRACE(name);
-    testkit::TaxUnits u(VepSpec());
+    testsupport::TaxUnits u(VepDictionary());
     std::filesystem::remove(u.File(name));
     ASSERT_TRUE(u.store.BS_Init(20));
     ASSERT_TRUE(u.recalc.Init_RC(0));
@@ -114,12 +114,12 @@ TEST(DictionaryTest, MissingFilesGiveFalse) {
 }
 
 TEST(DictionaryTest, ShortFilesReadAsZerosBeyondTheirEnd) {
-  testkit::TaxUnits u(VepSpec());
-  const testkit::DictFiles n = testkit::DictNames(console::Edition::kVep);
-  testkit::Bytes didx = u.dir.Read(n.didx);
+  testsupport::TaxUnits u(VepDictionary());
+  const testsupport::DictFiles n = testsupport::DictNames(console::Edition::kVep);
+  testsupport::Bytes didx = u.dir.Read(n.didx);
   didx.resize(2 + 16 + 3);  // form 1's descriptor, part of form 2's
   u.dir.Write(n.didx, didx);
-  u.dir.Write(n.taxinfo, testkit::Bytes(10, 0));
+  u.dir.Write(n.taxinfo, testsupport::Bytes(10, 0));
   ASSERT_TRUE(u.Init());
   EXPECT_EQ(u.dict.Form(1)->id, 10);
   EXPECT_EQ(u.dict.Form(1)->items.size(), 3u);
@@ -129,10 +129,10 @@ TEST(DictionaryTest, ShortFilesReadAsZerosBeyondTheirEnd) {
 }
 
 TEST(DictionaryTest, ZubKindsNamesAndRecalcFlag) {
-  DictSpec s(console::Edition::kZub);
+  DictionaryLayout s(console::Edition::kZub);
   s.form(2) = {.id = 2, .slots = 1, .items = {Item(1, 4)}};
   s.form(90) = {.id = 90, .slots = 1, .kind = 3, .recalc_whole = 1, .items = {Item(1, 4)}};
-  testkit::TaxUnits u(s);
+  testsupport::TaxUnits u(s);
   ASSERT_TRUE(u.Init());
   EXPECT_EQ(u.dict.FormCount(), 106);
   EXPECT_TRUE(u.dict.Form_IsSystem(90));

@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "taxdata/testkit.h"
+#include "testsupport/taxunits.h"
 
 namespace taxdata {
 namespace {
 
-using testkit::Bytes;
-using testkit::DictSpec;
-using testkit::Item;
+using testsupport::Bytes;
+using testsupport::DictionaryLayout;
+using testsupport::Item;
 
 // Form 1: lines 1..5 amounts, 6 a 16-byte text, 7 two bytes, 8 a member of
 // group 3 (base: form 2 line 1, a form of one copy), 9 a mark, 10 a real.
 // Form 3 has an initial calculation of line 2; form 8 is a system form.
-DictSpec VepSpec() {
-  DictSpec s(console::Edition::kVep);
+DictionaryLayout VepDictionary() {
+  DictionaryLayout s(console::Edition::kVep);
   s.form(1) = {.id = 1,
                .slots = 3,
                .items = {Item(1, 4), Item(2, 4), Item(3, 4), Item(4, 4), Item(5, 4), Item(6, 16),
@@ -62,7 +62,7 @@ class VepFieldTest : public ::testing::Test {
     return Bytes(buf, buf + w);
   }
 
-  testkit::TaxUnits u_{VepSpec()};
+  testsupport::TaxUnits u_{VepDictionary()};
   std::vector<Call> calls_;
 };
 
@@ -159,7 +159,7 @@ TEST_F(VepFieldTest, NewCopyOfAnInitialCalculationFormRunsItOnce) {
 }
 
 TEST(VepFieldOpen, NewReturnRunsInitialCalculationsOfEveryReturnForm) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
   std::vector<Call> calls;
   for (int f = 1; f <= 8; ++f) {
@@ -229,8 +229,8 @@ TEST_F(VepFieldTest, RegisteringAnEmptyHandlerRemovesTheCalculation) {
 }
 
 // ZUB: form 2 holds a real and an amount; form 77 is marked on every open.
-DictSpec ZubSpec() {
-  DictSpec s(console::Edition::kZub);
+DictionaryLayout ZubDictionary() {
+  DictionaryLayout s(console::Edition::kZub);
   s.form(2) = {.id = 2, .slots = 3, .items = {Item(1, 6), Item(2, 4)}};
   s.form(39) = {.id = 39, .slots = 1, .items = {Item(1, 4, 9)}};  // group 9 has no base
   s.form(77) = {.id = 77, .slots = 1, .items = {Item(1, 4), Item(2, 4), Item(3, 4)}};
@@ -240,7 +240,7 @@ DictSpec ZubSpec() {
 }
 
 TEST(ZubFieldTest, OpenMarksFormM1040AndRunsNoCalculations) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
   int runs = 0;
   u.fields.RegisterFormCalc(2, [&](int, int, int) { ++runs; });
@@ -254,7 +254,7 @@ TEST(ZubFieldTest, OpenMarksFormM1040AndRunsNoCalculations) {
 }
 
 TEST(ZubFieldTest, RealGetterAddsCopiesWithCopyZero) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
   ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), 0));
   u.fields.Put_Real(2, 1, 1, host::Real6::FromDouble(1.5));
@@ -265,7 +265,7 @@ TEST(ZubFieldTest, RealGetterAddsCopiesWithCopyZero) {
 }
 
 TEST(ZubFieldTest, MissingBaseIsReportedAndTheOwnValueRead) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
   ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), 0));
   EXPECT_EQ(u.fields.Get_Long(39, 1, 1), 0);

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "taxdata/testkit.h"
+#include "testsupport/taxunits.h"
 
 namespace taxdata {
 namespace {
 
-using testkit::DictSpec;
-using testkit::Item;
+using testsupport::DictionaryLayout;
+using testsupport::Item;
 
 // Form 1 lines 1..4; line 4 is a member of group 2 whose base is form 2
 // line 1. Field numbers: 1 = (1,1), 2 = (1,2), 3 = (1,3), 4 = (2,1).
-DictSpec VepSpec() {
-  DictSpec s(console::Edition::kVep);
+DictionaryLayout VepDictionary() {
+  DictionaryLayout s(console::Edition::kVep);
   s.form(1) = {.id = 1, .slots = 2, .items = {Item(1, 4), Item(2, 4), Item(3, 4), Item(4, 4, 2)}};
   s.form(2) = {.id = 2, .slots = 1, .items = {Item(1, 4, 32768 + 2)}};
   s.groups = {{32768 + 2, 1, 2}, {2, 4, 1}};
@@ -25,7 +25,7 @@ DictSpec VepSpec() {
 class VepRecalcTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(u_.Init()); }
-  testkit::TaxUnits u_{VepSpec()};
+  testsupport::TaxUnits u_{VepDictionary()};
 };
 
 TEST_F(VepRecalcTest, FieldNumbersFromTheCoordinateTable) {
@@ -76,11 +76,11 @@ TEST_F(VepRecalcTest, MarkAllSetsAll368Bits) {
 }
 
 TEST(VepRecalcFiles, OverlongListIsCutToTheBuffer) {
-  DictSpec s = VepSpec();
+  DictionaryLayout s = VepDictionary();
   s.deps[1].assign(150, 3);  // 150 dependents of field 2
   s.deps[1][99] = 1;
   s.deps[1][100] = 4;  // beyond the 100 that fit
-  testkit::TaxUnits u(s);
+  testsupport::TaxUnits u(s);
   ASSERT_TRUE(u.Init());
   u.recalc.RC_MarkDependents(1, 2);
   EXPECT_TRUE(u.recalc.IsMarked(3));
@@ -91,7 +91,7 @@ TEST(VepRecalcFiles, OverlongListIsCutToTheBuffer) {
 TEST(VepRecalcFiles, MissingFilesFailInit) {
   for (const char* name : {"COORD.pr0", "INDEX.pr0", "LIST.pr0"}) {
     SCOPED_TRACE(name);
-    testkit::TaxUnits u(VepSpec());
+    testsupport::TaxUnits u(VepDictionary());
     std::filesystem::remove(u.File(name));
     ASSERT_TRUE(u.store.BS_Init(20));
     EXPECT_FALSE(u.recalc.Init_RC(0));
@@ -99,8 +99,8 @@ TEST(VepRecalcFiles, MissingFilesFailInit) {
 }
 
 // ZUB: keys are TaxOfs[form] + line.
-DictSpec ZubSpec() {
-  DictSpec s(console::Edition::kZub);
+DictionaryLayout ZubDictionary() {
+  DictionaryLayout s(console::Edition::kZub);
   s.form(2) = {.id = 2, .slots = 1, .items = {Item(1, 4), Item(2, 4), Item(3, 4, 5)}};
   s.form(9) = {.id = 9, .slots = 1, .items = {Item(1, 4, 32768 + 5)}};
   s.groups = {{32768 + 5, 1, 9}};
@@ -111,7 +111,7 @@ DictSpec ZubSpec() {
 }
 
 TEST(ZubRecalcTest, FieldNumbersFromTheOffsets) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
   EXPECT_EQ(u.recalc.FieldCount(), 4);
   EXPECT_EQ(u.recalc.RC_FieldIndex(2, 2), 2);
@@ -122,7 +122,7 @@ TEST(ZubRecalcTest, FieldNumbersFromTheOffsets) {
 }
 
 TEST(ZubRecalcTest, MarksAndTheIndicatorFlag) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
   u.console.indicator = false;
   u.recalc.RC_MarkField(2, 3);  // member: its base (9, 1)
@@ -144,8 +144,8 @@ TEST(ZubRecalcTest, MarksAndTheIndicatorFlag) {
 TEST(ZubRecalcTest, OffsetFileOfTheWrongSizeEndsTheProgram) {
   for (size_t size : {0, 211, 213}) {
     SCOPED_TRACE(size);
-    testkit::TaxUnits u(ZubSpec());
-    u.dir.Write("TaxOfs.us0", testkit::Bytes(size, 0));
+    testsupport::TaxUnits u(ZubDictionary());
+    u.dir.Write("TaxOfs.us0", testsupport::Bytes(size, 0));
     ASSERT_TRUE(u.store.BS_Init(20));
     try {
       u.recalc.Init_RC(0);
@@ -158,7 +158,7 @@ TEST(ZubRecalcTest, OffsetFileOfTheWrongSizeEndsTheProgram) {
 }
 
 TEST(ZubRecalcTest, MissingOffsetFileIsARunTimeError) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   std::filesystem::remove(u.File("TaxOfs.us0"));
   ASSERT_TRUE(u.store.BS_Init(20));
   try {
@@ -172,7 +172,7 @@ TEST(ZubRecalcTest, MissingOffsetFileIsARunTimeError) {
 TEST(ZubRecalcTest, OtherMissingFilesFailInit) {
   for (const char* name : {"TaxCrd.us0", "TaxIndx.us0", "TaxList.us0"}) {
     SCOPED_TRACE(name);
-    testkit::TaxUnits u(ZubSpec());
+    testsupport::TaxUnits u(ZubDictionary());
     std::filesystem::remove(u.File(name));
     ASSERT_TRUE(u.store.BS_Init(20));
     EXPECT_FALSE(u.recalc.Init_RC(0));

@@ -2,25 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
-#include <map>
 
-#include "taxdata/testkit.h"
+#include "host/bytes.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/savedfile.h"
+#include "testsupport/taxunits.h"
 
 namespace taxdata {
 namespace {
 
-using testkit::Bytes;
-using testkit::DictSpec;
-using testkit::Item;
-using testkit::LE32;
-using testkit::SavedFile;
+using testsupport::Bytes;
+using testsupport::DictionaryLayout;
+using testsupport::Item;
+using testsupport::LE32;
+using testsupport::SavedFile;
 
 // Form 1 (id 5): line id 10 width 4, 11 a 20-byte text, 12 width 2, 13 a
 // mark, 14 a member of group 3 (base: form 2 line 1). Form 8 is a system
 // form.
-DictSpec VepSpec() {
-  DictSpec s(console::Edition::kVep);
+DictionaryLayout VepDictionary() {
+  DictionaryLayout s(console::Edition::kVep);
   s.form(1) = {.id = 5,
                .slots = 3,
                .items = {Item(10, 4), Item(11, 20), Item(12, 2), Item(13, 1), Item(14, 4, 3)}};
@@ -58,7 +61,7 @@ class VepReturnStoreTest : public ::testing::Test {
   }
   Bytes Saved() { return u_.dir.Read("12345678.1PR"); }
 
-  testkit::TaxUnits u_{VepSpec()};
+  testsupport::TaxUnits u_{VepDictionary()};
 };
 
 TEST_F(VepReturnStoreTest, SavedFormByteForByte) {
@@ -93,7 +96,7 @@ TEST_F(VepReturnStoreTest, RoundTripOfEveryKindOfValue) {
 }
 
 TEST_F(VepReturnStoreTest, EmptyFileLoadsAndSavesAs258Bytes) {
-  const testkit::Bytes saved = SavedFile(testkit::StampedHeader()).Build();
+  const testsupport::Bytes saved = SavedFile(testsupport::StampedHeader()).Build();
   ASSERT_EQ(saved.size(), 258u);
   ASSERT_TRUE(Open(saved));
   for (int c = 1; c <= 3; ++c) EXPECT_FALSE(u_.returns.TD_CopyExists(1, c));
@@ -109,7 +112,7 @@ TEST_F(VepReturnStoreTest, UnknownFormIds) {
   } cases[] = {{"next 0 ends the load", 0, 0}, {"next goes on", -1, 77}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes saved = SavedFile(testkit::StampedHeader())
+    const Bytes saved = SavedFile(testsupport::StampedHeader())
                             .Form(99, 1, c.next)
                             .Copy(1, 1)
                             .Value(10, LE32(5))
@@ -124,7 +127,7 @@ TEST_F(VepReturnStoreTest, UnknownFormIds) {
 }
 
 TEST_F(VepReturnStoreTest, SavedWidthsWiderOrNarrowerThanTheDictionary) {
-  const Bytes saved = SavedFile(testkit::StampedHeader())
+  const Bytes saved = SavedFile(testsupport::StampedHeader())
                           .Form(5, 1)
                           .Copy(1, 3)
                           .Value(10, {1, 2, 3, 4, 5, 6})   // wider: cut
@@ -140,7 +143,7 @@ TEST_F(VepReturnStoreTest, SavedWidthsWiderOrNarrowerThanTheDictionary) {
 }
 
 TEST_F(VepReturnStoreTest, UnknownLinesAndBadCopyNumbersAreSkipped) {
-  const Bytes saved = SavedFile(testkit::StampedHeader())
+  const Bytes saved = SavedFile(testsupport::StampedHeader())
                           .Form(5, 3)
                           .Copy(0, 1)
                           .Value(10, LE32(100))
@@ -163,7 +166,7 @@ TEST_F(VepReturnStoreTest, UnknownLinesAndBadCopyNumbersAreSkipped) {
 }
 
 TEST_F(VepReturnStoreTest, MoreCopyBlocksThanSlotsSkipsToTheNextForm) {
-  SavedFile f(testkit::StampedHeader());
+  SavedFile f(testsupport::StampedHeader());
   f.Form(5, 5);
   for (int c = 1; c <= 5; ++c) f.Copy(static_cast<uint16_t>(c), 1).Value(10, LE32(c * 10));
   f.Form(65001, 1).Copy(1, 1).Value(1, LE32(1));  // a system form: not taken from a return
@@ -179,12 +182,12 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
   std::memcpy(old_format.data(), "Vandremo Software", 17);
   old_format[22] = '9';
   old_format[23] = '0';
-  ReturnHeader restamp = testkit::StampedHeader();
+  ReturnHeader restamp = testsupport::StampedHeader();
   host::EncodeU16(&restamp[128], 0);
   restamp[200] = 0x5A;  // kept by the restamp
-  ReturnHeader flag135 = testkit::StampedHeader();
+  ReturnHeader flag135 = testsupport::StampedHeader();
   flag135[135] = 1;
-  ReturnHeader foreign = testkit::StampedHeader();
+  ReturnHeader foreign = testsupport::StampedHeader();
   foreign[0] = 16;
   host::EncodeU16(&foreign[128], 0);
   struct Case {
@@ -194,7 +197,7 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
     std::string box;
     int marked;
   } cases[] = {
-      {"current", testkit::StampedHeader(), true, "", 0},
+      {"current", testsupport::StampedHeader(), true, "", 0},
       {"old format", old_format, false, std::string(ReturnStore::kMustTransferText), 0},
       {"other stamp words", restamp, true, "", 368},
       {"byte 135 set", flag135, true, "", 368},
@@ -202,7 +205,7 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testkit::TaxUnits u(VepSpec());
+    testsupport::TaxUnits u(VepDictionary());
     ASSERT_TRUE(u.Init());
     const Bytes saved = SavedFile(c.header).Form(5, 1).Copy(1, 1).Value(10, LE32(8)).Build();
     u.dir.Write("R.1PR", saved);
@@ -243,7 +246,7 @@ TEST_F(VepReturnStoreTest, WidthsOfZeroAndUndersizedRecords) {
   EXPECT_EQ(ReadBytes(4, 2, 2), (Bytes{'1', '2', '3', '4', '5', '6', '7', '8'}));
   ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
   // Saved items of width 0.
-  const Bytes saved = SavedFile(testkit::StampedHeader())
+  const Bytes saved = SavedFile(testsupport::StampedHeader())
                           .Form(9, 1)
                           .Copy(1, 3)
                           .Value(1, {})
@@ -262,7 +265,7 @@ TEST_F(VepReturnStoreTest, ZeroByteReturnIsNotCompatible) {
 }
 
 TEST_F(VepReturnStoreTest, CutShortFileLoadsWithoutError) {
-  const Bytes full = SavedFile(testkit::StampedHeader())
+  const Bytes full = SavedFile(testsupport::StampedHeader())
                          .Form(5, 2)
                          .Copy(1, 2)
                          .Value(10, LE32(11))
@@ -272,7 +275,7 @@ TEST_F(VepReturnStoreTest, CutShortFileLoadsWithoutError) {
                          .Build();
   for (size_t cut = 256; cut < full.size(); ++cut) {
     SCOPED_TRACE(cut);
-    testkit::TaxUnits u(VepSpec());
+    testsupport::TaxUnits u(VepDictionary());
     ASSERT_TRUE(u.Init());
     u.dir.Write("R.1PR", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
     ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
@@ -333,9 +336,9 @@ TEST_F(VepReturnStoreTest, MembersAreEmptyAndNotSaved) {
 TEST(ReturnStoreMembers, AMemberWithoutABaseFieldKeepsItsValue) {
   // Line 3 of form 4 is a member of group 9, which has no base field: its
   // value is stored in its own slot and must survive the save.
-  DictSpec s = VepSpec();
+  DictionaryLayout s = VepDictionary();
   s.form(4).items[2].group = 9;
-  testkit::TaxUnits u(s);
+  testsupport::TaxUnits u(s);
   ASSERT_TRUE(u.Init());
   const std::string ret = u.File("R.1PR");
   ASSERT_TRUE(u.fields.Open_TD(ret, 0));
@@ -348,36 +351,10 @@ TEST(ReturnStoreMembers, AMemberWithoutABaseFieldKeepsItsValue) {
   EXPECT_EQ(u.fields.Get_Long(4, 1, 3), 42);
 }
 
-// Counts the bytes written through each handle's file name.
-class WriteCountingDos : public host::Dos {
- public:
-  int Open(std::string_view path, host::OpenMode mode, int* handle) override {
-    const int rc = host::Dos::Open(path, mode, handle);
-    if (rc == 0) names_[*handle] = std::string(path);
-    return rc;
-  }
-  int Write(int handle, const void* buf, size_t n, size_t* put) override {
-    const int rc = host::Dos::Write(handle, buf, n, put);
-    written_[names_[handle]] += *put;
-    return rc;
-  }
-  size_t WrittenEndingIn(std::string_view ext) const {
-    size_t total = 0;
-    for (const auto& [name, n] : written_)
-      if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
-        total += n;
-    return total;
-  }
-
- private:
-  std::map<int, std::string> names_;
-  std::map<std::string, size_t> written_;
-};
-
 // A return's work and temporary files live in memory: nothing is written
 // but the saved file itself, and nothing is made beside it.
 // Opens `name`, stamps it, writes `value` to form 1 copy 1 line 1 and saves.
-bool SaveOneValue(testkit::TaxUnits& u, const std::string& name, int32_t value) {
+bool SaveOneValue(testsupport::TaxUnits& u, const std::string& name, int32_t value) {
   if (!u.returns.TD_Open(name, 0)) return false;
   ReturnStore::Stamp_Header(u.returns.Header(), false);
   Bytes v = LE32(value);
@@ -386,8 +363,8 @@ bool SaveOneValue(testkit::TaxUnits& u, const std::string& name, int32_t value) 
 }
 
 TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
-  WriteCountingDos dos;
-  testkit::TaxUnits u(VepSpec(), &dos);
+  testsupport::FaultDos dos;  // counts the bytes written
+  testsupport::TaxUnits u(VepDictionary(), &dos);
   ASSERT_TRUE(u.Init());
   const std::string name = u.File("12345678.1PR");
   ASSERT_TRUE(SaveOneValue(u, name, 4711));
@@ -406,8 +383,8 @@ TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
 // file is written, the saved return stays as it was, and a close that would
 // save the copy is refused rather than written over the return.
 TEST(ReturnStoreWork, CopyOfTheLastSaveStaysInMemory) {
-  WriteCountingDos dos;
-  testkit::TaxUnits u(VepSpec(), &dos);
+  testsupport::FaultDos dos;  // counts the bytes written
+  testsupport::TaxUnits u(VepDictionary(), &dos);
   ASSERT_TRUE(u.Init());
   const std::string name = u.File("12345678.1PR");
   ASSERT_TRUE(SaveOneValue(u, name, 4711));
@@ -436,7 +413,7 @@ TEST(ReturnStoreWork, CopyOfTheLastSaveStaysInMemory) {
 // A return opened from bytes that a check already read saves over the file
 // they came from, and only while the name still holds that file.
 TEST(ReturnStoreWork, BytesReadBeforeTheOpenAreSavedOnlyOverTheirFile) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
   const std::string name = u.File("12345678.1PR");
   ASSERT_TRUE(SaveOneValue(u, name, 4711));
@@ -465,7 +442,7 @@ TEST(ReturnStoreWork, BytesReadBeforeTheOpenAreSavedOnlyOverTheirFile) {
 }
 
 TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
-  const Bytes saved = SavedFile(testkit::StampedHeader()).Form(5, 1).Copy(1, 1).Value(10, LE32(4)).Build();
+  const Bytes saved = SavedFile(testsupport::StampedHeader()).Form(5, 1).Copy(1, 1).Value(10, LE32(4)).Build();
   u_.dir.Write("12345678.1PR", saved);
   EXPECT_FALSE(u_.returns.TD_Close(Return(), 0));
   EXPECT_EQ(Saved(), saved);
@@ -510,9 +487,9 @@ TEST(ReturnStoreNames, InfoSwitch) {
 }
 
 TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
-  testkit::TaxUnits u(VepSpec());
+  testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());
-  const Bytes good = SavedFile(testkit::StampedHeader())
+  const Bytes good = SavedFile(testsupport::StampedHeader())
                          .Form(5, 3)
                          .Copy(1, 2)
                          .Value(10, LE32(11))
@@ -534,7 +511,7 @@ TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
     Bytes b;
     if (round % 3 == 0) {
       // Random bytes behind a current header.
-      const ReturnHeader h = testkit::StampedHeader();
+      const ReturnHeader h = testsupport::StampedHeader();
       b.assign(h.begin(), h.end());
       const size_t n = rnd() % 600;
       for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(rnd()));
@@ -568,7 +545,7 @@ TEST(ReturnStoreRandom, RandomDictionariesNeverCrash) {
   };
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
-    testkit::TaxUnits u(VepSpec());
+    testsupport::TaxUnits u(VepDictionary());
     Bytes didx(2 + 8 * 16 + rnd() % 3000);
     for (auto& b : didx) b = static_cast<uint8_t>(rnd());
     for (int f = 0; f < 8 && round % 8 != 0; ++f) {
@@ -596,8 +573,8 @@ TEST(ReturnStoreRandom, RandomDictionariesNeverCrash) {
 
 // ZUB: form 2 (id 2) with a flagged calculated line and a text; form 5 is
 // recalculated whole when a copy is created.
-DictSpec ZubSpec() {
-  DictSpec s(console::Edition::kZub);
+DictionaryLayout ZubDictionary() {
+  DictionaryLayout s(console::Edition::kZub);
   s.form(2) = {.id = 2, .slots = 3, .items = {Item(1, 4), Item(2, 4, 0, 1), Item(3, 10)}};
   s.form(5) = {.id = 5, .slots = 2, .recalc_whole = 1, .items = {Item(1, 4), Item(2, 4)}};
   s.form(90) = {.id = 90, .slots = 1, .kind = 3, .items = {Item(1, 4)}};
@@ -611,7 +588,7 @@ class ZubReturnStoreTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(u_.Init()); }
   std::string Return() { return u_.File("12345678.1US"); }
-  testkit::TaxUnits u_{ZubSpec()};
+  testsupport::TaxUnits u_{ZubDictionary()};
 };
 
 TEST_F(ZubReturnStoreTest, LoadCreatesListedCopiesAndSaveDropsFlaggedOnlyCopies) {
@@ -669,7 +646,7 @@ TEST_F(ZubReturnStoreTest, SystemFormsByKind) {
 // without a crash, and its compact form must load again and save to the
 // same bytes.
 TEST(ReturnStoreRandom, DamagedZubReturnsLoadAndCompactToAFixedPoint) {
-  testkit::TaxUnits u(ZubSpec());
+  testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
   ReturnHeader header{};
   header[3] = 0x77;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "taxdata/testkit.h"
+#include "testsupport/taxunits.h"
 
 namespace taxdata {
 namespace {
@@ -48,7 +48,7 @@ TEST(StartupTest, AMissingFileFailsItsStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    testkit::TaxUnits u{testkit::DictSpec(c.edition)};
+    testsupport::TaxUnits u{testsupport::DictionaryLayout(c.edition)};
     if (!c.file.empty()) std::filesystem::remove(u.File(c.file));
     const StartupStep failed = RunStartup({u.store, u.recalc, u.dict, &u.fields},
                                           DictionaryPathsIn(c.edition, u.dir.path() + "/"),

@@ -31,6 +31,8 @@
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "handover/ascfile.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/keys.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -38,28 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using handover::AscImage;
 using handover::AscRecordId;
-
-// Scripted keys that remember what the screen showed whenever a key was
-// read (the boxes that waited for it).
-class WatchingKeys : public host::KeySource {
- public:
-  explicit WatchingKeys(const host::Screen& screen) : screen_(screen) {}
-  host::ScriptedKeys script;
-  std::vector<std::string> screens;
-
-  bool KeyPressed() override { return script.KeyPressed(); }
-  host::Key ReadKey() override {
-    std::string s;
-    for (int y = 0; y < host::Screen::kRows; ++y) s += screen_.RowText(y) + "\n";
-    screens.push_back(s);
-    return script.ReadKey();
-  }
-  host::Key PeekKey() override { return script.PeekKey(); }
-  void DiscardPending() override { script.DiscardPending(); }
-
- private:
-  const host::Screen& screen_;
-};
 
 std::string ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -202,8 +182,10 @@ class Asc2VepTest : public ::testing::Test {
   Result Run(const std::string& parameter, int keys, bool form_units = false) {
     host::Screen screen;
     host::NullDisplay display;
-    WatchingKeys watch(screen);
-    for (int i = 0; i < keys; ++i) watch.script.Push(0x1C0D);
+    // Keys that keep what the screen showed whenever one was read (the
+    // boxes that waited for it).
+    testsupport::TestKeys watch(screen);
+    for (int i = 0; i < keys; ++i) watch.Push(0x1C0D);
     host::Runtime runtime;
     runtime.CaptureOutput(true);
     std::vector<std::string> args;
@@ -217,8 +199,8 @@ class Asc2VepTest : public ::testing::Test {
       r.code = e.code;
     }
     r.out = runtime.captured_stdout();
-    r.screens = watch.screens;
-    EXPECT_EQ(watch.script.Remaining(), 0u) << "keys left over";
+    r.screens = watch.Screens();
+    EXPECT_EQ(watch.Remaining(), 0u) << "keys left over";
     return r;
   }
   static bool Showed(const Result& r, std::string_view text) {
@@ -233,28 +215,6 @@ class Asc2VepTest : public ::testing::Test {
   testsupport::TempDir tmp_{"asc2vep"};
   fs::path old_cwd_, dir_;
   host::Dos* dos_ = nullptr;  // the host's when not set
-};
-
-// A disk that is full for the temporary files of the returns whose names
-// hold `full_for`: every write to them reports a short write (error 101).
-class FullForDos : public host::Dos {
- public:
-  explicit FullForDos(std::string full_for) : full_for_(std::move(full_for)) {}
-  int Open(std::string_view path, host::OpenMode mode, int* handle) override {
-    const int rc = host::Dos::Open(path, mode, handle);
-    if (rc == 0)
-      full_[*handle] = path.find(full_for_) != std::string_view::npos && mode == host::OpenMode::kReplace;
-    return rc;
-  }
-  int Write(int handle, const void* buf, size_t n, size_t* put) override {
-    if (!full_[handle]) return host::Dos::Write(handle, buf, n, put);
-    *put = 0;
-    return host::dos_error::kDiskWrite;
-  }
-
- private:
-  std::string full_for_;
-  std::map<int, bool> full_;
 };
 
 void ExpectMapped(const SavedFile& f, const AscImage& asc) {
@@ -502,7 +462,10 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   WriteBytes(dir_ / "OUT" / "22222222.2PR", "");  // not compatible: skipped, no save
   WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
   WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
-  FullForDos full("11111111");
+  // Full for the files of the first return: every write to them is a
+  // short write (error 101).
+  testsupport::FaultDos full;
+  full.FillDisk(0, "11111111");
   dos_ = &full;
   // Keys: the one I/O error box of the full disk.
   Result r = Run(kParam, 1);

@@ -31,6 +31,8 @@
 #include "tools/recalc.h"
 #include "tools/scratchdir.h"
 #include "zub2asc/zub2asc.h"
+#include "testsupport/faultdos.h"
+#include "testsupport/keys.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -87,7 +89,7 @@ class CalcTransferTest : public ::testing::Test {
     // itself is done in-process below).
     std::ofstream(root_ / "vep" / "Asc2Vep") << "#!/bin/sh\n";
     fs::permissions(root_ / "vep" / "Asc2Vep", fs::perms::owner_all);
-    dos_.own = (root_ / "vep" / "Zub2Asc").string();
+    dos_.SetOwnProgramPath((root_ / "vep" / "Zub2Asc").string());
     RunPhase2(parameter);
     ASSERT_EQ(RunPhase3(parameter), 0);
   }
@@ -107,32 +109,12 @@ class CalcTransferTest : public ::testing::Test {
       // The hand-over to phase 3 (done in-process below).
     }
   }
-  // Keys that note what the screen showed whenever one was read.
-  class WatchingKeys : public host::KeySource {
-   public:
-    explicit WatchingKeys(const host::Screen& screen) : screen_(screen) {}
-    bool KeyPressed() override { return script.KeyPressed(); }
-    host::Key ReadKey() override {
-      std::string s;
-      for (int y = 0; y < host::Screen::kRows; ++y) s += screen_.RowText(y) + "\n";
-      screens.push_back(s);
-      return script.ReadKey();
-    }
-    host::Key PeekKey() override { return script.PeekKey(); }
-    void DiscardPending() override { script.DiscardPending(); }
-    host::ScriptedKeys script;
-    std::vector<std::string> screens;
-
-   private:
-    const host::Screen& screen_;
-  };
-
   // Phase 3 with the form units; returns the exit code.
   int RunPhase3(const std::string& parameter, std::vector<std::string>* screens = nullptr) {
     host::Screen screen;
     host::NullDisplay display;
-    WatchingKeys keys(screen);
-    keys.script.Push(0x1C0D);  // the closing box (or the pause box)
+    testsupport::TestKeys keys(screen);  // notes what the screen showed at each key
+    keys.Push(0x1C0D);  // the closing box (or the pause box)
     host::Runtime runtime;
     runtime.CaptureOutput(true);
     host::Platform p{screen, display, keys, dos_, runtime, {parameter}};
@@ -142,7 +124,7 @@ class CalcTransferTest : public ::testing::Test {
     } catch (const host::ProgramExit& e) {
       code = e.code;
     }
-    if (screens) *screens = keys.screens;
+    if (screens) *screens = keys.Screens();
     return code;
   }
 
@@ -165,11 +147,7 @@ class CalcTransferTest : public ::testing::Test {
   static constexpr uint64_t kSeed = 7;
   std::string parameter_;
   // The programs' own directory is the VEP directory.
-  struct OwnDirDos : host::Dos {
-    std::string own;
-    std::string OwnProgramPath() override { return own; }
-  };
-  OwnDirDos dos_;
+  testsupport::FaultDos dos_;
   testsupport::TempDir tmp_{"calc_transfer"};
   fs::path old_cwd_, root_;
   std::vector<std::string> names_;

@@ -20,6 +20,7 @@
 
 #include "host/bytes.h"
 #include "host/dos.h"
+#include "testsupport/faultdos.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
 #include "tools/fixturedict.h"
@@ -342,25 +343,10 @@ TEST_F(AccountingTest, MappedTextFromTheSystemForms) {
   EXPECT_FALSE(text->text.empty());
 }
 
-// A file system that refuses to hand out the return's bytes.
-class RefusingDos : public host::Dos {
- public:
-  explicit RefusingDos(int code) : code_(code) {}
-  int ReadWholeFile(std::string_view, int64_t, host::FileKind* kind, int64_t* size,
-                    std::vector<uint8_t>* bytes, host::FileIdentity*) override {
-    *kind = host::FileKind::kOther;
-    *size = 0;
-    bytes->clear();
-    return code_;
-  }
-
- private:
-  int code_;
-};
-
 TEST_F(AccountingTest, FilesThatCannotBeReadAreUnreadable) {
   for (const auto& [code, text] : {std::pair{5, "FILE ACCESS DENIED"}, std::pair{162, "GENERAL FAILURE"}}) {
-    RefusingDos dos(code);
+    testsupport::FaultDos dos;  // refuses to hand out the return's bytes
+    dos.Fail(testsupport::FaultDos::Call::kReadWholeFile, "", code);
     const std::string path = Write(Save({}));
     const ZubAccount a = zub2asc::AccountZubReturn(dos, session_->dictionary(), system_forms_, path);
     EXPECT_EQ(a.state, ZubFileState::kUnreadable);

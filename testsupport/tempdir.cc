@@ -1,8 +1,10 @@
 #include "testsupport/tempdir.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <vector>
+#include <fstream>
+#include <iterator>
 
 namespace testsupport {
 
@@ -28,5 +30,35 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+void TempDir::Write(std::string_view name, const Bytes& bytes) const {
+  WriteFile(File(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Bytes TempDir::Read(std::string_view name) const {
+  const std::string s = ReadFile(File(name));
+  return Bytes(s.begin(), s.end());
+}
+
+bool TempDir::Exists(std::string_view name) const { return std::filesystem::exists(File(name)); }
+
+TempCwd::TempCwd(std::string_view prefix) : TempDir(prefix, Cwd::kEnter) {
+  if (!ok()) ADD_FAILURE() << "no temporary directory (mkdtemp)";
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteScript(const std::filesystem::path& path, std::string_view body) {
+  WriteFile(path, "#!/bin/sh\n" + std::string(body));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
 
 }  // namespace testsupport

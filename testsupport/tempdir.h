@@ -2,13 +2,18 @@
 // the owner only under $TMPDIR (or /tmp), removed with everything in it
 // when the object goes; with Cwd::kEnter also the working directory while
 // it lives (the one before is restored). A directory that could not be
-// created has an empty path, and nothing is removed for it.
+// created has an empty path, and nothing is removed for it. Also whole-file
+// reads and writes for the tests' own files.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
 
 class TempDir {
  public:
@@ -24,9 +29,28 @@ class TempDir {
   // path() + "/" + name.
   std::string File(std::string_view name) const;
 
+  // The file `name` in the directory, written whole (replacing what was
+  // there), read whole (empty when missing) and looked for.
+  void Write(std::string_view name, const Bytes& bytes) const;
+  Bytes Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
  private:
   std::string path_;
   std::filesystem::path old_cwd_;  // empty unless entered
 };
+
+// A TempDir that is the working directory while it lives; the test fails
+// when it cannot be created.
+class TempCwd : public TempDir {
+ public:
+  explicit TempCwd(std::string_view prefix = "zv_files");
+};
+
+// A whole host file written (replacing what was there) and read (empty
+// when missing), and a shell script made executable for its owner.
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+std::string ReadFile(const std::filesystem::path& path);
+void WriteScript(const std::filesystem::path& path, std::string_view body);
 
 }  // namespace testsupport
