@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,11 +50,7 @@ class LauncherTest : public ::testing::Test {
   }
 
   static void Touch(const std::string& path, const std::string& content = "x") {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    testsupport::WriteFile(path, content);
   }
   void MakeNextProgram() {
     Touch("Zub2Asc", "#!/bin/sh\nexit 0\n");
@@ -128,7 +122,7 @@ TEST_F(LauncherTest, TransfersEveryReturnAndHandsOverToPhaseTwo) {
   Char('y');  // overwrite 12345678.1PR
   EXPECT_EQ(RunProgram(), 0);
 
-  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+  EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
   const std::string p = host::AsciiUpper(dir_);
   EXPECT_EQ(runtime_.chain_parameter(), p + "/PROG\\," + p + "/SRC\\," + p + "/TGT\\");
   EXPECT_NE(runtime_.chain_program().find("Zub2Asc"), std::string::npos);
@@ -237,7 +231,7 @@ TEST_F(LauncherTest, CurrentDirectoryTooLongForTheFieldGivesTheEmptyDefault) {
   EXPECT_EQ(launcher().program_directory(), "");
   EXPECT_EQ(launcher().target_directory(), "");
   EXPECT_EQ(runtime_.chain_parameter(), ",,");
-  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n");
+  EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "12345678.1US\r\n");
 }
 
 TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectory) {
@@ -262,7 +256,7 @@ TEST_F(LauncherTest, SourceDefaultIsTheProgramDirectoryAgainAfterAFailedCheck) {
   TypeDirectory(dir_ + "/empty");          // target
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(launcher().source_directory(), host::AsciiUpper(dir_) + "/SRC\\");
-  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+  EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
 }
 
 TEST_F(LauncherTest, PathSpellingsReachTheSameDirectory) {
@@ -276,7 +270,7 @@ TEST_F(LauncherTest, PathSpellingsReachTheSameDirectory) {
     TypeDirectory(s);
     TypeDirectory(dir_ + "/empty");
     EXPECT_EQ(RunProgram(), 1) << s;  // no phase 2: not a success
-    EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n") << s;
+    EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n") << s;
     EXPECT_NE(Stdout().find(kCannotTransferLine), std::string::npos) << s;
   }
 }
@@ -311,10 +305,10 @@ void LauncherTest::RunWithFreeSpace(int64_t free, bool enough) {
   EXPECT_TRUE(ListExists());
   EXPECT_EQ(keys_.Remaining(), 0u);
   if (enough) {
-    EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+    EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
     EXPECT_TRUE(runtime_.ChainPending());
   } else {
-    EXPECT_EQ(Read("Transfer.ssn"), "");
+    EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "");
     EXPECT_EQ(Stdout(), "") << "no loading line";
     EXPECT_FALSE(runtime_.ChainPending());
   }
@@ -364,7 +358,7 @@ TEST_F(LauncherTest, AnswerAOverridesAllLaterReturns) {
   TypeDirectory(dir_ + "/tgt");
   Char('a');
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(Read("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
+  EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n");
   EXPECT_TRUE(launcher().override_all());
   EXPECT_EQ(keys_.Remaining(), 0u);
 }
@@ -378,10 +372,10 @@ TEST_F(LauncherTest, EveryReturnDeclinedListsNothingAndStartsNoPhaseTwo) {
   for (int i = 0; i < 3; ++i) Char('n');
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_TRUE(ListExists());
-  EXPECT_EQ(Read("Transfer.ssn"), "");
+  EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "");
   EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n");
   EXPECT_FALSE(runtime_.ChainPending());
-  EXPECT_EQ(Read(dir_ + "/tgt/12345678.1PR"), "x") << "nothing in the target is written";
+  EXPECT_EQ(testsupport::ReadFile(dir_ + "/tgt/12345678.1PR"), "x") << "nothing in the target is written";
 }
 
 TEST_F(LauncherTest, PhaseTwoNotFound) {
@@ -400,7 +394,7 @@ TEST_F(LauncherTest, ManyListedReturnsStillStartPhaseTwo) {
   TypeDirectory(dir_ + "/empty");
   TypeDirectory(dir_ + "/tgt");
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(handover::ParseTransferList(Read("Transfer.ssn")).size(), 260u);
+  EXPECT_EQ(handover::ParseTransferList(testsupport::ReadFile("Transfer.ssn")).size(), 260u);
   EXPECT_TRUE(runtime_.ChainPending());
 }
 

@@ -8,10 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -40,18 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using handover::AscImage;
 using handover::AscRecordId;
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A saved tax data file read back without the tax data units: the header
 // and every stored field by (form, copy, line) of the VEP dictionary.
@@ -137,7 +123,7 @@ class Asc2VepTest : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(old_cwd_); }
 
-  void WriteList(std::string_view bytes) { WriteBytes(dir_ / "Transfer.ssn", bytes); }
+  void WriteList(std::string_view bytes) { testsupport::WriteFile(dir_ / "Transfer.ssn", bytes); }
   void WriteAsc(const std::string& dos_path, const AscImage& image) {
     host::Runtime rt;
     handover::WriteAscFile(host::HostDos(), rt, dos_path, image);
@@ -208,7 +194,7 @@ class Asc2VepTest : public ::testing::Test {
       if (s.find(text) != std::string::npos) return true;
     return false;
   }
-  SavedFile Saved(const std::string& name) { return SavedFile::Read(ReadBytes(dir_ / "OUT" / name)); }
+  SavedFile Saved(const std::string& name) { return SavedFile::Read(testsupport::ReadFile(dir_ / "OUT" / name)); }
   bool Exists(const std::string& rel) { return fs::exists(dir_ / rel); }
 
   const std::string kParam = "C:\\ZUB\\,C:\\ZUB\\DATA\\,OUT\\";
@@ -268,7 +254,7 @@ TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
     EXPECT_EQ(host::PString<9>::Load(f.header.data() + 154), std::string_view("123-45-67"));
   }
   // One marker line; the Asc files, the list and no work files remain.
-  EXPECT_EQ(ReadBytes(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
   EXPECT_TRUE(Exists("OUT/11111111.1AS"));
   EXPECT_TRUE(Exists("OUT/22222222.2AS"));
   EXPECT_TRUE(Exists("Transfer.ssn"));
@@ -319,7 +305,7 @@ TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
   }
   ASSERT_FALSE(kept.empty());
   const std::vector<uint8_t> saved = old.Save();
-  WriteBytes(dir_ / "OUT" / "33333333.3PR", std::string(saved.begin(), saved.end()));
+  testsupport::WriteFile(dir_ / "OUT" / "33333333.3PR", std::string(saved.begin(), saved.end()));
   const SavedFile before = SavedFile::Read(std::string(saved.begin(), saved.end()));
 
   const AscImage asc = SampleAsc(3);
@@ -353,7 +339,7 @@ TEST_F(Asc2VepTest, EmptyLineWithEmptyTargetIsSkipped) {
   Result r = Run("", 1);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "Transferred 1 of 1 return: see Transfer.txt\n");
-  ExpectMapped(SavedFile::Read(ReadBytes(dir_ / "44444444.4PR")), asc);
+  ExpectMapped(SavedFile::Read(testsupport::ReadFile(dir_ / "44444444.4PR")), asc);
 }
 
 TEST_F(Asc2VepTest, ListLinesAreReadAsPhaseTwoReadsThem) {
@@ -391,7 +377,7 @@ TEST_F(Asc2VepTest, MissingAscFileStopsTheRunBeforeLaterReturns) {
 
 TEST_F(Asc2VepTest, ShortAscFileStopsWithDiskReadError) {
   std::string bytes(4157, '\0');
-  WriteBytes(dir_ / "OUT" / "66666666.6AS", bytes);
+  testsupport::WriteFile(dir_ / "OUT" / "66666666.6AS", bytes);
   WriteList("66666666.6US\r\n");
   Result r = Run(kParam, 0);
   EXPECT_EQ(r.code, 100);
@@ -415,12 +401,12 @@ TEST_F(Asc2VepTest, ListLineWithDirectoryPartIsSkipped) {
 TEST_F(Asc2VepTest, RejectedReturnsAreSkippedAndLeftAsTheyWere) {
   // A return of 0 bytes (not compatible) and one with the old-format header
   // of a return still to be transferred, then a good one.
-  WriteBytes(dir_ / "OUT" / "11111111.1PR", "");
+  testsupport::WriteFile(dir_ / "OUT" / "11111111.1PR", "");
   std::array<uint8_t, 256> old_header{};
   std::memcpy(old_header.data(), "Vandremo Software     90", 24);
   std::string old_file(reinterpret_cast<const char*>(old_header.data()), 256);
   old_file += std::string("\0\0", 2);
-  WriteBytes(dir_ / "OUT" / "22222222.2PR", old_file);
+  testsupport::WriteFile(dir_ / "OUT" / "22222222.2PR", old_file);
   WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
   WriteAsc("OUT\\22222222.2AS", SampleAsc(2));
   WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
@@ -429,18 +415,18 @@ TEST_F(Asc2VepTest, RejectedReturnsAreSkippedAndLeftAsTheyWere) {
   EXPECT_EQ(r.code, 1);  // two returns failed
   EXPECT_TRUE(Showed(r, "is not compatible"));
   EXPECT_TRUE(Showed(r, "must be transfered"));
-  EXPECT_EQ(ReadBytes(dir_ / "OUT" / "11111111.1PR"), "");
-  EXPECT_EQ(ReadBytes(dir_ / "OUT" / "22222222.2PR"), old_file);
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "11111111.1PR"), "");
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "22222222.2PR"), old_file);
   ExpectMapped(Saved("33333333.3PR"), SampleAsc(3));
 }
 
 TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
-  WriteBytes(dir_ / "OUT" / "11111111.1PR", "");
+  testsupport::WriteFile(dir_ / "OUT" / "11111111.1PR", "");
   WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
   WriteList("11111111.1US\r\n");
   Result r = Run(kParam, 2);
   EXPECT_EQ(r.code, 1);
-  const std::string sys = ReadBytes(dir_ / "SysFrm.pr0");
+  const std::string sys = testsupport::ReadFile(dir_ / "SysFrm.pr0");
   ASSERT_GE(sys.size(), 258u);
   EXPECT_EQ(host::PString<127>::Load(reinterpret_cast<const uint8_t*>(sys.data())),
             std::string_view("Vandremo Software"));
@@ -459,7 +445,7 @@ TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
 TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
   WriteAsc("OUT\\22222222.2AS", SampleAsc(2));
-  WriteBytes(dir_ / "OUT" / "22222222.2PR", "");  // not compatible: skipped, no save
+  testsupport::WriteFile(dir_ / "OUT" / "22222222.2PR", "");  // not compatible: skipped, no save
   WriteAsc("OUT\\33333333.3AS", SampleAsc(3));
   WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
   // Full for the files of the first return: every write to them is a
@@ -474,9 +460,9 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
                    "Transferred 0 of 3 returns (1 failed, 2 not-reached): see Transfer.txt\n");
   EXPECT_FALSE(Showed(r, "Transfer Finished !!"));
   EXPECT_FALSE(Exists("OUT/11111111.1PR"));
-  EXPECT_EQ(ReadBytes(dir_ / "OUT" / "22222222.2PR"), "");
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "22222222.2PR"), "");
   EXPECT_FALSE(Exists("OUT/33333333.3PR"));
-  const std::string csv = ReadBytes(dir_ / "Transfer.csv");
+  const std::string csv = testsupport::ReadFile(dir_ / "Transfer.csv");
   EXPECT_NE(csv.find("11111111.1US,11111111.1PR,failed,,,,,,,,,,,the target disk is full (DOS error 101)\r\n"),
             std::string::npos) << csv;
   EXPECT_NE(csv.find("33333333.3US,33333333.3PR,not-reached,,,,,,,,,,,the target disk is full\r\n"),
@@ -489,7 +475,7 @@ TEST_F(Asc2VepTest, MissingSystemFormsFileIsCreatedUsable) {
   WriteList("");
   Result r = Run(kParam, 1);
   EXPECT_EQ(r.code, 0);
-  const std::string sys = ReadBytes(dir_ / "SysFrm.pr0");
+  const std::string sys = testsupport::ReadFile(dir_ / "SysFrm.pr0");
   ASSERT_GE(sys.size(), 258u);
   EXPECT_EQ(host::PString<127>::Load(reinterpret_cast<const uint8_t*>(sys.data())),
             std::string_view("Vandremo Software"));
@@ -508,13 +494,13 @@ TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {
 }
 
 TEST_F(Asc2VepTest, UnusableSystemFormsFileEndsWithItsLineAndStaysAsItWas) {
-  WriteBytes(dir_ / "SysFrm.pr0", "");
+  testsupport::WriteFile(dir_ / "SysFrm.pr0", "");
   WriteList("");
   Result r = Run(kParam, 1);  // the "not compatible" box
   EXPECT_TRUE(Showed(r, "is not compatible"));
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Open_TD Failed"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadBytes(dir_ / "SysFrm.pr0"), "");
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "SysFrm.pr0"), "");
 }
 
 TEST_F(Asc2VepTest, MissingListStopsWithFileNotFound) {
