@@ -28,7 +28,7 @@ struct Width {
 };
 
 inline testsupport::FormLayout Form(uint16_t id, uint16_t copies, int lines,
-                                       std::initializer_list<Width> special) {
+                                    std::initializer_list<Width> special) {
   testsupport::FormLayout f;
   f.id = id;
   f.slots = copies;

@@ -22,8 +22,8 @@ int FaultDos::Check(Call call, std::string_view path) {
   if (auto it = hooks_.find(call); it != hooks_.end()) it->second(path);
   for (const Fault& f : faults_) {
     if (f.call != call) continue;
-    const bool hit = f.path.empty() ||
-                     (f.match == Match::kExact ? path == f.path : path.find(f.path) != std::string_view::npos);
+    const bool hit = f.path.empty() || (f.match == Match::kExact ? path == f.path
+                                                                 : path.find(f.path) != std::string_view::npos);
     if (hit) return f.code;
   }
   return 0;
@@ -134,7 +134,9 @@ int FaultDos::FindFirst(std::string_view pattern, uint8_t search_attr, host::Sea
   return Dos::FindFirst(pattern, search_attr, rec);
 }
 
-int64_t FaultDos::FreeSpace(std::string_view path) { return free_space_ ? *free_space_ : Dos::FreeSpace(path); }
+int64_t FaultDos::FreeSpace(std::string_view path) {
+  return free_space_ ? *free_space_ : Dos::FreeSpace(path);
+}
 
 std::string FaultDos::GetEnv(std::string_view name) {
   ++env_calls;
