@@ -1,7 +1,7 @@
 // ASCII letter case: A-Z and a-z only, every other byte (the code page 437
 // letters among them) as it is, whatever the locale. For the names,
 // switches and answer keys that DOS compares or shows upper-cased; the
-// national case of code page 437 is DosUpCase (host/dos.h). Header only.
+// national case of code page 437 is DosUpCase (host/dosname.h). Header only.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -68,23 +68,13 @@ bool IsValidDosName(std::string_view name) {
 
 char DosUpCase(char c) {
   auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - ('a' - 'A'));
   if (u >= 0x81 && u <= 0xA7) return static_cast<char>(kNationalUpper[u - 0x81]);
-  return c;
+  return AsciiUpper(c);
 }
 
 std::string NationalUpper(std::string_view cp437) {
   std::string out(cp437);
   for (char& c : out) c = DosUpCase(c);
-  return out;
-}
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/ascii.h"
+
 namespace host {
 
 // DOS 8.3 wildcard match, field by field on the blank-padded name (8) and
@@ -24,8 +26,7 @@ char DosUpCase(char c);
 // code page 437 character).
 std::string NationalUpper(std::string_view cp437);
 
-char AsciiUpper(char c);
-std::string AsciiLower(std::string_view s);
+// Only ASCII characters (ASCII letter case: host/ascii.h).
 bool IsAscii(std::string_view s);
 
 // "\" and "/" both separate the components of a DOS path.
