@@ -116,9 +116,14 @@ class Program {
   // Failed initialisation: the line on standard output, both windows
   // closed, exit code 1.
   [[noreturn]] void InitFailed(std::string_view line);
-  // One return or entry of the run, in the order phase 1 took them.
-  void Take(const handover::Entry& entry);
-  // Builds the VEP return of a list name from its Asc file; fills the row.
+  // One return or entry of the run, in the order phase 1 took them;
+  // `from_record`: the entry is phase 2's, with the Asc file it wrote.
+  void Take(const handover::Entry& entry, bool from_record);
+  // Reads the entry's Asc file into asc_: false (the row says why) when it
+  // is not the file phase 2 wrote with the bytes it wrote, or cannot be
+  // read (which stops the run).
+  bool ReadAsc(const handover::Entry& entry, bool from_record, handover::ReportRow* row);
+  // Builds the VEP return of a list name from asc_; fills the row.
   // `texts`: the whole ZUB texts behind the mapped texts (phase 2's record).
   void TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
                       handover::ReportRow* row);
@@ -127,7 +132,12 @@ class Program {
   // arrived cut.
   void ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
                      handover::ReportRow* row);
+  // The marker "Transfer.OK": put in place when first due in the run;
+  // PutMarker writes it, KeepMarker puts it back at the end of the run
+  // when what stands there is no longer the one this run put in place.
   void WriteTransferOK();
+  void PutMarker();
+  void KeepMarker();
   void EndOfRun();
   void ReportChanged(std::string_view path);
 
@@ -166,6 +176,9 @@ class Program {
   std::string stop_reason_;
   int stop_code_ = 0;
   bool disk_full_ = false;
+  // The marker this run put in place, and its identity.
+  bool marker_placed_ = false;
+  host::FileIdentity marker_;
 };
 
 void Program::ShowTitle() {
@@ -181,14 +194,29 @@ void Program::InitFailed(std::string_view line) {
 }
 
 void Program::WriteTransferOK() {
+  // Its content never changes: put in place once a run, when first due.
+  if (!marker_placed_) PutMarker();
+}
+
+void Program::PutMarker() {
   // Errors are ignored: the marker is a courtesy, nothing reads it.
+  marker_placed_ = false;
   int h = -1;
   if (p_.dos.Open(kMarkerFile, host::OpenMode::kReplace, &h) != 0) return;
-  p_.dos.SkipSync(h);  // written after every return: a sync each would buy nothing
+  p_.dos.SkipSync(h);  // nothing reads it: not worth a sync
   static constexpr char kLine[] = "Transfer.OK\r\n";
   size_t put = 0;
   p_.dos.Write(h, kLine, sizeof kLine - 1, &put);
-  p_.dos.Close(h);
+  if (p_.dos.Close(h) != 0) return;
+  marker_placed_ = p_.dos.Identify(kMarkerFile, &marker_) == host::dos_error::kOk;
+}
+
+void Program::KeepMarker() {
+  // Removed or replaced during the run: this run's is put back, so that
+  // after a run it is there when a return has been transferred.
+  if (!marker_placed_) return;
+  host::FileIdentity now;
+  if (p_.dos.Identify(kMarkerFile, &now) != host::dos_error::kOk || !(now == marker_)) PutMarker();
 }
 
 void Program::ReportChanged(std::string_view path) {
@@ -198,22 +226,16 @@ void Program::ReportChanged(std::string_view path) {
                          std::string(taxdata::ReturnStore::kChangedReason));
 }
 
-void Program::Take(const handover::Entry& e) {
+void Program::Take(const handover::Entry& e, bool from_record) {
   handover::ReportRow row = handover::RowOf(e);
   if (e.outcome == handover::Outcome::kConverted) {
     row.left_behind = e.left_behind;
     row.dropped = e.dropped;
-    host::FileIdentity now;
-    const int rc = p_.dos.Identify(AscPathOf(target_, e.name), &now);
     if (!stop_reason_.empty()) {
       row.outcome = handover::Outcome::kNotReached;
       row.reason = stop_reason_;
       if (disk_full_) ++unsaved_;
-    } else if (rc == host::dos_error::kOk && (!e.has_asc || !(now == e.asc))) {
-      // Never a VEP return from an Asc file that is not the one phase 2 wrote.
-      row.outcome = handover::Outcome::kFailed;
-      row.reason = "the Asc file was changed or replaced after phase 2 wrote it";
-    } else {
+    } else if (ReadAsc(e, from_record, &row)) {
       const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
       TransferReturn(e.name, e.texts, &row);
       if (row.outcome == handover::Outcome::kTransferred) row.reason = rewrite;
@@ -222,20 +244,43 @@ void Program::Take(const handover::Entry& e) {
   report_.Add(row);
 }
 
+bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::ReportRow* row) {
+  const std::string asc_path = AscPathOf(target_, e.name);
+  host::FileIdentity read_from;
+  const int rc = handover::TryReadAscFile(p_.dos, asc_path, &asc_, &read_from);
+  // Never a VEP return from an Asc file that is not the one phase 2 wrote.
+  auto refuse = [&](std::string reason) {
+    row->outcome = handover::Outcome::kFailed;
+    row->reason = std::move(reason);
+    return false;
+  };
+  static constexpr std::string_view kReplaced = "the Asc file was changed or replaced after phase 2 wrote it";
+  if (rc != host::dos_error::kOk) {
+    host::FileIdentity now;
+    if (from_record && p_.dos.Identify(asc_path, &now) == host::dos_error::kOk && (!e.has_asc || !(now == e.asc)))
+      return refuse(std::string(kReplaced));
+    try {
+      // A missing or short Asc file stops the run with the run-time error
+      // before this return is touched.
+      p_.runtime.RunError(rc, asc_path);
+    } catch (const host::ProgramExit& stop) {
+      stop_code_ = stop.code;
+      stop_reason_ = "phase 3 stopped at " + e.name;
+      return refuse("the Asc file could not be read (run-time error " + std::to_string(stop.code) + ")");
+    }
+  }
+  if (!from_record) return true;
+  if (!e.has_asc || !(read_from == e.asc)) return refuse(std::string(kReplaced));
+  // Same file, other bytes: written over with its date put back, or its
+  // data never reached the disk before a crash (phase 2 does not sync it).
+  if (e.has_asc_sum &&
+      handover::Checksum(std::string_view(reinterpret_cast<const char*>(asc_.data()), asc_.size())) != e.asc_sum)
+    return refuse("the Asc file does not hold what phase 2 wrote (changed since, or lost in a crash)");
+  return true;
+}
+
 void Program::TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
                              handover::ReportRow* row) {
-  const std::string asc_path = AscPathOf(target_, name);
-  try {
-    // Read before the return is opened: a missing or short Asc file stops
-    // the run with the run-time error before this return is touched.
-    handover::ReadAscFile(p_.dos, p_.runtime, asc_path, &asc_);
-  } catch (const host::ProgramExit& stop) {
-    row->outcome = handover::Outcome::kFailed;
-    row->reason = "the Asc file could not be read (run-time error " + std::to_string(stop.code) + ")";
-    stop_code_ = stop.code;
-    stop_reason_ = "phase 3 stopped at " + name;
-    return;
-  }
   const std::string return_path = ReturnPathOf(target_, name);
   const std::string title = TransferTitle(name);
   box_.ShowTransferBox(true, false, title, 0);
@@ -365,7 +410,7 @@ void Program::Run() {
   handover::RecordReader record(p_.dos);
   handover::Entry e;
   if (record.Open(handover::kPhase2RecordName, stamp)) {
-    while (record.Next(&e)) Take(e);
+    while (record.Next(&e)) Take(e, true);
   } else {
     for (int n = 1; !list.AtEnd(); ++n) {
       const std::string line = list.ReadLine();
@@ -377,9 +422,8 @@ void Program::Run() {
       e.outcome = l.kind == handover::ListLineKind::kReturn ? handover::Outcome::kConverted
                                                             : handover::Outcome::kSkipped;
       e.reason = l.reason;
-      e.has_asc = p_.dos.Identify(AscPathOf(target_, l.name), &e.asc) == host::dos_error::kOk;
       if (handover::HasDirectoryPart(l.name)) p_.runtime.WriteLine(SkippedLineMessage(line));
-      Take(e);
+      Take(e, false);
     }
   }
   list.Close();
@@ -387,6 +431,7 @@ void Program::Run() {
 }
 
 void Program::EndOfRun() {
+  KeepMarker();
   if (stop_code_ == 0) {
     // What can still be saved safely: the system forms (their own disk may
     // have room).

@@ -1,8 +1,9 @@
 // The phase-3 program Asc2Vep: for every return named in the transfer list
 // "Transfer.ssn" it reads the Asc file that phase 2 wrote, opens (or
 // creates) the VEP return of the same name in the target directory, maps
-// the Asc record into it, writes the marker file "Transfer.OK" and closes
-// the return; it ends with the box "Transfer Finished !!".
+// the Asc record into it and closes the return (the first return mapped in
+// a run puts the marker file "Transfer.OK" in place); it ends with the box
+// "Transfer Finished !!".
 //
 // Owns the program's units (console units in start-up order, the VEP
 // edition of the tax data units, the mapping) and the program-level state

@@ -221,6 +221,11 @@ void IoCheckedFile::Rewrite(uint16_t record_size) {
   file_.record_size = EffectiveRecordSize(record_size);
 }
 
+void IoCheckedFile::SkipSync() {
+  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (int rc = dos_.SkipSync(file_.handle); rc != 0) Fail(rc);
+}
+
 void IoCheckedFile::Reset(uint16_t record_size) {
   if (file_.is_open()) {
     dos_.Close(file_.handle);

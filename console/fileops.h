@@ -107,6 +107,9 @@ class IoCheckedFile {
   bool is_open() const { return file_.is_open(); }
 
   void Rewrite(uint16_t record_size);
+  // After Rewrite: the file need not survive a crash by itself (what it
+  // must hold is checked otherwise); Close puts it in place without a sync.
+  void SkipSync();
   void Reset(uint16_t record_size);
   // Fewer than count records ends the program with error 100.
   void BlockRead(void* buf, uint16_t count);

@@ -1,6 +1,7 @@
 #include "handover/ascfile.h"
 
 #include <cstring>
+#include <vector>
 
 #include "console/fileops.h"
 #include "host/bytes.h"
@@ -273,6 +274,7 @@ void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
                   const AscImage& image, const AscStepFn& step) {
   console::IoCheckedFile file(dos, runtime, path);
   file.Rewrite(1);
+  file.SkipSync();
   if (step) step(12);
   int next_step = 14;
   for (const AscRecordLayout& l : AscLayouts()) {
@@ -284,12 +286,19 @@ void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
   if (step) step(21);
 }
 
+int TryReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host::FileIdentity* id) {
+  std::vector<uint8_t> bytes;
+  host::FileIdentity read_from;
+  if (int rc = dos.ReadWhole(path, kAscFileSize, &bytes, &read_from); rc != host::dos_error::kOk) return rc;
+  if (bytes.size() < kAscFileSize) return host::dos_error::kDiskRead;
+  std::memcpy(image->data(), bytes.data(), kAscFileSize);
+  if (id != nullptr) *id = read_from;
+  return host::dos_error::kOk;
+}
+
 void ReadAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
-                 AscImage* image) {
-  console::IoCheckedFile file(dos, runtime, path);
-  file.Reset(1);
-  for (const AscRecordLayout& l : AscLayouts()) file.BlockRead(image->data() + l.file_offset, l.size);
-  file.Close();
+                 AscImage* image, host::FileIdentity* id) {
+  if (int rc = TryReadAscFile(dos, path, image, id); rc != host::dos_error::kOk) runtime.RunError(rc, path);
 }
 
 }  // namespace handover

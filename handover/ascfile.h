@@ -26,6 +26,7 @@
 namespace host {
 class Dos;
 class Runtime;
+struct FileIdentity;
 }  // namespace host
 
 namespace handover {
@@ -118,19 +119,25 @@ using AscStepFn = std::function<void(int step)>;
 
 // Writes the image to `path` (DOS path) under the run time's I/O check:
 // creates the file (an existing one is replaced), writes the Form 1040,
-// Schedule A and BASIC records with one block write each, closes it.
+// Schedule A and BASIC records with one block write each, closes it. Its
+// data is not synced: phase 2 records the Checksum of the bytes beside the
+// file's identity (handover/record.h), and phase 3 checks both, so an Asc
+// file that did not reach the disk before a crash is refused, not read.
 // `step` gets 12 after the create, 14, 16, 18 after the three writes and
 // 21 after the close. Any failure is the run-time error stop
 // (host::Runtime::RunError with the DOS error code; a short write is 101).
 void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
                   const AscImage& image, const AscStepFn& step = {});
 
-// Reads `path` under the run time's I/O check: opens it for reading, fills
-// the three records with one block read each (bytes after 4,157 are never
-// read), closes it. Any content is accepted. A file that cannot be opened,
-// read or closed, or is shorter than 4,158 bytes (error 100), is the
+// Reads `path` under the run time's I/O check, in one open: fills the
+// image (bytes after 4,157 are never read); `*id`, unless nullptr, is the
+// file the bytes came from. Any content is accepted. A file that cannot be
+// opened or read, or is shorter than 4,158 bytes (error 100), is the
 // run-time error stop.
 void ReadAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
-                 AscImage* image);
+                 AscImage* image, host::FileIdentity* id = nullptr);
+// The same without the stop: 0, or the DOS error code the stop would have
+// (100 for a short file).
+int TryReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host::FileIdentity* id = nullptr);
 
 }  // namespace handover

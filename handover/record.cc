@@ -7,7 +7,9 @@
 namespace handover {
 namespace {
 
-constexpr std::string_view kMagic = "ZVRECORD 2";
+constexpr std::string_view kMagic = "ZVRECORD 3";
+// The previous form: L lines without the Asc file's checksum.
+constexpr std::string_view kOldMagic = "ZVRECORD 2";
 constexpr std::array<std::string_view, kOutcomeCount> kOutcomeNames = {
     "transferred", "declined", "skipped", "damaged", "unreadable",
     "failed", "not-reached", "not-listed", "converted"};
@@ -79,17 +81,22 @@ std::string Hex16(uint64_t v) {
   return buf;
 }
 
-std::string StampLine(const ListStamp& stamp) {
-  return std::string(kMagic) + "\t" + Hex16(stamp.hash) + "\t" + std::to_string(stamp.size);
+std::string StampLine(const ListStamp& stamp, std::string_view magic = kMagic) {
+  return std::string(magic) + "\t" + Hex16(stamp.hash) + "\t" + std::to_string(stamp.size);
 }
 
 }  // namespace
 
-void ListStamp::Add(std::string_view bytes) {
+uint64_t Checksum(std::string_view bytes, uint64_t hash) {
   for (char c : bytes) {
     hash ^= static_cast<uint8_t>(c);
     hash *= 1099511628211ull;
   }
+  return hash;
+}
+
+void ListStamp::Add(std::string_view bytes) {
+  hash = Checksum(bytes, hash);
   size += bytes.size();
 }
 
@@ -165,8 +172,9 @@ void RecordWriter::Add(const Entry& e) {
   if (e.has_asc)
     asc = std::to_string(e.asc.dev) + " " + std::to_string(e.asc.ino) + " " + std::to_string(e.asc.size) +
           " " + std::to_string(e.asc.mtime_sec) + " " + std::to_string(e.asc.mtime_nsec);
+  const std::string sum = e.has_asc && e.has_asc_sum ? Hex16(e.asc_sum) : "-";
   Put("L\t" + std::to_string(e.line_number) + "\t" + Escape(e.name) + "\t" +
-      std::string(OutcomeName(e.outcome)) + "\t" + Escape(e.reason) + "\t" + asc);
+      std::string(OutcomeName(e.outcome)) + "\t" + Escape(e.reason) + "\t" + asc + "\t" + sum);
   auto values = [&](const std::vector<NamedValue>& list, const char* kind) {
     for (const NamedValue& v : list)
       Put(std::string("V\t") + kind + "\t" + Escape(v.form_name) + "\t" + std::to_string(v.copy) + "\t" +
@@ -212,6 +220,7 @@ void RecordReader::Close() {
   pos_ = 0;
   eof_ = false;
   have_peek_ = false;
+  with_sums_ = false;
 }
 
 bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
@@ -223,10 +232,11 @@ bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
     return false;
   }
   std::string first;
-  if (!ReadLine(&first) || first != StampLine(stamp)) {
+  if (!ReadLine(&first) || (first != StampLine(stamp) && first != StampLine(stamp, kOldMagic))) {
     Close();
     return false;
   }
+  with_sums_ = first == StampLine(stamp);
   return true;
 }
 
@@ -289,7 +299,8 @@ bool RecordReader::Next(Entry* e) {
     e->reason = Unescape(f[2]);
     return true;
   }
-  if (f[0] != "L" || f.size() != 6 || !Number(f[1], &e->line_number) || !ParseOutcome(f[3], &e->outcome))
+  const size_t fields = with_sums_ ? 7 : 6;
+  if (f[0] != "L" || f.size() != fields || !Number(f[1], &e->line_number) || !ParseOutcome(f[3], &e->outcome))
     return false;
   e->kind = Entry::kListLine;
   e->name = Unescape(f[2]);
@@ -301,6 +312,10 @@ bool RecordReader::Next(Entry* e) {
       return false;
     e->has_asc = true;
     e->asc = {dev, ino, size, sec, nsec};
+  }
+  if (with_sums_ && f[6] != "-") {
+    if (!e->has_asc || f[6].size() != 16 || !Number(f[6], &e->asc_sum, 16)) return false;
+    e->has_asc_sum = true;
   }
   std::string* next = nullptr;
   while (PeekLine(&next) && (next->starts_with("V\t") || next->starts_with("T\t"))) {

@@ -10,14 +10,19 @@
 //
 // Record layout: text lines ended by LF, fields separated by TAB, in each
 // field the bytes below 20h, 7Fh and "%" written as "%" and two hex digits.
-//   ZVRECORD 2 <list hash, 16 hex digits> <list size>   (first line)
+//   ZVRECORD 3 <list hash, 16 hex digits> <list size>   (first line)
 //   D <name>                                  a declined return
-//   L <line number> <name> <outcome> <reason> <asc identity or ->
+//   L <line number> <name> <outcome> <reason> <asc identity or -> <asc checksum or ->
 //   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
 //   T <form> <line> <VEP form> <VEP line> <text>   a mapped text, after an L
 //   N <name> <reason>                         a file that could not be listed
 //   E                                         the end
-// The asc identity is "device inode size seconds nanoseconds".
+// The asc identity is "device inode size seconds nanoseconds"; the asc
+// checksum (16 hex digits) is the Checksum of the Asc file's bytes, which
+// phase 2 writes without a data sync: phase 3 builds no return from an Asc
+// file whose bytes no longer have it (changed, or lost in a crash). A
+// record of the previous form ("ZVRECORD 2", L lines without the checksum,
+// written by a phase 2 that synced each Asc file) is read with no checksum.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,9 +36,13 @@ namespace handover {
 inline constexpr std::string_view kPhase1RecordName = "Transfer.ph1";
 inline constexpr std::string_view kPhase2RecordName = "Transfer.ph2";
 
-// Fingerprint of a transfer list's bytes (FNV-1a, 64 bits, and the size).
+// FNV-1a, 64 bits, of `bytes`, continued from `hash`.
+inline constexpr uint64_t kChecksumStart = 14695981039346656037ull;
+uint64_t Checksum(std::string_view bytes, uint64_t hash = kChecksumStart);
+
+// Fingerprint of a transfer list's bytes (their Checksum and the size).
 struct ListStamp {
-  uint64_t hash = 14695981039346656037ull;
+  uint64_t hash = kChecksumStart;
   uint64_t size = 0;
   void Add(std::string_view bytes);
   bool operator==(const ListStamp&) const = default;
@@ -76,6 +85,8 @@ struct Entry {
   std::string reason;
   bool has_asc = false;  // kConverted: the Asc file phase 2 wrote
   host::FileIdentity asc;
+  bool has_asc_sum = false;  // its bytes' Checksum (none in a record of the old form)
+  uint64_t asc_sum = 0;
   std::vector<NamedValue> left_behind, dropped;
   std::vector<MappedText> texts;
 };
@@ -131,6 +142,7 @@ class RecordReader {
   bool eof_ = false;
   bool have_peek_ = false;
   std::string peek_;
+  bool with_sums_ = false;  // L lines carry the Asc file's checksum
 };
 
 }  // namespace handover
