@@ -1,0 +1,98 @@
+#include "handover/record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "testsupport/tempdir.h"
+
+namespace handover {
+namespace {
+
+class RecordTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    stamp_.Add("12345678.1US\r\n");
+  }
+  std::string Path() const { return tmp_.File("Transfer.ph2"); }
+  void Put(const std::string& text) { std::ofstream(Path(), std::ios::binary) << text; }
+  std::string StampFields() const {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stamp_.hash));
+    return std::string(hash) + "\t" + std::to_string(stamp_.size);
+  }
+  std::vector<Entry> ReadAll() {
+    std::vector<Entry> out;
+    RecordReader reader(dos_);
+    if (!reader.Open(Path(), stamp_)) return out;
+    Entry e;
+    while (reader.Next(&e)) out.push_back(e);
+    return out;
+  }
+
+  testsupport::TempDir tmp_{"record_test"};
+  host::Dos dos_;
+  ListStamp stamp_;
+};
+
+TEST_F(RecordTest, AnAscFilesIdentityAndChecksumComeBackAsWritten) {
+  Entry e;
+  e.line_number = 1;
+  e.name = "12345678.1US";
+  e.outcome = Outcome::kConverted;
+  e.has_asc = true;
+  e.asc = {2049, 77, 4158, 1700000000, 123456789};
+  e.has_asc_sum = true;
+  e.asc_sum = Checksum(std::string(4158, '\0'));
+  RecordWriter writer(dos_);
+  ASSERT_TRUE(writer.Begin(Path(), stamp_));
+  writer.Add(e);
+  ASSERT_TRUE(writer.Finish());
+  const std::vector<Entry> back = ReadAll();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(back[0].has_asc && back[0].asc == e.asc);
+  EXPECT_TRUE(back[0].has_asc_sum);
+  EXPECT_EQ(back[0].asc_sum, e.asc_sum);
+  // One changed byte changes the checksum.
+  std::string other(4158, '\0');
+  other[100] = 1;
+  EXPECT_NE(Checksum(other), e.asc_sum);
+}
+
+TEST_F(RecordTest, RecordsOfBothFormsAreReadAndAMalformedLineEndsTheEntries) {
+  const std::string l = "L\t1\t12345678.1US\tconverted\t\t2049 77 4158 1700000000 5";
+  struct {
+    const char* what;
+    std::string text;
+    size_t entries;
+    bool has_sum;
+  } const cases[] = {
+      // Written before the checksum: the identity alone is checked.
+      {"old form", "ZVRECORD 2\t" + StampFields() + "\n" + l + "\nE\n", 1, false},
+      {"new form", "ZVRECORD 3\t" + StampFields() + "\n" + l + "\t00000000000000ff\nE\n", 1, true},
+      {"new form, checksum missing", "ZVRECORD 3\t" + StampFields() + "\n" + l + "\nE\n", 0, false},
+      {"old form with a checksum", "ZVRECORD 2\t" + StampFields() + "\n" + l + "\t00000000000000ff\nE\n", 0, false},
+      {"checksum not hex", "ZVRECORD 3\t" + StampFields() + "\n" + l + "\t00000000000000fg\nE\n", 0, false},
+      {"checksum without identity",
+       "ZVRECORD 3\t" + StampFields() + "\nL\t1\t12345678.1US\tconverted\t\t-\t00000000000000ff\nE\n", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(c.text);
+    const std::vector<Entry> back = ReadAll();
+    ASSERT_EQ(back.size(), c.entries);
+    if (c.entries == 0) continue;
+    EXPECT_TRUE(back[0].has_asc);
+    EXPECT_EQ(back[0].asc.mtime_nsec, 5);
+    EXPECT_EQ(back[0].has_asc_sum, c.has_sum);
+    EXPECT_EQ(back[0].asc_sum, c.has_sum ? 0xffu : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace handover
