@@ -131,24 +131,42 @@ std::string FormatListLine(std::string_view name) {
   return s;
 }
 
+namespace {
+
+// One line of a list from a byte source (`at(&c)`: the byte at the read
+// position, false at the end; `next()`: past it) into `*line`: a line ends
+// at CR LF, CR or LF and keeps at most 255 characters; Ctrl-Z ends the
+// list. False at the end of the list.
+template <typename At, typename Next>
+bool TakeListLine(At at, Next next, std::string* line) {
+  line->clear();
+  char c = 0;
+  if (!at(&c) || c == '\x1a') return false;
+  while (at(&c) && c != '\r' && c != '\n' && c != '\x1a') {
+    if (line->size() < kMaxText) line->push_back(c);
+    next();
+  }
+  if (at(&c) && c == '\r') {
+    next();
+    if (at(&c) && c == '\n') next();
+  } else if (at(&c) && c == '\n') {
+    next();
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> ParseTransferList(std::string_view bytes) {
   std::vector<std::string> lines;
   std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n && bytes[i] != '\x1a') {
-    std::string line;
-    while (i < n && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\x1a') {
-      if (line.size() < kMaxText) line.push_back(bytes[i]);
-      ++i;
-    }
-    if (i < n && bytes[i] == '\r') {
-      ++i;
-      if (i < n && bytes[i] == '\n') ++i;
-    } else if (i < n && bytes[i] == '\n') {
-      ++i;
-    }
-    lines.push_back(std::move(line));
-  }
+  auto at = [&](char* c) {
+    if (i >= bytes.size()) return false;
+    *c = bytes[i];
+    return true;
+  };
+  std::string line;
+  while (TakeListLine(at, [&] { ++i; }, &line)) lines.push_back(std::move(line));
   return lines;
 }
 
@@ -193,35 +211,81 @@ void TransferListWriter::Close() {
 
 // ---- Reader ----------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kListBuffer = 65536;
+}  // namespace
+
 TransferListReader::TransferListReader(host::Dos& dos, host::Runtime& runtime)
     : dos_(dos), runtime_(runtime) {}
 
+TransferListReader::~TransferListReader() { Close(); }
+
+void TransferListReader::Close() {
+  if (handle_ >= 0) dos_.Close(handle_);
+  handle_ = -1;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  pos_ = 0;
+  eof_ = false;
+  have_next_ = false;
+  next_.clear();
+}
+
 void TransferListReader::Open(std::string_view path) {
-  std::string p(path);
-  lines_.clear();
-  next_ = 0;
-  int h = -1;
-  int rc = dos_.Open(path, host::OpenMode::kRead, &h);
-  if (rc != host::dos_error::kOk) runtime_.RunError(rc, p);
-  int64_t size = 0;
-  rc = dos_.Size(h, &size);
-  std::string bytes(rc == host::dos_error::kOk && size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  std::size_t got = 0;
-  if (rc == host::dos_error::kOk && !bytes.empty()) {
-    rc = dos_.Read(h, bytes.data(), bytes.size(), &got);
-    if (rc == host::dos_error::kOk && got != bytes.size()) rc = host::dos_error::kDiskRead;
-  }
+  Close();
+  path_.assign(path);
+  int rc = dos_.Open(path, host::OpenMode::kRead, &handle_);
   if (rc != host::dos_error::kOk) {
-    dos_.Close(h);
-    runtime_.RunError(rc, p);
+    handle_ = -1;
+    runtime_.RunError(rc, path_);
   }
-  dos_.Close(h);
-  lines_ = ParseTransferList(bytes);
+  // The whole file once: a read that fails stops the run here.
+  buffer_.resize(kListBuffer);
+  for (;;) {
+    std::size_t got = 0;
+    rc = dos_.Read(handle_, buffer_.data(), buffer_.size(), &got);
+    if (rc != host::dos_error::kOk || got == 0) break;
+  }
+  if (rc == host::dos_error::kOk) rc = dos_.Seek(handle_, 0);
+  if (rc != host::dos_error::kOk) {
+    Close();
+    runtime_.RunError(rc, path_);
+  }
+  buffer_.clear();
+  Advance();
+}
+
+bool TransferListReader::Current(char* c) {
+  if (pos_ >= buffer_.size()) {
+    if (eof_ || handle_ < 0) return false;
+    buffer_.resize(kListBuffer);
+    std::size_t got = 0;
+    const int rc = dos_.Read(handle_, buffer_.data(), buffer_.size(), &got);
+    if (rc != host::dos_error::kOk) {
+      const std::string path = path_;
+      Close();
+      runtime_.RunError(rc, path);
+    }
+    buffer_.resize(got);
+    pos_ = 0;
+    if (got == 0) {
+      eof_ = true;
+      return false;
+    }
+  }
+  *c = buffer_[pos_];
+  return true;
+}
+
+void TransferListReader::Advance() {
+  have_next_ = TakeListLine([this](char* c) { return Current(c); }, [this] { ++pos_; }, &next_);
 }
 
 std::string TransferListReader::ReadLine() {
   if (AtEnd()) return std::string();
-  return lines_[next_++];
+  std::string line = std::move(next_);
+  Advance();
+  return line;
 }
 
 }  // namespace handover

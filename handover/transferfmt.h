@@ -141,27 +141,40 @@ class TransferListWriter {
 };
 
 // Reads the transfer list with the automatic I/O check (a missing file or a
-// failing read ends the program with the run-time error report). The whole
-// file is read at Open; lines are then taken one by one.
+// failing read ends the program with the run-time error report), lines as
+// ParseTransferList gives them. Open reads the file through once, so that
+// an unreadable list stops the run before anything is done; the lines are
+// then read one by one through a buffer of fixed size, so that memory does
+// not grow with the length of the list.
 class TransferListReader {
  public:
   TransferListReader(host::Dos& dos, host::Runtime& runtime);
+  ~TransferListReader();
   TransferListReader(const TransferListReader&) = delete;
   TransferListReader& operator=(const TransferListReader&) = delete;
 
   void Open(std::string_view path = kTransferListName);
-  bool AtEnd() const { return next_ >= lines_.size(); }
+  bool AtEnd() const { return !have_next_; }
   // The line ReadLine gives next (empty at the end).
-  std::string_view Peek() const { return AtEnd() ? std::string_view() : std::string_view(lines_[next_]); }
+  std::string_view Peek() const { return AtEnd() ? std::string_view() : std::string_view(next_); }
   // The next line (at most 255 characters); empty at the end.
   std::string ReadLine();
-  void Close() { lines_.clear(); next_ = 0; }
+  void Close();
 
  private:
+  // The byte at the read position (false at the end of the file).
+  bool Current(char* c);
+  // Reads the following line into next_.
+  void Advance();
   host::Dos& dos_;
   host::Runtime& runtime_;
-  std::vector<std::string> lines_;
-  std::size_t next_ = 0;
+  std::string path_;
+  int handle_ = -1;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  bool have_next_ = false;
+  std::string next_;
 };
 
 }  // namespace handover

@@ -175,6 +175,29 @@ TEST_F(TransferListFile, WritesCrLfLinesAndReadsThemBack) {
   EXPECT_EQ(got, (std::vector<std::string>{"12345678.1US", "ABCDEFGH.2US"}));
 }
 
+TEST_F(TransferListFile, ALongListReadsAsItsBytesParse) {
+  // Lines end at every place the reader's buffer can part them: a CR LF
+  // split between two reads, a line over 255 characters across a read,
+  // and a Ctrl-Z after the last of them.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 65536 - 14; ++i) bytes += std::to_string(10000000 + i) + ".1US\r\n";
+  bytes.resize(65535, 'A');
+  bytes += "\r\n";  // the CR is the last byte of the first read
+  for (int i = 0; i < 10000; ++i) bytes += std::to_string(20000000 + i) + (i % 3 ? ".2US\n" : ".2US\r");
+  bytes += std::string(65536 * 2, 'L') + "\r\n\r\nLAST.1US\x1a" + "AFTER.1US\r\n";
+  { std::ofstream(dir_ + "/Transfer.ssn", std::ios::binary) << bytes; }
+  TransferListReader r(host::HostDos(), runtime_);
+  r.Open(dos_path_);
+  std::vector<std::string> got;
+  while (!r.AtEnd()) {
+    const std::string peeked(r.Peek());
+    got.push_back(r.ReadLine());
+    EXPECT_EQ(got.back(), peeked);
+  }
+  EXPECT_EQ(got, ParseTransferList(bytes));
+  EXPECT_EQ(got.back(), "LAST.1US");
+}
+
 TEST_F(TransferListFile, CreateReplacesAnOldListEvenWhenNothingIsWritten) {
   { std::ofstream(dir_ + "/Transfer.ssn") << "OLD.1US\r\n"; }
   TransferListWriter w(host::HostDos(), runtime_);
