@@ -400,9 +400,8 @@ void Program::Run() {
 
   target_ = dirs.target;
   handover::TransferListReader list(p_.dos, p_.runtime);
-  list.Open(handover::kTransferListName);
   handover::ListStamp stamp;
-  handover::StampListFile(p_.dos, handover::kTransferListName, &stamp);
+  list.Open(handover::kTransferListName, &stamp);
   port_.SetOneDiskFullBox(true);
   report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
   // Phase 2's record of this list says what it converted in this run; with

@@ -100,25 +100,6 @@ void ListStamp::Add(std::string_view bytes) {
   size += bytes.size();
 }
 
-bool StampListFile(host::Dos& dos, std::string_view path, ListStamp* stamp) {
-  *stamp = ListStamp();
-  int h = -1;
-  if (dos.Open(path, host::OpenMode::kRead, &h) != host::dos_error::kOk) return false;
-  std::string buf(65536, '\0');
-  bool ok = true;
-  for (;;) {
-    size_t got = 0;
-    if (dos.Read(h, buf.data(), buf.size(), &got) != host::dos_error::kOk) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    stamp->Add(std::string_view(buf.data(), got));
-  }
-  dos.Close(h);
-  return ok;
-}
-
 std::string_view OutcomeName(Outcome outcome) { return kOutcomeNames[static_cast<int>(outcome)]; }
 
 bool ParseOutcome(std::string_view name, Outcome* outcome) {

@@ -47,8 +47,6 @@ struct ListStamp {
   void Add(std::string_view bytes);
   bool operator==(const ListStamp&) const = default;
 };
-// The stamp of the list file `path`; false when it cannot be read.
-bool StampListFile(host::Dos& dos, std::string_view path, ListStamp* stamp);
 
 enum class Outcome : uint8_t {
   kTransferred, kDeclined, kSkipped, kDamaged, kUnreadable, kFailed, kNotReached, kNotListed,

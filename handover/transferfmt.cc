@@ -4,6 +4,7 @@
 #include "console/paths.h"
 #include "console/strings.h"
 #include "console/utility.h"
+#include "handover/record.h"
 #include "host/ascii.h"
 #include "host/dos.h"
 #include "host/runtime.h"
@@ -231,7 +232,7 @@ void TransferListReader::Close() {
   next_.clear();
 }
 
-void TransferListReader::Open(std::string_view path) {
+void TransferListReader::Open(std::string_view path, ListStamp* stamp) {
   Close();
   path_.assign(path);
   int rc = dos_.Open(path, host::OpenMode::kRead, &handle_);
@@ -240,11 +241,13 @@ void TransferListReader::Open(std::string_view path) {
     runtime_.RunError(rc, path_);
   }
   // The whole file once: a read that fails stops the run here.
+  if (stamp != nullptr) *stamp = ListStamp();
   buffer_.resize(kListBuffer);
   for (;;) {
     std::size_t got = 0;
     rc = dos_.Read(handle_, buffer_.data(), buffer_.size(), &got);
     if (rc != host::dos_error::kOk || got == 0) break;
+    if (stamp != nullptr) stamp->Add(std::string_view(buffer_.data(), got));
   }
   if (rc == host::dos_error::kOk) rc = dos_.Seek(handle_, 0);
   if (rc != host::dos_error::kOk) {

@@ -25,6 +25,8 @@ class Runtime;
 
 namespace handover {
 
+struct ListStamp;
+
 // Name of the transfer list in the current directory (as transfer and
 // Asc2Vep spell it; Zub2Asc opens "Transfer.SSN", the same file).
 inline constexpr std::string_view kTransferListName = "Transfer.ssn";
@@ -143,9 +145,10 @@ class TransferListWriter {
 // Reads the transfer list with the automatic I/O check (a missing file or a
 // failing read ends the program with the run-time error report), lines as
 // ParseTransferList gives them. Open reads the file through once, so that
-// an unreadable list stops the run before anything is done; the lines are
-// then read one by one through a buffer of fixed size, so that memory does
-// not grow with the length of the list.
+// an unreadable list stops the run before anything is done, and takes its
+// fingerprint on the way (the stamp of the records tied to it); the lines
+// are then read one by one through a buffer of fixed size, so that memory
+// does not grow with the length of the list.
 class TransferListReader {
  public:
   TransferListReader(host::Dos& dos, host::Runtime& runtime);
@@ -153,7 +156,7 @@ class TransferListReader {
   TransferListReader(const TransferListReader&) = delete;
   TransferListReader& operator=(const TransferListReader&) = delete;
 
-  void Open(std::string_view path = kTransferListName);
+  void Open(std::string_view path = kTransferListName, ListStamp* stamp = nullptr);
   bool AtEnd() const { return !have_next_; }
   // The line ReadLine gives next (empty at the end).
   std::string_view Peek() const { return AtEnd() ? std::string_view() : std::string_view(next_); }

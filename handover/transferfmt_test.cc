@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "handover/record.h"
 #include "host/dos.h"
 #include "host/runtime.h"
 #include "testsupport/tempdir.h"
@@ -187,7 +188,10 @@ TEST_F(TransferListFile, ALongListReadsAsItsBytesParse) {
   bytes += std::string(65536 * 2, 'L') + "\r\n\r\nLAST.1US\x1a" + "AFTER.1US\r\n";
   { std::ofstream(dir_ + "/Transfer.ssn", std::ios::binary) << bytes; }
   TransferListReader r(host::HostDos(), runtime_);
-  r.Open(dos_path_);
+  ListStamp stamp, whole;
+  r.Open(dos_path_, &stamp);
+  whole.Add(bytes);
+  EXPECT_EQ(stamp, whole);  // the fingerprint of every byte, also after the Ctrl-Z
   std::vector<std::string> got;
   while (!r.AtEnd()) {
     const std::string peeked(r.Peek());

@@ -243,9 +243,8 @@ void Zub2Asc::TransferList() {
   if (platform_.dos.Open(kListFile, host::OpenMode::kRead, &probe) != host::dos_error::kOk) return;
   platform_.dos.Close(probe);
   handover::ListStamp stamp;
-  handover::StampListFile(platform_.dos, kListFile, &stamp);
   handover::TransferListReader list(platform_.dos, platform_.runtime);
-  list.Open(kListFile);
+  list.Open(kListFile, &stamp);
   record_.Begin(handover::kPhase2RecordName, stamp);
   report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
   int line_number = 0;
