@@ -17,8 +17,9 @@
 #     the chained run (the larger of the two) at each size;
 #   - drawing: the programs' own processor time (their rusage, from
 #     /usr/bin/time inside the pane) in a terminal (tmux) against without
-#     one, median of ZV_BENCH_PAIRS runs each, and the bytes sent to the
-#     terminal per return.
+#     one, median of ZV_BENCH_PAIRS alternating pairs, both pinned to one
+#     processor (taskset), the user time alone beside it, and the bytes
+#     sent to the terminal per return.
 # The work files live on the disk of the build folder (never tmpfs, where
 # a sync costs nothing); ZV_BENCH_DIR names another folder.
 #   bench/run.sh [BIN]    BIN: program folder (default build/bin)
@@ -274,7 +275,7 @@ read -r rd2 wr2 rd3 wr3 rep_rd rep_wr <"$work/io"
 # The least bytes each phase must move: phase 2 reads the ZUB program files,
 # the list and the returns, writes the compact returns and the Asc files;
 # phase 3 reads the VEP program files, the list and the Asc files, writes
-# the VEP returns and the marker file after each return.
+# the VEP returns and the marker file (once a run).
 mapfile -t names < <(cd "$d/orig" && ls | sort)
 in_zub="$(cd "$d/orig" && sum_sizes "${names[@]}")"
 out_zub="$(cd "$d/compact" && sum_sizes "${names[@]}")"
@@ -285,7 +286,7 @@ prog_vep="$(cd "$d/vep" && sum_sizes $(ls | grep -v -e '^Transfer' -e '^TaxOpt')
 ok_size="$(stat -c %s "$d/vep.after/Transfer.OK" 2>/dev/null || echo 0)"
 list_size="$(stat -c %s "$d/Transfer.ssn")"
 min_rd2=$((prog_zub + list_size + in_zub)); min_wr2=$((out_zub + out_asc))
-min_rd3=$((prog_vep + list_size + out_asc)); min_wr3=$((out_vep + n * ok_size))
+min_rd3=$((prog_vep + list_size + out_asc)); min_wr3=$((out_vep + ok_size))
 
 progress "counted the system calls and bytes"
 # ---- Drawing: the programs' own processor time in a terminal ---------------------------------
@@ -294,12 +295,21 @@ progress "counted the system calls and bytes"
 # for the closing key blocks and costs no processor time.
 draw_line="drawing: tmux not installed, not measured"
 term_bytes=""
+# Both kinds of run are pinned to one processor (taskset, where there is
+# one) that the machine's scheduler cannot move them off, so that neither
+# pays for moves between caches the other does not; the pairs alternate
+# which kind runs first.
+pin=()
+if command -v taskset >/dev/null; then
+  cpu="$(taskset -pc $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')"
+  [ -n "$cpu" ] && pin=(taskset -c "$cpu")
+fi
 term_run() {  # term_run LOG: one chained run in a fresh pane; 0 when it finished
   local log="$1" i
   fresh "$n"
   rm -f "$work/term.done" "$work/cpu.term"
   tmux -L "$sock" -f /dev/null new-session -d -s b -x 80 -y 25 \
-    "cd '$d/vep' && /usr/bin/time -f '%U %S' -o '$work/cpu.term' '$bin/Zub2Asc' '$(param "$n")'; touch '$work/term.done'; sleep 600" \
+    "cd '$d/vep' && ${pin[*]} /usr/bin/time -f '%U %S' -o '$work/cpu.term' '$bin/Zub2Asc' '$(param "$n")'; touch '$work/term.done'; sleep 600" \
     2>/dev/null || return 1
   tmux -L "$sock" set -g escape-time 0 >/dev/null
   [ -z "$log" ] || tmux -L "$sock" pipe-pane -t b -o "cat >'$log'"
@@ -312,19 +322,27 @@ term_run() {  # term_run LOG: one chained run in a fresh pane; 0 when it finishe
   tmux -L "$sock" kill-server 2>/dev/null || true
   [ -s "$work/cpu.term" ]
 }
+head_run() {  # head_run: one chained run without a terminal, pinned alike
+  fresh "$n"
+  chained "$n" "${pin[@]}" /usr/bin/time -f '%U %S' -o "$work/cpu.head" ||
+    { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+}
+# noise_pct "LO-HI" MEDIAN: the spread of runs of one kind against their median, in %.
+noise_pct() { awk -v a="$1" -v c="$2" 'BEGIN { split(a, r, "-"); printf "%.0f", (c > 0 ? 100 * (r[2] - r[1]) / c : 0) }'; }
 if command -v tmux >/dev/null; then
   cpu_term=() usr_term=()
   ok=1
-  # The first run also records what reaches the terminal (pipe-pane: the
-  # terminal server's work, not the programs').
-  # Each terminal run is paired with a run without one right after it, so
-  # that both meet the same state of the disk and the machine.
+  # The first terminal run also records what reaches the terminal
+  # (pipe-pane: the terminal server's work, not the programs').
+  # Each terminal run is paired with a run without one, the order swapped
+  # every other pair, so that both meet the same state of the disk and the
+  # machine.
   cpu_head=() usr_head=()
   for ((i = 0; ok && i < pairs; i++)); do
+    ((i % 2)) && head_run
     if term_run "$( ((i == 0)) && echo "$work/term.log")"; then
       ((i == 0)) && term_bytes="$(stat -c %s "$work/term.log")"
-      fresh "$n"
-      chained "$n" /usr/bin/time -f '%U %S' -o "$work/cpu.head" || { echo "bench: the transfer of $n returns failed" >&2; exit 1; }
+      ((i % 2)) || head_run
       cpu_head+=("$(awk 'END { print $1 + $2 }' "$work/cpu.head")")
       usr_head+=("$(awk 'END { print $1 }' "$work/cpu.head")")
       cpu_term+=("$(awk 'END { print $1 + $2 }' "$work/cpu.term")")
@@ -336,14 +354,20 @@ if command -v tmux >/dev/null; then
   if ((ok)); then
     ct="$(median "${cpu_term[@]}")"
     cn="$(median "${cpu_head[@]}")"
+    ut="$(median "${usr_term[@]}")"
+    un="$(median "${usr_head[@]}")"
     draw_pct="$(calc '%.1f' "100 * ($ct - $cn) / $cn")"
-    draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one, alternately (runs $(spread "${cpu_head[@]}") s): $draw_pct %"
-    noise="$(awk -v a="$(spread "${cpu_head[@]}")" -v c="$cn" 'BEGIN { split(a, r, "-"); printf "%.0f", 100 * (r[2] - r[1]) / c }')"
+    usr_pct="$(calc '%.1f' "($un > 0 ? 100 * ($ut - $un) / $un : 0)")"
+    where="$( ((${#pin[@]})) && echo "both pinned to processor $cpu" || echo "not pinned (no taskset)")"
+    draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one, alternately, $where (runs $(spread "${cpu_head[@]}") s): $draw_pct %"
+    noise="$(noise_pct "$(spread "${cpu_head[@]}")" "$cn")"
     draw_line+="$(awk -v p="$draw_pct" -v z="$noise" 'BEGIN {
       if (z > 2) printf " (target at most 2 %%: not resolved, the runs without a terminal alone differ by %d %%)", z
       else if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2
       else printf " (target at most 2 %%: met)" }')"
-    draw_line+="; user time alone $(median "${usr_term[@]}") s against $(median "${usr_head[@]}") s"
+    usr_noise="$(noise_pct "$(spread "${usr_head[@]}")" "$un")"
+    draw_line+="; user time alone $ut s (runs $(spread "${usr_term[@]}") s) against $un s (runs $(spread "${usr_head[@]}") s): $usr_pct %"
+    draw_line+="$(awk -v z="$usr_noise" 'BEGIN { if (z > 2) printf " (the runs without a terminal differ by %d %%)", z }')"
     draw_line+="; $((term_bytes / n)) bytes sent to the terminal per return ($term_bytes in all)"
   else
     draw_line="drawing: the terminal run did not finish"
