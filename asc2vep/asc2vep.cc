@@ -273,8 +273,7 @@ bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::Repo
   if (!e.has_asc || !(read_from == e.asc)) return refuse(std::string(kReplaced));
   // Same file, other bytes: written over with its date put back, or its
   // data never reached the disk before a crash (phase 2 does not sync it).
-  if (e.has_asc_sum &&
-      handover::Checksum(std::string_view(reinterpret_cast<const char*>(asc_.data()), asc_.size())) != e.asc_sum)
+  if (e.has_asc_sum && handover::Checksum({asc_.data(), asc_.size()}) != e.asc_sum)
     return refuse("the Asc file does not hold what phase 2 wrote (changed since, or lost in a crash)");
   return true;
 }

@@ -25,6 +25,7 @@
 // written by a phase 2 that synced each Asc file) is read with no checksum.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ inline constexpr std::string_view kPhase2RecordName = "Transfer.ph2";
 // FNV-1a, 64 bits, of `bytes`, continued from `hash`.
 inline constexpr uint64_t kChecksumStart = 14695981039346656037ull;
 uint64_t Checksum(std::string_view bytes, uint64_t hash = kChecksumStart);
+inline uint64_t Checksum(std::span<const uint8_t> bytes, uint64_t hash = kChecksumStart) {
+  return Checksum(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), hash);
+}
 
 // Fingerprint of a transfer list's bytes (their Checksum and the size).
 struct ListStamp {

@@ -344,8 +344,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->has_asc = platform_.dos.Identify(asc_path, &e->asc) == host::dos_error::kOk;
     // Stands for a sync of the Asc file: phase 3 checks its bytes by it.
     e->has_asc_sum = e->has_asc;
-    e->asc_sum = handover::Checksum(
-        std::string_view(reinterpret_cast<const char*>(image_.data()), handover::AscImage::size()));
+    e->asc_sum = handover::Checksum({image_.data(), image_.size()});
     auto named = [](const std::vector<AccountedValue>& from, std::vector<handover::NamedValue>* to) {
       for (const AccountedValue& v : from) to->push_back({v.form_name, v.copy, v.line, v.line_name, v.value});
     };
