@@ -18,8 +18,9 @@
 #   - drawing: the programs' own processor time (their rusage, from
 #     /usr/bin/time inside the pane) in a terminal (tmux) against without
 #     one, median of ZV_BENCH_PAIRS alternating pairs, both pinned to one
-#     processor (taskset), the user time alone beside it, and the bytes
-#     sent to the terminal per return.
+#     processor (taskset), the median of the pairs' own differences and
+#     the user time alone beside it, and the bytes sent to the terminal
+#     per return.
 # The work files live on the disk of the build folder (never tmpfs, where
 # a sync costs nothing); ZV_BENCH_DIR names another folder.
 #   bench/run.sh [BIN]    BIN: program folder (default build/bin)
@@ -357,6 +358,12 @@ if command -v tmux >/dev/null; then
     ut="$(median "${usr_term[@]}")"
     un="$(median "${usr_head[@]}")"
     draw_pct="$(calc '%.1f' "100 * ($ct - $cn) / $cn")"
+    # Paired: each pair's own difference, then the median of those (the
+    # load a pair meets is shared by both of its runs).
+    pair_pct=()
+    for ((k = 0; k < ${#cpu_term[@]}; k++)); do
+      pair_pct+=("$(calc '%.2f' "(${cpu_head[$k]} > 0 ? 100 * (${cpu_term[$k]} - ${cpu_head[$k]}) / ${cpu_head[$k]} : 0)")")
+    done
     usr_pct="$(calc '%.1f' "($un > 0 ? 100 * ($ut - $un) / $un : 0)")"
     where="$( ((${#pin[@]})) && echo "both pinned to processor $cpu" || echo "not pinned (no taskset)")"
     draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one, alternately, $where (runs $(spread "${cpu_head[@]}") s): $draw_pct %"
@@ -365,6 +372,7 @@ if command -v tmux >/dev/null; then
       if (z > 2) printf " (target at most 2 %%: not resolved, the runs without a terminal alone differ by %d %%)", z
       else if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2
       else printf " (target at most 2 %%: met)" }')"
+    draw_line+="; paired, the median of each pair's own difference $(calc '%.1f' "$(median "${pair_pct[@]}")") % (pairs $(spread "${pair_pct[@]}") %)"
     usr_noise="$(noise_pct "$(spread "${usr_head[@]}")" "$un")"
     draw_line+="; user time alone $ut s (runs $(spread "${usr_term[@]}") s) against $un s (runs $(spread "${usr_head[@]}") s): $usr_pct %"
     draw_line+="$(awk -v z="$usr_noise" 'BEGIN { if (z > 2) printf " (the runs without a terminal differ by %d %%)", z }')"
