@@ -288,7 +288,7 @@ TEST_F(Asc2VepTest, TheMarkerIsPutInPlaceOnceARunAndPutBackWhenItWentMeanwhile) 
   } const cases[] = {{"", 1}, {"33333333.3PR", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.remove_at);
-    WriteBytes(dir_ / "Transfer.OK", "the marker of an earlier run");
+    testsupport::WriteFile(dir_ / "Transfer.OK", "the marker of an earlier run");
     for (int i = 1; i <= 3; ++i) {
       const std::string d(1, static_cast<char>('0' + i));
       WriteAsc("OUT\\" + std::string(8, d[0]) + "." + d + "AS", SampleAsc(i));
@@ -300,7 +300,7 @@ TEST_F(Asc2VepTest, TheMarkerIsPutInPlaceOnceARunAndPutBackWhenItWentMeanwhile) 
     dos_ = nullptr;
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(dos.placed, c.placed);
-    EXPECT_EQ(ReadBytes(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
   }
 }
 
