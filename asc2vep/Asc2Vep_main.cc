@@ -1,13 +1,13 @@
 // Asc2Vep: phase 3 of the transfer, started by Zub2Asc with the transfer
 // parameter as its only argument.
 #include "asc2vep/asc2vep.h"
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 #include "host/platform.h"
 #include "handover/phaseusage.h"
 
 int main(int argc, char** argv) {
   if (int code = host::AnswerInfoRequest(argc, argv, handover::kAsc2VepInfo); code >= 0) return code;
   return host::RunProgram(argc, argv, [](host::Platform& platform) {
-    asc2vep::RunAsc2Vep(platform, asc2vep::Phase3FormUnits(platform));
+    asc2vep::RunAsc2Vep(platform, calc::Phase3FormUnits(platform));
   });
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "asc2vep/mapping.h"
-#include "asc2vep/settle.h"
+#include "calc/settle.h"
 #include "handover/precheck.h"
 #include "handover/record.h"
 #include "handover/report.h"
@@ -348,7 +348,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
         if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, Mapping::TextOf(asc_, m));
     }
     bool settled = false;
-    RecalcUntilSettled(fields_, kMaxRecalcPasses, &settled);
+    calc::RecalcUntilSettled(fields_, calc::kMaxRecalcPasses, &settled);
     // Line 117 is computed from the status marks the transfer wrote.
     row->filing_status = std::to_string(fields_.Get_Long(1, 1, 117));
     row->agi = fields_.Get_Long(1, 1, 58);

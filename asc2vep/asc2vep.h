@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc/calcunits.h"
 #include "console/msgbox.h"
 #include "console/pause.h"
 #include "host/platform.h"
@@ -48,12 +49,9 @@ inline const std::string_view kSystemFormsFile =
 inline constexpr std::string_view kMarkerFile = "Transfer.OK";
 inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished !!";
 
-// Called once the tax data units stand, before the first file is opened,
-// to register the form calculation units with the field access. The units
-// report through the program's own pause device and message boxes, so that
-// their boxes join the program's one window stack.
-using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields, console::PauseDevice& pause,
-                                         console::MessageBoxes& boxes)>;
+// Registers the form calculation units once the tax data units stand
+// (calc/calcunits.h).
+using calc::FormUnitsHook;
 
 // Runs the phase-3 main sequence on a platform (a terminal, or a test's
 // screen, keys and directory). Ends by returning (exit code 0) or by a

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "asc2vep/calcunits.h"
 #include "asc2vep/mapping.h"
-#include "asc2vep/msgu.h"
+#include "calc/calcunits.h"
+#include "calc/msgu.h"
 #include "console/attributes.h"
 #include "console/video.h"
 #include "fuzz/fuzz_support.h"
@@ -23,13 +23,6 @@
 namespace {
 
 constexpr console::Edition kVep = console::Edition::kVep;
-
-// The message store of phase 3 has no message file; its stop ends the run.
-class NoMessages : public asc2vep::MessageConsole {
- public:
-  void Pause(std::string_view) override {}
-  uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
-};
 
 class Writer : public asc2vep::ReturnWriter {
  public:
@@ -78,17 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console::Attributes attributes(kVep, true);
   asc2vep::TransferBox box(video, attributes);
 
-  NoMessages no_messages;
+  // The message store of phase 3 has no message file; its stop ends the run.
+  calc::RecordingMessages no_messages;
   host::Runtime message_runtime;
   message_runtime.CaptureOutput(true);
-  asc2vep::MsgU messages(no_messages, message_runtime);
+  calc::MsgU messages(no_messages, message_runtime);
   const std::string sys = fuzz::ScratchFile("ASCSYS.DAT");
   const fuzz::Bytes sys_bytes = fuzz::ProgramFileBytes(kVep, "SysFrm.pr0");
   fuzz::FieldMap written;
   {
     tools::TaxDataSession s(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
     fuzz::Check(s.Open(&error), "the generated dictionary opens");
-    asc2vep::RegisterFormUnits(s.fields(), messages);
+    calc::RegisterFormUnits(s.fields(), messages);
     fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(sys_bytes.data()), sys_bytes.size()));
     fuzz::Check(s.OpenFile(sys, 1, &error), "the system forms open");
     fuzz::Check(s.OpenFile(ret, 0, &error), "a new return is created");
@@ -104,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tools::TaxDataSession again(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
   fuzz::Check(again.Open(&error), "the generated dictionary opens");
-  asc2vep::RegisterFormUnits(again.fields(), messages);
+  calc::RegisterFormUnits(again.fields(), messages);
   fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(sys_bytes.data()), sys_bytes.size()));
   fuzz::Check(again.OpenFile(sys, 1, &error), "the system forms open");
   try {

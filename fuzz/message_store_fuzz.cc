@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "asc2vep/msgu.h"
+#include "calc/msgu.h"
 #include "fuzz/fuzz_support.h"
 #include "host/runtime.h"
 #include "taxdata/blockstore.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-class TakeAllLines : public asc2vep::MessageConsole {
+class TakeAllLines : public calc::MessageConsole {
  public:
   void Pause(std::string_view) override {}
   uint8_t PlaceBox(const console::LineSupplier& lines, int n, uint8_t, uint8_t) override {
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int h = store.BS_Open(file);
   fuzz::Check(h >= 0, "the message file opens");
   TakeAllLines console;
-  asc2vep::MsgU messages(console, runtime);
+  calc::MsgU messages(console, runtime);
   messages.Attach(store, h, 0, bytes(0), bytes(1), compressed_cap, line_cap);
-  for (int number = 0; number <= asc2vep::MsgU::kMessages; ++number) {
+  for (int number = 0; number <= calc::MsgU::kMessages; ++number) {
     try {
       messages.ShowMessage(static_cast<uint16_t>(number), "Title", 3, 2);
     } catch (const host::ProgramExit& e) {

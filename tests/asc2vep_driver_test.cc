@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "asc2vep/asc2vep.h"
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 #include "asc2vep/mapping.h"
 #include "host/bytes.h"
 #include "host/display.h"
@@ -179,7 +179,7 @@ class Asc2VepTest : public ::testing::Test {
     host::Platform platform{screen, display, watch, dos_ ? *dos_ : host::HostDos(), runtime, args};
     Result r;
     try {
-      asc2vep::RunAsc2Vep(platform, form_units ? asc2vep::Phase3FormUnits(platform)
+      asc2vep::RunAsc2Vep(platform, form_units ? calc::Phase3FormUnits(platform)
                                                : asc2vep::FormUnitsHook());
     } catch (const host::ProgramExit& e) {
       r.code = e.code;

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "asc2vep/asc2vep.h"
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
+#include "calc/msgu.h"
 #include "host/display.h"
 #include "host/dos.h"
 #include "host/keys.h"
@@ -120,7 +121,7 @@ class CalcTransferTest : public ::testing::Test {
     host::Platform p{screen, display, keys, dos_, runtime, {parameter}};
     int code = 0;
     try {
-      asc2vep::RunAsc2Vep(p, asc2vep::Phase3FormUnits(p));
+      asc2vep::RunAsc2Vep(p, calc::Phase3FormUnits(p));
     } catch (const host::ProgramExit& e) {
       code = e.code;
     }
@@ -292,12 +293,9 @@ TEST_F(CalcTransferTest, TheUnitsSettleWhereTheListingDoes) {
     tools::TaxDataSession session(console::Edition::kVep, dos_, (root_ / "vep").string());
     std::string error;
     ASSERT_TRUE(session.Open(&error)) << error;
-    struct Quiet : asc2vep::MessageConsole {
-      void Pause(std::string_view) override {}
-      uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
-    } quiet;
-    asc2vep::MsgU messages(quiet, session.runtime());
-    asc2vep::RegisterFormUnits(session.fields(), messages);
+    calc::RecordingMessages quiet;
+    calc::MsgU messages(quiet, session.runtime());
+    calc::RegisterFormUnits(session.fields(), messages);
     tools::ScratchDir scratch;
     const std::string copy = (fs::path(scratch.path()) / names_[i]).string();
     fs::copy_file(VepReturn(i), copy);

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "asc2vep/calcunits.h"
-#include "asc2vep/mapping.h"
-#include "asc2vep/msgu.h"
+#include "calc/calcunits.h"
+#include "calc/msgu.h"
+#include "handover/ascfile.h"
+#include "handover/mappingtable.h"
 #include "host/dos.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "tools/scratchdir.h"
-#include "handover/ascfile.h"
 
 namespace tools {
 namespace {
@@ -53,40 +53,28 @@ TEST(FitTest, ZubFormsSuitTheAscFields) {
 
 TEST(FitTest, VepLinesTakeTheMappedValues) {
   const FixtureDictionary& d = VepDictionary();
-  ASSERT_EQ(asc2vep::MappingTable().size(), 117u);
-  for (const asc2vep::MapEntry& e : asc2vep::MappingTable()) {
+  ASSERT_EQ(handover::MappingTable().size(), 117u);
+  for (const handover::MapEntry& e : handover::MappingTable()) {
     SCOPED_TRACE("form " + std::to_string(e.form) + " line " + std::to_string(e.line));
     int form = e.form, line = e.line, bf, bl;
     if (d.BaseField(form, line, &bf, &bl)) form = bf, line = bl;
     const FixtureItem& it = d.Item(form, line);
     switch (e.kind) {
-      case asc2vep::MapKind::kText:
+      case handover::MapKind::kText:
         EXPECT_EQ(it.kind, ValueKind::kText);
         EXPECT_GE(it.width, e.capacity + 1);
         break;
-      case asc2vep::MapKind::kMark:
+      case handover::MapKind::kMark:
         EXPECT_EQ(it.kind, ValueKind::kMark);
         EXPECT_EQ(it.width, 1);
         break;
-      case asc2vep::MapKind::kAmount:
+      case handover::MapKind::kAmount:
         EXPECT_EQ(it.kind, ValueKind::kAmount);
         EXPECT_EQ(it.width, 4);
         break;
     }
   }
 }
-
-// A message console that records what the message store shows.
-class RecordingMessages : public asc2vep::MessageConsole {
- public:
-  void Pause(std::string_view line) override { pauses.emplace_back(line); }
-  uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override {
-    ++boxes;
-    return 0;
-  }
-  std::vector<std::string> pauses;
-  int boxes = 0;
-};
 
 // The VEP installation with the real form calculations: a new return, the
 // 117 mapped lines written, then every rule line of every return form
@@ -100,9 +88,9 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
   std::string error;
   ASSERT_EQ(WriteFiles(host::HostDos(), vep, VepProgramFiles(), &error), 0) << error;
   TaxDataSession s(console::Edition::kVep, host::HostDos(), vep);
-  RecordingMessages messages;
-  asc2vep::MsgU msgu(messages, s.runtime());
-  asc2vep::RegisterFormUnits(s.fields(), msgu);
+  calc::RecordingMessages messages;
+  calc::MsgU msgu(messages, s.runtime());
+  calc::RegisterFormUnits(s.fields(), msgu);
   ASSERT_TRUE(s.Open(&error)) << error;
   ASSERT_TRUE(s.OpenFile(vep + "/SysFrm.pr0", 1, &error)) << error;
   const std::string path = root.path() + "/12345678.1PR";
@@ -110,12 +98,12 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
   taxdata::FieldAccess& f = s.fields();
   EXPECT_EQ(f.Get_Long(1, 1, 6), 1);  // initial calculation of a new return
   int n = 0;
-  for (const asc2vep::MapEntry& e : asc2vep::MappingTable()) {
+  for (const handover::MapEntry& e : handover::MappingTable()) {
     ++n;
     switch (e.kind) {
-      case asc2vep::MapKind::kText: f.Put_Text(e.form, 1, e.line, "KOLT" + std::to_string(n)); break;
-      case asc2vep::MapKind::kMark: f.Put_Mark(e.form, 1, e.line, n % 3 ? 'X' : ' '); break;
-      case asc2vep::MapKind::kAmount: f.Put_Long(e.form, 1, e.line, 1000 + 37 * n); break;
+      case handover::MapKind::kText: f.Put_Text(e.form, 1, e.line, "KOLT" + std::to_string(n)); break;
+      case handover::MapKind::kMark: f.Put_Mark(e.form, 1, e.line, n % 3 ? 'X' : ' '); break;
+      case handover::MapKind::kAmount: f.Put_Long(e.form, 1, e.line, 1000 + 37 * n); break;
     }
   }
   f.Put_Mark(1, 1, 1, ' ');  // one filing status: married filing jointly
@@ -131,7 +119,7 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
       for (int line = 1; line <= static_cast<int>(d.Form(form).items.size()); ++line) f.Run_FormCalc(1, form, 1, line);
   EXPECT_TRUE(s.console().pauses.empty()) << s.console().pauses.front();
   EXPECT_TRUE(messages.pauses.empty());
-  EXPECT_EQ(messages.boxes, 0);
+  EXPECT_TRUE(messages.boxes.empty());
   // The rules saw their inputs: links and cross-form reads.
   EXPECT_EQ(f.Get_Long(1, 1, 117), 2);
   EXPECT_EQ(f.Get_Long(6, 1, 14), 2);  // linked to form 1 line 117

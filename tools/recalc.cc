@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "asc2vep/calcunits.h"
-#include "asc2vep/msgu.h"
+#include "calc/calcunits.h"
+#include "calc/msgu.h"
 #include "console/strings.h"
 #include "tools/fixture.h"
 
@@ -59,15 +59,6 @@ bool Exists(host::Dos& dos, std::string_view path) {
   return dos.GetAttr(path, &attr) == 0 && (attr & host::dos_attr::kDirectory) == 0;
 }
 
-// The message store of the tool: no message file, as in phase 3; its stop
-// line is kept for the error report.
-class RecordingMessages : public asc2vep::MessageConsole {
- public:
-  void Pause(std::string_view line) override { lines.emplace_back(line); }
-  uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
-  std::vector<std::string> lines;
-};
-
 }  // namespace
 
 bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view file,
@@ -98,15 +89,17 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
   if (with_system && !Copy(dos, sys_file, sys_copy, error)) return false;
 
   if (!session.Open(error)) return false;
-  RecordingMessages console;
-  asc2vep::MsgU messages(console, session.runtime());
-  asc2vep::RegisterFormUnits(session.fields(), messages);
+  // No message file, as in phase 3; the store's stop line is kept for the
+  // error report.
+  calc::RecordingMessages console;
+  calc::MsgU messages(console, session.runtime());
+  calc::RegisterFormUnits(session.fields(), messages);
 
   // Opening a return already runs the system form's calculations; a stop
   // of the message store there or in the pass is reported as such.
   auto stopped = [&](int code) {
     *error = "the form calculations stopped (exit code " + std::to_string(code) + ")";
-    for (const std::string& l : console.lines) *error += ": " + l;
+    for (const std::string& l : console.pauses) *error += ": " + l;
     return false;
   };
   std::string why;
@@ -116,7 +109,7 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
   }
   const int mode = system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
   if (!session.OpenFile(copy, mode, &why)) {
-    if (!console.lines.empty()) return stopped(session.runtime().exit_code());
+    if (!console.pauses.empty()) return stopped(session.runtime().exit_code());
     *error = std::string(file) + " is not a VEP tax data file for this dictionary (" + why + ")";
     return false;
   }

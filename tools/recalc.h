@@ -12,17 +12,17 @@
 #include <string>
 #include <string_view>
 
-#include "asc2vep/settle.h"
+#include "calc/settle.h"
 #include "host/dos.h"
 #include "taxdata/fieldaccess.h"
 #include "tools/dump.h"
 
 namespace tools {
 
-// The passes until the values settle are the phases' own (asc2vep/settle.h).
-using asc2vep::kMaxRecalcPasses;
-using asc2vep::RecalcUntilSettled;
-using asc2vep::RunFullPass;
+// The passes until the values settle are the phases' own (calc/settle.h).
+using calc::kMaxRecalcPasses;
+using calc::RecalcUntilSettled;
+using calc::RunFullPass;
 
 // As DumpTaxFile, after recalculating a private copy until it settles (a
 // note says so when it has not settled after kMaxRecalcPasses). A ZUB file

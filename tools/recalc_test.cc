@@ -7,8 +7,8 @@
 #include <iterator>
 #include <map>
 
-#include "asc2vep/calcunits.h"
-#include "asc2vep/msgu.h"
+#include "calc/calcunits.h"
+#include "calc/msgu.h"
 #include "host/dos.h"
 #include "tools/dump.h"
 #include "tools/fixture.h"
@@ -114,12 +114,9 @@ TEST_F(RecalcTest, PassesRepeatUntilNothingChanges) {
   TaxDataSession session(console::Edition::kVep, dos_, program_.string());
   std::string error;
   ASSERT_TRUE(session.Open(&error)) << error;
-  struct Quiet : asc2vep::MessageConsole {
-    void Pause(std::string_view) override {}
-    uint8_t PlaceBox(const console::LineSupplier&, int, uint8_t, uint8_t) override { return 0; }
-  } quiet;
-  asc2vep::MsgU messages(quiet, session.runtime());
-  asc2vep::RegisterFormUnits(session.fields(), messages);
+  calc::RecordingMessages quiet;
+  calc::MsgU messages(quiet, session.runtime());
+  calc::RegisterFormUnits(session.fields(), messages);
   ScratchDir scratch;
   const std::string copy = JoinPath(scratch.path(), "12345678.1PR");
   WriteBytes(copy, ReadBytes(file_));

@@ -9,7 +9,7 @@
 
 #include "taxdata/fieldaccess.h"
 
-namespace asc2vep {
+namespace calc {
 
 void CalcForm1(taxdata::FieldAccess& fields, int mode, int copy, int line);
 
@@ -18,4 +18,4 @@ void CalcForm1(taxdata::FieldAccess& fields, int mode, int copy, int line);
 // for each of `boxes` ticked age and blindness boxes.
 int32_t StandardDeduction(int32_t status, int32_t boxes);
 
-}  // namespace asc2vep
+}  // namespace calc

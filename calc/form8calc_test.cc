@@ -1,10 +1,10 @@
-#include "asc2vep/form8calc.h"
+#include "calc/form8calc.h"
 
 #include <gtest/gtest.h>
 
-#include "asc2vep/calc_testing.h"
+#include "calc/calc_testing.h"
 
-namespace asc2vep {
+namespace calc {
 namespace {
 
 class Form8 : public testing::CalcBench {
@@ -174,4 +174,4 @@ TEST_F(Form8, DerivedMarksAndSetting) {
 }
 
 }  // namespace
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,11 +1,11 @@
-#include "asc2vep/form1calc.h"
+#include "calc/form1calc.h"
 
 #include <gtest/gtest.h>
 
-#include "asc2vep/calc_testing.h"
+#include "calc/calc_testing.h"
 #include "taxdata/taxcalc.h"
 
-namespace asc2vep {
+namespace calc {
 namespace {
 
 class Form1 : public testing::CalcBench {};
@@ -206,4 +206,4 @@ TEST_F(Form1, FullPassesSingleFiler) {
 }
 
 }  // namespace
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,9 +1,9 @@
-#include "asc2vep/form1calc.h"
+#include "calc/form1calc.h"
 
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 #include "taxdata/taxcalc.h"
 
-namespace asc2vep {
+namespace calc {
 
 namespace {
 
@@ -176,4 +176,4 @@ void CalcForm1(taxdata::FieldAccess& fields, int mode, int copy, int line) {
   }
 }
 
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,13 +1,13 @@
-#include "asc2vep/form2calc.h"
+#include "calc/form2calc.h"
 
 #include <string>
 
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 #include "console/utility.h"
 #include "host/pstring.h"
 #include "taxdata/taxcalc.h"
 
-namespace asc2vep {
+namespace calc {
 
 namespace {
 
@@ -111,4 +111,4 @@ void CalcForm2(taxdata::FieldAccess& fields, int mode, int copy, int line) {
   }
 }
 
-}  // namespace asc2vep
+}  // namespace calc

@@ -8,7 +8,7 @@
 #pragma once
 #include "taxdata/fieldaccess.h"
 
-namespace asc2vep {
+namespace calc {
 
 // One full pass of the registered form calculations over the open files.
 void RunFullPass(taxdata::FieldAccess& fields);
@@ -19,4 +19,4 @@ void RunFullPass(taxdata::FieldAccess& fields);
 inline constexpr int kMaxRecalcPasses = 16;
 int RecalcUntilSettled(taxdata::FieldAccess& fields, int max_passes, bool* settled);
 
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,10 +1,10 @@
-#include "asc2vep/settle.h"
+#include "calc/settle.h"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
-namespace asc2vep {
+namespace calc {
 
 void RunFullPass(taxdata::FieldAccess& fields) {
   taxdata::Dictionary& dict = fields.dictionary();
@@ -61,4 +61,4 @@ int RecalcUntilSettled(taxdata::FieldAccess& fields, int max_passes, bool* settl
   return passes;
 }
 
-}  // namespace asc2vep
+}  // namespace calc

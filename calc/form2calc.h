@@ -8,7 +8,7 @@
 
 #include "taxdata/fieldaccess.h"
 
-namespace asc2vep {
+namespace calc {
 
 void CalcForm2(taxdata::FieldAccess& fields, int mode, int copy, int line);
 
@@ -17,4 +17,4 @@ void CalcForm2(taxdata::FieldAccess& fields, int mode, int copy, int line);
 // for anything else (and for a value outside 32 bits).
 bool TextToLong(std::string_view text, int32_t* value);
 
-}  // namespace asc2vep
+}  // namespace calc

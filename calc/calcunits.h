@@ -8,17 +8,19 @@
 // forms 3 to 7; forms 1, 2 and 8 have units of their own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "asc2vep/asc2vep.h"
-#include "asc2vep/msgu.h"
+#include "calc/msgu.h"
+#include "console/msgbox.h"
+#include "console/pause.h"
 #include "host/platform.h"
 #include "host/real6.h"
 #include "taxdata/fieldaccess.h"
 
-namespace asc2vep {
+namespace calc {
 
 // 32-bit additions and subtractions wrap, as the forms' amounts do.
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -68,10 +70,16 @@ int MarginalRate(int32_t amount, int32_t status);
 // by form 8) must outlive the registration.
 void RegisterFormUnits(taxdata::FieldAccess& fields, MsgU& messages);
 
-// The phase-3 program's form units: RunAsc2Vep(platform,
-// Phase3FormUnits(platform)). Their message store has no message file; its
+// Called by a program once its tax data units stand, before the first file
+// is opened, to register the form calculation units with the field access.
+// The units report through the program's own pause device and message
+// boxes, so that their boxes join the program's one window stack.
+using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields, console::PauseDevice& pause,
+                                         console::MessageBoxes& boxes)>;
+
+// The form units of the phase-3 program, as its hook. Their message store has no message file; its
 // stop shows its line in the program's own pause box (given to the hook)
 // and ends the program through the platform's run time.
 FormUnitsHook Phase3FormUnits(host::Platform& platform);
 
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,7 +1,7 @@
 // Test support for the form calculation units (header only, used by the
 // *_test.cc files of this folder): the VEP forms 1 to 8 with the line
 // counts, widths, links and initial calculations the form rules need, a
-// message console that records what the message store shows, and a bench
+// message file to attach to the message store, and a bench
 // that opens the system-forms file and a new return with the units
 // registered.
 #pragma once
@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "asc2vep/calcunits.h"
-#include "asc2vep/msgu.h"
+#include "calc/calcunits.h"
+#include "calc/msgu.h"
 #include "host/bytes.h"
 #include "host/pstring.h"
 #include "taxdata/splay.h"
 #include "testsupport/taxunits.h"
 
-namespace asc2vep::testing {
+namespace calc::testing {
 
 struct Width {
   int line;
@@ -73,22 +73,6 @@ inline testsupport::DictionaryLayout VepForms() {
   s.taxint = {{6, 1}, {77, 3}, {6, 4}, {3, 5}, {1, 7}, {17, 7}, {40, 8}};
   return s;
 }
-
-class RecordingMessages : public MessageConsole {
- public:
-  void Pause(std::string_view line) override { pauses.emplace_back(line); }
-  uint8_t PlaceBox(const console::LineSupplier& lines, int n, uint8_t prompt_kind,
-                   uint8_t colour_kind) override {
-    std::vector<std::string> box;
-    for (int i = 0; i <= n; ++i) box.push_back(lines(i));
-    boxes.push_back(box);
-    prompts.push_back({prompt_kind, colour_kind});
-    return 1;
-  }
-  std::vector<std::string> pauses;
-  std::vector<std::vector<std::string>> boxes;
-  std::vector<std::pair<int, int>> prompts;
-};
 
 // Attaches a message file "MSG.PR0" holding one message: 10 filler bytes,
 // then the compressed text of `lines` (81-byte records) at base 4 +
@@ -156,4 +140,4 @@ class CalcBench : public ::testing::Test {
   MsgU messages_{console_, u_.runtime};
 };
 
-}  // namespace asc2vep::testing
+}  // namespace calc::testing

@@ -1,9 +1,20 @@
-#include "asc2vep/msgu.h"
+#include "calc/msgu.h"
 
 #include "host/bytes.h"
 #include "host/pstring.h"
 
-namespace asc2vep {
+namespace calc {
+
+void RecordingMessages::Pause(std::string_view line) { pauses.emplace_back(line); }
+
+uint8_t RecordingMessages::PlaceBox(const console::LineSupplier& lines, int n, uint8_t prompt_kind,
+                                    uint8_t colour_kind) {
+  std::vector<std::string> box;
+  for (int i = 0; i <= n; ++i) box.push_back(lines(i));
+  boxes.push_back(std::move(box));
+  prompts.emplace_back(prompt_kind, colour_kind);
+  return 1;
+}
 
 MsgU::MsgU(MessageConsole& console, host::Runtime& runtime)
     : console_(console), runtime_(runtime), numbers_(kMessages * kEntrySize, 0) {}
@@ -64,4 +75,4 @@ void MsgU::ShowError(uint16_t number) {
   ShowMessage(number, kErrorTitle, console::kPromptAnyKey, console::kColourError);
 }
 
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,12 +1,12 @@
-#include "asc2vep/form2calc.h"
+#include "calc/form2calc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "asc2vep/calc_testing.h"
+#include "calc/calc_testing.h"
 
-namespace asc2vep {
+namespace calc {
 namespace {
 
 class Form2 : public testing::CalcBench {
@@ -109,4 +109,4 @@ TEST_F(Form2, NamesPresent) {
 }
 
 }  // namespace
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,4 +1,4 @@
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "asc2vep/calc_testing.h"
+#include "calc/calc_testing.h"
 #include "console/attributes.h"
 #include "console/keyboard.h"
 #include "console/msgbox.h"
@@ -19,7 +19,7 @@
 #include "host/screen.h"
 #include "taxdata/taxcalc.h"
 
-namespace asc2vep {
+namespace calc {
 namespace {
 
 class SmallForms : public testing::CalcBench {};
@@ -233,4 +233,4 @@ TEST(Phase3FormUnitsTest, TheStopShowsItsPauseBoxInTheProgramsWindowStack) {
 }
 
 }  // namespace
-}  // namespace asc2vep
+}  // namespace calc

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "asc2vep/msgu.h"
+#include "calc/msgu.h"
 #include "taxdata/fieldaccess.h"
 
-namespace asc2vep {
+namespace calc {
 
 // Message shown when a typed control code had to be cleaned.
 inline constexpr int kBadHexCodeMessage = 277;
@@ -26,4 +26,4 @@ std::string HexToBytes(std::string_view text);
 // true when anything was removed.
 std::string CleanHex(std::string_view text, bool* changed);
 
-}  // namespace asc2vep
+}  // namespace calc

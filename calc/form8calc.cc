@@ -1,13 +1,13 @@
-#include "asc2vep/form8calc.h"
+#include "calc/form8calc.h"
 
 #include <array>
 
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 #include "console/strings.h"
 #include "console/utility.h"
 #include "taxdata/taxcalc.h"
 
-namespace asc2vep {
+namespace calc {
 
 namespace {
 
@@ -149,4 +149,4 @@ void CalcForm8(taxdata::FieldAccess& fields, MsgU& messages, int mode, int copy,
   }
 }
 
-}  // namespace asc2vep
+}  // namespace calc

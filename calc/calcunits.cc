@@ -1,16 +1,16 @@
-#include "asc2vep/calcunits.h"
+#include "calc/calcunits.h"
 
 #include <cstdlib>
 
-#include "asc2vep/form1calc.h"
-#include "asc2vep/form2calc.h"
-#include "asc2vep/form8calc.h"
+#include "calc/form1calc.h"
+#include "calc/form2calc.h"
+#include "calc/form8calc.h"
 #include "console/msgbox.h"
 #include "console/pause.h"
 #include "console/utility.h"
 #include "taxdata/taxcalc.h"
 
-namespace asc2vep {
+namespace calc {
 
 namespace {
 constexpr int kForm1 = 1;
@@ -145,4 +145,4 @@ FormUnitsHook Phase3FormUnits(host::Platform& platform) {
   };
 }
 
-}  // namespace asc2vep
+}  // namespace calc

@@ -1,10 +1,10 @@
-#include "asc2vep/msgu.h"
+#include "calc/msgu.h"
 
 #include <gtest/gtest.h>
 
-#include "asc2vep/calc_testing.h"
+#include "calc/calc_testing.h"
 
-namespace asc2vep {
+namespace calc {
 namespace {
 
 class MsgUTest : public ::testing::Test {
@@ -17,7 +17,7 @@ class MsgUTest : public ::testing::Test {
   }
 
   testsupport::TaxUnits u_{testing::VepForms()};
-  testing::RecordingMessages console_;
+  RecordingMessages console_;
   MsgU messages_{console_, u_.runtime};
 };
 
@@ -66,4 +66,4 @@ TEST_F(MsgUTest, NumbersOutsideTheTableShowAnEmptyBox) {
 }
 
 }  // namespace
-}  // namespace asc2vep
+}  // namespace calc

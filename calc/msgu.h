@@ -5,11 +5,14 @@
 // the lines as a centred message box. Phase 3 attaches no message file:
 // both buffers have no room, so a request ends the program with the stop
 // "Compressed text too big in MsgU!" (exit code 1) after the pause box.
-// Owns the store's tables, its two buffers and the coder that expands.
+// Owns the store's tables, its two buffers and the coder that expands, and
+// the consoles a store shows through: a program's console units, or one
+// that records.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/msgbox.h"
@@ -18,7 +21,7 @@
 #include "taxdata/blockstore.h"
 #include "taxdata/splay.h"
 
-namespace asc2vep {
+namespace calc {
 
 // What the store needs of the console: the pause device and the placement
 // of a box of lines 0..n.
@@ -43,6 +46,21 @@ class ConsoleMessages : public MessageConsole {
  private:
   console::PauseDevice& pause_;
   console::MessageBoxes& boxes_;
+};
+
+// A console that keeps what the store shows instead of showing it: the
+// pause lines (the store's stop), the lines of each box and its prompt and
+// colour kinds; every box answers 1. For `taxdump --recalc`, which
+// reports a stop as its error, and for the tests.
+class RecordingMessages : public MessageConsole {
+ public:
+  void Pause(std::string_view line) override;
+  uint8_t PlaceBox(const console::LineSupplier& lines, int n, uint8_t prompt_kind,
+                   uint8_t colour_kind) override;
+
+  std::vector<std::string> pauses;
+  std::vector<std::vector<std::string>> boxes;
+  std::vector<std::pair<int, int>> prompts;  // prompt kind, colour kind
 };
 
 class MsgU {
@@ -89,4 +107,4 @@ class MsgU {
   taxdata::SplayCoder coder_;
 };
 
-}  // namespace asc2vep
+}  // namespace calc
