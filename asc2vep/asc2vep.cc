@@ -103,7 +103,7 @@ class Program {
         fields_(kVep, dictionary_, store_, recalc_, platform.dos),
         options_(kVep, platform.dos, platform.runtime, files_, search_, attributes_, platform.args,
                  platform.screen.colour),
-        box_(video_, attributes_, &platform.display),
+        box_(video_, attributes_, console::ProgressBox::Fill::kCell, &platform.display),
         writer_(fields_),
         mapping_(writer_, box_) {
     if (form_units) form_units(fields_, pause_, boxes_);
@@ -159,7 +159,7 @@ class Program {
   taxdata::ReturnStore store_;
   taxdata::FieldAccess fields_;
   console::DisplayOptions options_;
-  TransferBox box_;
+  console::ProgressBox box_;
   FieldWriter writer_;
   Mapping mapping_;
 
@@ -282,7 +282,7 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
                              handover::ReportRow* row) {
   const std::string return_path = ReturnPathOf(target_, name);
   const std::string title = TransferTitle(name);
-  box_.ShowTransferBox(true, false, title, 0);
+  box_.Open(title);
   row->outcome = handover::Outcome::kFailed;
   if (fields_.Open_TD(return_path, taxdata::kReturnMode)) {
     mapping_.MapAscRecord(asc_, name);
@@ -316,7 +316,7 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
     row->reason = "the target disk is full (DOS error 101)";
     stop_reason_ = "the target disk is full";
   }
-  box_.ShowTransferBox(false, false, title, 0);
+  box_.Close();
   p_.display.MaybeFlush();
 }
 

@@ -5,7 +5,6 @@
 #include "console/paths.h"
 #include "console/strings.h"
 #include "host/bytes.h"
-#include "host/display.h"
 #include "host/pstring.h"
 
 namespace asc2vep {
@@ -14,34 +13,6 @@ namespace asc2vep {
 
 std::string TransferTitle(std::string_view list_line) {
   return "Transferring " + console::FileNamePart(list_line);
-}
-
-TransferBox::TransferBox(console::Video& video, const console::Attributes& attributes,
-                         host::Display* display)
-    : video_(video), attributes_(attributes), display_(display) {}
-
-void TransferBox::ShowTransferBox(bool open, bool step, std::string_view title, int cell) {
-  const console::AttributeSet set = attributes_.AttributeGroup(console::kGroupProgress);
-  if (!open && !step) {
-    video_.CloseWindow();
-    return;
-  }
-  if (open) {
-    video_.OpenWindow(kLeft, kTop, kWidth, kHeight, set[0], console::kStyleFrameShadow);
-    std::string t(title);
-    console::CentreText(t, ' ', kTitleWidth);  // a longer title stays whole
-    video_.WriteAt(t, kTitleColumn, kTop, set);
-    std::string top = "\xDA" + std::string(22, '\xC4') + "\xBF";
-    std::string mid = "\xB3" + std::string(22, ' ') + "\xB3";
-    std::string bottom = "\xC0" + std::string(22, '\xC4') + "\xD9";
-    video_.WriteAt(top, kBarColumn, kBarRow - 1, set);
-    video_.WriteAt(mid, kBarColumn, kBarRow, set);
-    video_.WriteAt(bottom, kBarColumn, kBarRow + 1, set);
-  }
-  if (step) {
-    video_.WriteAt(std::string_view("\xB1", 1), kBarColumn + 1 + cell, kBarRow, set);
-    if (display_ != nullptr) display_->MaybeFlush();
-  }
 }
 
 // ---- The mapping ---------------------------------------------------------
@@ -90,13 +61,12 @@ void Mapping::StampHeader(const handover::AscImage& asc) {
 
 void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view list_line) {
   StampHeader(asc);
-  const std::string title = TransferTitle(list_line);
-  box_.ShowTransferBox(false, true, title, 1);
+  box_.Step(1);
   int shown = 1;
   for (const MapEntry& e : MappingTable()) {
     if (e.step != shown) {
       shown = e.step;
-      box_.ShowTransferBox(false, true, title, shown);
+      box_.Step(shown);
     }
     switch (e.kind) {
       case MapKind::kText: writer_.PutText(e.form, e.line, TextOf(asc, e)); break;
@@ -104,7 +74,7 @@ void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view list_
       case MapKind::kAmount: writer_.PutLong(e.form, e.line, AmountOf(asc, e)); break;
     }
   }
-  box_.ShowTransferBox(false, true, title, kProgressSteps);
+  box_.Step(kProgressSteps);
 }
 
 }  // namespace asc2vep

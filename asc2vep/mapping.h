@@ -17,14 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/attributes.h"
-#include "console/video.h"
+#include "console/progressbox.h"
 #include "handover/ascfile.h"
 #include "handover/mappingtable.h"
-
-namespace host {
-class Display;
-}
 
 namespace asc2vep {
 
@@ -65,35 +60,8 @@ class ReturnWriter {
 
 // ---- Transfer status box -------------------------------------------------
 
-// The status box: interior at column 26, row 8, 26 x 4, frame and shadow,
-// in group 4 of the active attribute table; the title centred in 25
-// columns at (27, 8); a bar frame of 24 characters on rows 9..11 from
-// column 27; progress cell n at column 28 + n, row 10.
-class TransferBox {
- public:
-  static constexpr int kLeft = 26, kTop = 8, kWidth = 26, kHeight = 4;
-  static constexpr int kTitleColumn = 27, kTitleWidth = 25;
-  static constexpr int kBarColumn = 27, kBarRow = 10;
-  static constexpr uint8_t kCellChar = 0xB1;
-
-  // display (optional) is brought up to date after each progress cell, at
-  // most every 50 ms, so that the bar is seen moving.
-  TransferBox(console::Video& video, const console::Attributes& attributes,
-              host::Display* display = nullptr);
-  TransferBox(const TransferBox&) = delete;
-  TransferBox& operator=(const TransferBox&) = delete;
-
-  // open false, step false: closes the box (the newest window). open true:
-  // opens the box and draws title and bar frame. step true: writes progress
-  // cell number cell. Both flags may be given; the box is opened first.
-  void ShowTransferBox(bool open, bool step, std::string_view title, int cell);
-
- private:
-  console::Video& video_;
-  const console::Attributes& attributes_;
-  host::Display* display_;
-};
-
+// The box is the progress box of one return (console/progressbox), one
+// cell per step.
 // "Transferring " followed by the file-name part of the list line.
 std::string TransferTitle(std::string_view list_line);
 
@@ -101,7 +69,7 @@ std::string TransferTitle(std::string_view list_line);
 
 class Mapping {
  public:
-  Mapping(ReturnWriter& writer, TransferBox& box) : writer_(writer), box_(box) {}
+  Mapping(ReturnWriter& writer, console::ProgressBox& box) : writer_(writer), box_(box) {}
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
 
@@ -123,7 +91,7 @@ class Mapping {
   void StampHeader(const handover::AscImage& asc);
 
   ReturnWriter& writer_;
-  TransferBox& box_;
+  console::ProgressBox& box_;
 };
 
 }  // namespace asc2vep

@@ -87,7 +87,7 @@ class MappingTest : public ::testing::Test {
       : video_(screen_, runtime_),
         attributes_(console::Edition::kVep, true),
         writer_(screen_),
-        box_(video_, attributes_),
+        box_(video_, attributes_, console::ProgressBox::Fill::kCell),
         mapping_(writer_, box_) {
     for (int y = 0; y < host::Screen::kRows; ++y)
       for (int x = 0; x < host::Screen::kCols; ++x) screen_.Set(x, y, '.', 0x07);
@@ -102,7 +102,7 @@ class MappingTest : public ::testing::Test {
   void SetLong(AscRecordId id, int offset, int32_t v) { host::EncodeI32(Field(id, offset), v); }
 
   void Map(std::string_view line = "12345678.9US") {
-    box_.ShowTransferBox(true, false, TransferTitle(line), 0);
+    box_.Open(TransferTitle(line));
     mapping_.MapAscRecord(asc_, line);
   }
 
@@ -111,7 +111,7 @@ class MappingTest : public ::testing::Test {
   console::Video video_;
   console::Attributes attributes_;
   RecordingWriter writer_;
-  TransferBox box_;
+  console::ProgressBox box_;
   Mapping mapping_;
   AscImage asc_;
 };
@@ -273,29 +273,10 @@ TEST_F(MappingTest, HeaderIsStampedThenMarkedForTheTransfer) {
   }
 }
 
-TEST_F(MappingTest, StatusBoxShowsTitleAndBarAndCloseRestoresTheScreen) {
-  box_.ShowTransferBox(true, false, TransferTitle("C:\\VEP\\12345678.9US"), 0);
-  EXPECT_EQ(video_.WindowCount(), 1);
-  const console::AttributeSet set = attributes_.AttributeGroup(console::kGroupProgress);
-  // "Transferring 12345678.9US" is exactly 25 characters: no padding.
-  EXPECT_EQ(screen_.RowText(8).substr(27, 25), "Transferring 12345678.9US");
-  EXPECT_EQ(screen_.Attr(27, 8), set[0]);
-  EXPECT_EQ(screen_.RowText(9).substr(27, 24), "\xDA" + std::string(22, '\xC4') + "\xBF");
-  EXPECT_EQ(screen_.RowText(10).substr(27, 24), "\xB3" + std::string(22, ' ') + "\xB3");
-  EXPECT_EQ(screen_.RowText(11).substr(27, 24), "\xC0" + std::string(22, '\xC4') + "\xD9");
-  EXPECT_EQ(screen_.Char(25, 7), 0xD5);  // frame around the interior
-  box_.ShowTransferBox(false, true, "", 7);
-  EXPECT_EQ(screen_.Char(35, 10), 0xB1);
-  box_.ShowTransferBox(false, false, "", 0);
-  EXPECT_EQ(video_.WindowCount(), 0);
-  for (int y = 0; y < host::Screen::kRows; ++y)
-    EXPECT_EQ(screen_.RowText(y), std::string(80, '.')) << "row " << y;
-}
-
-TEST_F(MappingTest, ShortTitleIsCentredInTwentyFiveColumns) {
-  box_.ShowTransferBox(true, false, TransferTitle("1234.5US"), 0);
-  // "Transferring 1234.5US" has 21 characters: 2 blanks left, 2 right.
-  EXPECT_EQ(screen_.RowText(8).substr(27, 25), "  Transferring 1234.5US  ");
+// The box's title names the file of the list line, without its folder.
+TEST(TransferTitleTest, NamesTheFileOfTheListLine) {
+  EXPECT_EQ(TransferTitle("C:\\VEP\\12345678.9US"), "Transferring 12345678.9US");
+  EXPECT_EQ(TransferTitle("1234.5US"), "Transferring 1234.5US");
 }
 
 }  // namespace

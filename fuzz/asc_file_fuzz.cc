@@ -12,6 +12,7 @@
 #include "calc/calcunits.h"
 #include "calc/msgu.h"
 #include "console/attributes.h"
+#include "console/progressbox.h"
 #include "console/video.h"
 #include "fuzz/fuzz_support.h"
 #include "host/runtime.h"
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen_runtime.CaptureOutput(true);
   console::Video video(screen, screen_runtime);
   console::Attributes attributes(kVep, true);
-  asc2vep::TransferBox box(video, attributes);
+  console::ProgressBox box(video, attributes, console::ProgressBox::Fill::kCell);
 
   // The message store of phase 3 has no message file; its stop ends the run.
   calc::RecordingMessages no_messages;

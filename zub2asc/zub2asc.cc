@@ -13,6 +13,7 @@
 #include "console/paths.h"
 #include "console/pause.h"
 #include "console/progress.h"
+#include "console/progressbox.h"
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "handover/transferfmt.h"
@@ -28,34 +29,6 @@
 #include "zub2asc/extract.h"
 
 namespace zub2asc {
-
-// ---- Progress window ------------------------------------------------------------
-
-namespace {
-constexpr uint8_t kShade = 0xB1;  // "▒"
-constexpr std::string_view kBarTop =
-    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
-constexpr std::string_view kBarMiddle = "\xB3                      \xB3";
-constexpr std::string_view kBarBottom =
-    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
-}  // namespace
-
-void ProgressWindow::Show(bool open, bool step, std::string_view title, uint8_t step_number) {
-  const console::AttributeSet set = attributes_.AttributeGroup(console::kGroupProgress);
-  if (open) {
-    video_.OpenWindow(26, 8, 26, 4, set[0], console::kStyleFrameShadow);
-    video_.WriteAt(console::CentreCopy(title, 25), 27, 8, set);
-    video_.WriteAt(kBarTop, 27, 9, set);
-    video_.WriteAt(kBarMiddle, 27, 10, set);
-    video_.WriteAt(kBarBottom, 27, 11, set);
-  }
-  if (step) {
-    const std::string shade(1, static_cast<char>(kShade));
-    for (int i = last_step_; i <= step_number; ++i) video_.WriteAt(shade, 28 + i, 10, set);
-    last_step_ = step_number;
-  }
-  if (display_ != nullptr) display_->MaybeFlush();
-}
 
 // ---- The program's units ----------------------------------------------------------
 
@@ -119,7 +92,7 @@ struct Zub2Asc::Units {
         blocks(kEdition, p.dos, p.runtime, port),
         dictionary(kEdition, blocks, port),
         options(kEdition, p.dos, p.runtime, files, search, attributes, p.args, p.screen.colour),
-        progress(video, attributes, &p.display) {}
+        progress(video, attributes, console::ProgressBox::Fill::kFromLastStep, &p.display) {}
 
   console::Video video;
   console::Chain chain;
@@ -142,7 +115,7 @@ struct Zub2Asc::Units {
   // dictionary is open.
   std::optional<ZubAccountant> accountant;
   console::DisplayOptions options;
-  ProgressWindow progress;
+  console::ProgressBox progress;
 };
 
 Zub2Asc::Zub2Asc(host::Platform& platform)
@@ -334,11 +307,11 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->reason = account.reason;
     return;
   }
-  u.progress.Show(true, false, "Transferring " + console::FileNamePart(path), 0);
-  u.progress.Show(false, true, "", 1);
+  u.progress.Open("Transferring " + console::FileNamePart(path));
+  u.progress.Step(1);
   // Opened from the bytes the check read: the return is read once.
   if (u.fields->Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
-    u.progress.Show(false, true, "", 5);
+    u.progress.Step(5);
     const std::string asc_path = WriteAsc(path, target);
     e->outcome = handover::Outcome::kConverted;
     e->has_asc = platform_.dos.Identify(asc_path, &e->asc) == host::dos_error::kOk;
@@ -362,23 +335,25 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->outcome = handover::Outcome::kUnreadable;
     e->reason = "the tax data units could not open it";
   }
-  u.progress.Show(true, true, "", 0);
+  // The next return's box starts from an empty one with an empty title.
+  u.progress.Open("");
+  u.progress.Step(0);
 }
 
 std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
   Units& u = *units_;
   FieldGetters getters(*u.fields);
   Extractor extractor(getters);
-  u.progress.Show(false, true, "", 6);
+  u.progress.Step(6);
   extractor.FillForm1040(image_);
-  u.progress.Show(false, true, "", 8);
+  u.progress.Step(8);
   extractor.FillScheduleA(image_);
-  u.progress.Show(false, true, "", 10);
+  u.progress.Step(10);
   extractor.FillBasic(image_);
   const std::string asc_path =
       std::string(target) + handover::AscNameOf(console::FileNamePart(path));
   handover::WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
-               [&](int step) { u.progress.Show(false, true, "", static_cast<uint8_t>(step)); });
+               [&](int step) { u.progress.Step(step); });
   return asc_path;
 }
 

@@ -34,31 +34,6 @@ inline constexpr std::string_view kLoadingMessage = " \\|Loading data files, One
 inline constexpr std::string_view kNextProgram = "Asc2Vep.Exe";
 inline constexpr std::string_view kListFile = "Transfer.SSN";
 
-// ---- Progress window -----------------------------------------------------------
-
-// The window of one return: a title line and a bar of 22 cells filled up to
-// the current step (column 28 + step, row 10).
-class ProgressWindow {
- public:
-  ProgressWindow(console::Video& video, const console::Attributes& attributes,
-                 host::Display* display = nullptr)
-      : video_(video), attributes_(attributes), display_(display) {}
-  ProgressWindow(const ProgressWindow&) = delete;
-  ProgressWindow& operator=(const ProgressWindow&) = delete;
-
-  // open: draws the window with the title and an empty bar. step: shades
-  // the cells from the last step up to `step_number` (none when it is
-  // below the last one) and makes it the last step.
-  void Show(bool open, bool step, std::string_view title, uint8_t step_number);
-  uint8_t last_step() const { return last_step_; }
-
- private:
-  console::Video& video_;
-  const console::Attributes& attributes_;
-  host::Display* display_;
-  uint8_t last_step_ = 0;
-};
-
 // ---- The program ------------------------------------------------------------------
 
 class Zub2Asc {

@@ -1,4 +1,4 @@
-#include "zub2asc/zub2asc.h"
+#include "console/progressbox.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include "host/runtime.h"
 #include "host/screen.h"
 
-namespace zub2asc {
+namespace console {
 namespace {
 
-class ProgressWindowTest : public testing::Test {
+class ProgressBoxTest : public testing::Test {
  protected:
-  ProgressWindowTest()
-      : video_(screen_, runtime_), attributes_(console::Edition::kZub, true), window_(video_, attributes_) {}
+  ProgressBoxTest()
+      : video_(screen_, runtime_), attributes_(console::Edition::kZub, true), window_(video_, attributes_, ProgressBox::Fill::kFromLastStep) {}
 
   // The bar's inner cells (columns 28..49 of row 10) as '#' shaded, '.' not.
   std::string Bar() const {
@@ -33,11 +33,11 @@ class ProgressWindowTest : public testing::Test {
   host::Runtime runtime_;
   console::Video video_;
   console::Attributes attributes_;
-  ProgressWindow window_;
+  ProgressBox window_;
 };
 
-TEST_F(ProgressWindowTest, StepsFillTheBarFromTheLastStep) {
-  window_.Show(true, false, "Transferring 12345678.3US", 0);
+TEST_F(ProgressBoxTest, StepsFillTheBarFromTheLastStep) {
+  window_.Open("Transferring 12345678.3US");
   EXPECT_EQ(TitleRow(), "Transferring 12345678.3US");  // exactly 25 characters
   EXPECT_EQ(screen_.Char(27, 9), 0xDA);
   EXPECT_EQ(screen_.Char(50, 11), 0xD9);
@@ -45,29 +45,31 @@ TEST_F(ProgressWindowTest, StepsFillTheBarFromTheLastStep) {
   const uint8_t attr = attributes_.AttributeGroup(console::kGroupProgress)[0];
   EXPECT_EQ(screen_.Attr(30, 10), attr);
 
-  window_.Show(false, true, "", 1);
+  window_.Step(1);
   EXPECT_EQ(Bar(), "##" + std::string(20, '.'));
-  window_.Show(false, true, "", 5);
+  window_.Step(5);
   EXPECT_EQ(Bar(), std::string(6, '#') + std::string(16, '.'));
-  for (int s : {6, 8, 10, 12, 14, 16, 18, 21}) window_.Show(false, true, "", static_cast<uint8_t>(s));
+  for (int s : {6, 8, 10, 12, 14, 16, 18, 21}) window_.Step(s);
   EXPECT_EQ(Bar(), std::string(22, '#'));
   EXPECT_EQ(window_.last_step(), 21);
 
   // The next return's window starts empty, with an empty title.
-  window_.Show(true, true, "", 0);
+  window_.Open("");
+  window_.Step(0);
   EXPECT_EQ(Bar(), std::string(22, '.'));
   EXPECT_EQ(TitleRow(), std::string(25, ' '));
   EXPECT_EQ(window_.last_step(), 0);
 }
 
-TEST_F(ProgressWindowTest, AStepBelowTheLastDrawsNothing) {
-  window_.Show(true, true, "T", 10);
+TEST_F(ProgressBoxTest, AStepBelowTheLastDrawsNothing) {
+  window_.Open("T");
+  window_.Step(10);
   const std::string before = Bar();
-  window_.Show(false, true, "", 3);
+  window_.Step(3);
   EXPECT_EQ(Bar(), before);
   EXPECT_EQ(window_.last_step(), 3);
   EXPECT_EQ(TitleRow(), std::string(12, ' ') + "T" + std::string(12, ' '));
 }
 
 }  // namespace
-}  // namespace zub2asc
+}  // namespace console
