@@ -5,11 +5,13 @@
 // forms 1 and 2 in a fixed order, while the transfer status box shows the
 // return's name and a progress bar of twenty cells.
 //
-// Owns the transfer status box and the writing of the values of the mapping
-// table (handover/mappingtable: the whole of the transfer's knowledge of where
-// ZUB data belongs in a VEP return). The values are
-// written through a ReturnWriter, so that the tax data units do the work
-// (trimming of texts, base fields, new copies, form calculations, marks).
+// Owns the title of the transfer status box (the progress box of one
+// return, console/progressbox, one cell per step) and the writing of the
+// values of the mapping table (handover/mappingtable: the whole of the
+// transfer's knowledge of where ZUB data belongs in a VEP return). The
+// values are written through a ReturnWriter, so that the tax data units do
+// the work (trimming of texts, base fields, new copies, form calculations,
+// marks).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -60,8 +62,6 @@ class ReturnWriter {
 
 // ---- Transfer status box -------------------------------------------------
 
-// The box is the progress box of one return (console/progressbox), one
-// cell per step.
 // "Transferring " followed by the file-name part of the list line.
 std::string TransferTitle(std::string_view list_line);
 
