@@ -7,7 +7,5 @@
 
 int main(int argc, char** argv) {
   if (int code = host::AnswerInfoRequest(argc, argv, handover::kAsc2VepInfo); code >= 0) return code;
-  return host::RunProgram(argc, argv, [](host::Platform& platform) {
-    asc2vep::RunAsc2Vep(platform, calc::Phase3FormUnits(platform));
-  });
+  return host::RunProgramOf<asc2vep::Asc2Vep>(argc, argv, calc::Phase3FormUnits);
 }

@@ -7,27 +7,15 @@
 #include "handover/precheck.h"
 #include "handover/record.h"
 #include "handover/report.h"
-#include "console/attributes.h"
-#include "console/dirlocks.h"
-#include "console/fileops.h"
-#include "console/filesearch.h"
-#include "console/keyboard.h"
-#include "console/memreserve.h"
-#include "console/msgbox.h"
-#include "console/options.h"
+#include "console/consoleunits.h"
 #include "console/paths.h"
-#include "console/pause.h"
-#include "console/progress.h"
+#include "console/progressbox.h"
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "console/utility.h"
-#include "console/video.h"
 #include "host/pstring.h"
 #include "handover/transferfmt.h"
-#include "taxdata/blockstore.h"
 #include "taxdata/consoleport.h"
-#include "taxdata/dictionary.h"
-#include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
 #include "taxdata/session.h"
 #include "handover/ascfile.h"
@@ -75,47 +63,30 @@ constexpr console::Edition kVep = console::Edition::kVep;
 
 }  // namespace
 
-// The units of one run, built in the start-up order of the programs: text
-// screen, file search, memory reserve, keyboard, pause device and status
-// line, attribute table, message boxes, checked file operations, the tax
-// data units and last the display options (whose exit action saves them).
+// The units of one run, built in the start-up order of the programs: the
+// console units (the display options last, whose exit action saves them),
+// the tax data units of the VEP program directory (the current one), the
+// transfer box and the mapping.
 class Program {
  public:
   Program(host::Platform& platform, const FormUnitsHook& form_units)
       : p_(platform),
-        video_(platform.screen, platform.runtime),
-        search_(platform.dos),
-        reserve_(platform.runtime, kVep),
-        keyboard_(platform.keys),
-        pause_(video_, keyboard_),
-        attributes_(kVep, platform.screen.colour),
-        status_(video_, attributes_),
-        boxes_(video_, keyboard_, attributes_, kVep),
-        files_(platform.dos, boxes_),
-        locks_(platform.dos, platform.runtime, &boxes_, platform.display.IsTerminal()),
-        // The options are built last; the port reads them only later.
-        port_(files_, pause_, boxes_, status_, &options_),
-        blocks_(kVep, platform.dos, platform.runtime, port_),
-        dictionary_(kVep, blocks_, port_),
-        recalc_(kVep, blocks_, dictionary_, platform.dos, platform.runtime, port_,
-                taxdata::RecalcFiles::Default(kVep)),
-        store_(kVep, blocks_, dictionary_, recalc_, platform.dos, platform.runtime, port_),
-        fields_(kVep, dictionary_, store_, recalc_, platform.dos),
-        options_(kVep, platform.dos, platform.runtime, files_, search_, attributes_, platform.args,
-                 platform.screen.colour),
-        box_(video_, attributes_, console::ProgressBox::Fill::kCell, &platform.display),
-        writer_(fields_),
+        ui_(platform, kVep, console::ChainOrder::kNone),
+        port_(ui_.files, ui_.pause, ui_.boxes, ui_.status, &ui_.options()),
+        tax_(kVep, platform.dos, platform.runtime, port_, ""),
+        box_(ui_.video, ui_.attributes, console::ProgressBox::Fill::kCell, &platform.display),
+        writer_(tax_.fields),
         mapping_(writer_, box_) {
-    if (form_units) form_units(fields_, pause_, boxes_);
+    if (form_units) form_units(tax_.fields, ui_.pause, ui_.boxes);
   }
 
   void Run();
 
  private:
   void ShowTitle();
-  // Failed initialisation: the line on standard output, both windows
-  // closed, exit code 1.
-  [[noreturn]] void InitFailed(std::string_view line);
+  // A failed start-up step: its line on standard output, the windows
+  // closed when asked (after the block store), its exit code.
+  [[noreturn]] void Fail(taxdata::StartupStep step, bool close_windows);
   // One return or entry of the run, in the order phase 1 took them;
   // `from_record`: the entry is phase 2's, with the Asc file it wrote.
   void Take(const handover::Entry& entry, bool from_record);
@@ -142,23 +113,9 @@ class Program {
   void ReportChanged(std::string_view path);
 
   host::Platform& p_;
-  console::Video video_;
-  console::FileSearch search_;
-  console::MemoryReserve reserve_;
-  console::Keyboard keyboard_;
-  console::PauseDevice pause_;
-  console::Attributes attributes_;
-  console::StatusLine status_;
-  console::MessageBoxes boxes_;
-  console::FileOps files_;
-  console::DirectoryLocks locks_;
+  console::ConsoleUnits ui_;
   taxdata::ConsolePort port_;
-  taxdata::BlockStore blocks_;
-  taxdata::Dictionary dictionary_;
-  taxdata::Recalc recalc_;
-  taxdata::ReturnStore store_;
-  taxdata::FieldAccess fields_;
-  console::DisplayOptions options_;
+  taxdata::TaxDataUnits tax_;
   console::ProgressBox box_;
   FieldWriter writer_;
   Mapping mapping_;
@@ -182,15 +139,17 @@ class Program {
 };
 
 void Program::ShowTitle() {
-  console::ShowTitleWindow(video_, attributes_, kTitle);
+  console::ShowTitleWindow(ui_.video, ui_.attributes, kTitle);
 }
 
-void Program::InitFailed(std::string_view line) {
-  p_.runtime.WriteLine(line);
-  video_.CloseWindow();
-  video_.CloseWindow();
-  // Exit code 1: nothing was transferred, the run must not pass for done.
-  p_.runtime.Halt(taxdata::kStartupFailedExitCode);
+void Program::Fail(taxdata::StartupStep step, bool close_windows) {
+  const taxdata::StartupFailure f = taxdata::StartupFailureOf(taxdata::StartupPhase::kPhase3, step);
+  p_.runtime.WriteLine(f.line);
+  if (close_windows) {
+    ui_.video.CloseWindow();
+    ui_.video.CloseWindow();
+  }
+  p_.runtime.Halt(f.exit_code);
 }
 
 void Program::WriteTransferOK() {
@@ -221,7 +180,7 @@ void Program::KeepMarker() {
 
 void Program::ReportChanged(std::string_view path) {
   // An I/O error has had its box; another program's save keeps its file.
-  if (store_.TD_CloseError() == host::dos_error::kFileChanged)
+  if (tax_.returns.TD_CloseError() == host::dos_error::kFileChanged)
     p_.runtime.WriteLine(std::string(path) + " not saved: " +
                          std::string(taxdata::ReturnStore::kChangedReason));
 }
@@ -284,20 +243,20 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
   const std::string title = TransferTitle(name);
   box_.Open(title);
   row->outcome = handover::Outcome::kFailed;
-  if (fields_.Open_TD(return_path, taxdata::kReturnMode)) {
+  if (tax_.fields.Open_TD(return_path, taxdata::kReturnMode)) {
     mapping_.MapAscRecord(asc_, name);
     WriteTransferOK();
     // A return that could not be saved (its I/O error box has been shown)
     // keeps what it held before; the run must not end as a success.
-    if (fields_.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
-      good_header_ = store_.Header();
+    if (tax_.fields.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
+      good_header_ = tax_.returns.Header();
       row->outcome = handover::Outcome::kTransferred;
       row->carried = Mapping::CarriedValues(asc_);
       ReturnFigures(return_path, texts, row);
     } else {
       ++unsaved_;
-      good_header_ = store_.Header();
-      const bool changed = store_.TD_CloseError() == host::dos_error::kFileChanged;
+      good_header_ = tax_.returns.Header();
+      const bool changed = tax_.returns.TD_CloseError() == host::dos_error::kFileChanged;
       row->reason = changed ? std::string(taxdata::ReturnStore::kChangedReason)
                             : "the VEP return could not be saved";
       ReportChanged(return_path);
@@ -306,7 +265,7 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
     // A rejected return (not compatible, old format) leaves its header in
     // the shared buffer; put the last sound one back so that the
     // system-forms file is never saved with it.
-    store_.Header() = good_header_;
+    tax_.returns.Header() = good_header_;
     row->reason = "the existing VEP return was refused by its header check (not compatible or unreadable)";
   }
   if (port_.disk_full()) {
@@ -324,8 +283,8 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
                             handover::ReportRow* row) {
   // The copy is opened from the bytes just saved and dropped unsaved:
   // nothing of it reaches the disk, and the saved return stays as written.
-  if (fields_.Open_TD_Copy(return_path, taxdata::kReturnMode, store_.LastSaved())) {
-    auto text = [&](int form, int line) { return console::TrimSpaces(fields_.Get_Text(form, 1, line)); };
+  if (tax_.fields.Open_TD_Copy(return_path, taxdata::kReturnMode, tax_.returns.LastSaved())) {
+    auto text = [&](int form, int line) { return console::TrimSpaces(tax_.fields.Get_Text(form, 1, line)); };
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
     row->ssn = text(2, 6);
@@ -348,21 +307,21 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
         if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, Mapping::TextOf(asc_, m));
     }
     bool settled = false;
-    calc::RecalcUntilSettled(fields_, calc::kMaxRecalcPasses, &settled);
+    calc::RecalcUntilSettled(tax_.fields, calc::kMaxRecalcPasses, &settled);
     // Line 117 is computed from the status marks the transfer wrote.
-    row->filing_status = std::to_string(fields_.Get_Long(1, 1, 117));
-    row->agi = fields_.Get_Long(1, 1, 58);
-    row->tax = fields_.Get_Long(1, 1, 100);
-    row->refund = fields_.Get_Long(1, 1, 111);
-    row->owed = fields_.Get_Long(1, 1, 113);
-    fields_.Drop_TD(taxdata::kReturnMode);
+    row->filing_status = std::to_string(tax_.fields.Get_Long(1, 1, 117));
+    row->agi = tax_.fields.Get_Long(1, 1, 58);
+    row->tax = tax_.fields.Get_Long(1, 1, 100);
+    row->refund = tax_.fields.Get_Long(1, 1, 111);
+    row->owed = tax_.fields.Get_Long(1, 1, 113);
+    tax_.fields.Drop_TD(taxdata::kReturnMode);
   }
-  store_.Header() = good_header_;
+  tax_.returns.Header() = good_header_;
 }
 
 void Program::Run() {
-  video_.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
-  video_.OpenWindow(0, 0, 80, 25, attributes_.AttributeGroup(console::kGroupTitle)[0],
+  ui_.video.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
                     console::kStylePlain);
   ShowTitle();
 
@@ -377,25 +336,21 @@ void Program::Run() {
   handover::ParseTransferParameter(parameter, handover::CommaRule::kFirstTwo, &dirs);
   // The directories this phase writes in: held already when phase 2 handed
   // over, taken here when started by hand.
-  locks_.Take("");
-  locks_.Take(dirs.target);
+  ui_.locks.Take("");
+  ui_.locks.Take(dirs.target);
 
-  const taxdata::StartupUnits units{blocks_, recalc_, dictionary_, &fields_};
-  const taxdata::DictionaryPaths paths = taxdata::DictionaryPathsIn(kVep, "");
-  if (taxdata::RunStartup(units, paths, taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kBlockStore) !=
-      taxdata::StartupStep::kNone) {
-    p_.runtime.WriteLine(taxdata::StartupFailureLine(taxdata::StartupStep::kBlockStore));
-    p_.runtime.Halt(taxdata::kStartupFailedExitCode);
-  }
-  options_.LoadOptions();
-  const taxdata::StartupStep failed =
-      taxdata::RunStartup(units, paths, taxdata::StartupStep::kRecalc, taxdata::StartupStep::kSystemForms);
-  if (failed != taxdata::StartupStep::kNone) InitFailed(taxdata::StartupFailureLine(failed));
+  // The display options are loaded between the block store and the rest
+  // of the start-up.
+  taxdata::StartupStep failed = tax_.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kBlockStore);
+  if (failed != taxdata::StartupStep::kNone) Fail(failed, false);
+  ui_.options().LoadOptions();
+  failed = tax_.Open(taxdata::StartupStep::kRecalc, taxdata::StartupStep::kSystemForms);
+  if (failed != taxdata::StartupStep::kNone) Fail(failed, true);
   // A system-forms file that had to be created leaves the header buffer
   // empty; saved so, the file would be refused by every later open.
-  if (host::PString<127>::Load(store_.Header().data()).view() != taxdata::ReturnStore::kPublisher)
-    taxdata::ReturnStore::Stamp_Header(store_.Header(), false);
-  good_header_ = store_.Header();
+  if (host::PString<127>::Load(tax_.returns.Header().data()).view() != taxdata::ReturnStore::kPublisher)
+    taxdata::ReturnStore::Stamp_Header(tax_.returns.Header(), false);
+  good_header_ = tax_.returns.Header();
 
   target_ = dirs.target;
   handover::TransferListReader list(p_.dos, p_.runtime);
@@ -433,14 +388,14 @@ void Program::EndOfRun() {
   if (stop_code_ == 0) {
     // What can still be saved safely: the system forms (their own disk may
     // have room).
-    if (!fields_.Close_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) {
+    if (!tax_.fields.Close_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) {
       ++unsaved_;
       ReportChanged(kSystemFormsFile);
     }
     p_.dos.SyncDirectories();  // the saved returns are durable before the run says so
-    if (!disk_full_) boxes_.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
-    video_.CloseWindow();
-    video_.CloseWindow();
+    if (!disk_full_) ui_.boxes.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
+    ui_.video.CloseWindow();
+    ui_.video.CloseWindow();
   }
   if (unsaved_ > 0) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
   if (!report_.Finish() && report_.error() != 0)
@@ -453,10 +408,14 @@ void Program::EndOfRun() {
   if (code != 0) p_.runtime.Halt(code);
 }
 
-void RunAsc2Vep(host::Platform& platform, const FormUnitsHook& form_units) {
-  Program program(platform, form_units);
-  // The exit actions (the options save) refer to the units.
-  host::RunThenExitActions(platform, [&] { program.Run(); });
-}
+Asc2Vep::Asc2Vep(host::Platform& platform, const FormUnitsHook& form_units)
+    : program_(std::make_unique<Program>(platform, form_units)) {}
+
+Asc2Vep::Asc2Vep(host::Platform& platform, FormUnitsOf form_units_of)
+    : Asc2Vep(platform, form_units_of(platform)) {}
+
+Asc2Vep::~Asc2Vep() = default;
+
+void Asc2Vep::Run() { program_->Run(); }
 
 }  // namespace asc2vep

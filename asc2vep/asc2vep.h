@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,9 +54,31 @@ inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished 
 // (calc/calcunits.h).
 using calc::FormUnitsHook;
 
-// Runs the phase-3 main sequence on a platform (a terminal, or a test's
-// screen, keys and directory). Ends by returning (exit code 0) or by a
-// host::ProgramExit from the run time's stops.
-void RunAsc2Vep(host::Platform& platform, const FormUnitsHook& form_units = {});
+// Makes the hook of a run's platform (Phase3FormUnits).
+using FormUnitsOf = FormUnitsHook (*)(host::Platform& platform);
+
+// The units and the state of one run (asc2vep.cc).
+class Program;
+
+// The phase-3 program on a platform (a terminal, or a test's screen, keys
+// and directory); its units are built with it, in start-up order.
+class Asc2Vep {
+ public:
+  // `form_units` empty: a run without the form calculation units.
+  explicit Asc2Vep(host::Platform& platform, const FormUnitsHook& form_units = {});
+  Asc2Vep(host::Platform& platform, FormUnitsOf form_units_of);
+  ~Asc2Vep();
+  Asc2Vep(const Asc2Vep&) = delete;
+  Asc2Vep& operator=(const Asc2Vep&) = delete;
+
+  // The main sequence. Ends by returning (every return transferred or
+  // declined: exit code 0) or by a host::ProgramExit from a Halt (a
+  // refused parameter or start-up, a run that did not transfer every
+  // return) or the run time's stops.
+  void Run();
+
+ private:
+  std::unique_ptr<Program> program_;
+};
 
 }  // namespace asc2vep

@@ -77,10 +77,10 @@ void RegisterFormUnits(taxdata::FieldAccess& fields, MsgU& messages);
 using FormUnitsHook = std::function<void(taxdata::FieldAccess& fields, console::PauseDevice& pause,
                                          console::MessageBoxes& boxes)>;
 
-// The form units of the phase-3 program, as its hook. Their message store
-// has no message file; its stop shows its line in the program's own pause
-// box (given to the hook) and ends the program through the platform's run
-// time.
+// The form units of the phase-3 program, as its hook (Asc2Vep(platform,
+// Phase3FormUnits)). Their message store has no message file; its stop
+// shows its line in the program's own pause box (given to the hook) and
+// ends the program through the platform's run time.
 FormUnitsHook Phase3FormUnits(host::Platform& platform);
 
 }  // namespace calc

@@ -127,12 +127,11 @@ int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body
     body(platform);
     runtime.set_exit_code(0);
   });
-  // Exit actions, newest first; one that stops with an error does not keep
-  // the older ones from running, unless the hand-over is due.
-  while (runtime.exit_action_count() > 0) {
+  // Exit actions, newest first (those the body left: RunProgramOf runs
+  // them inside it); one that stops with an error does not keep the older
+  // ones from running, unless the hand-over is due.
+  while (runtime.exit_action_count() > 0 && !runtime.ChainPending())
     Guarded(runtime, [&] { runtime.RunExitActions(); });
-    if (runtime.ChainPending() && runtime.exit_action_count() > 0) break;
-  }
 
   // Every file put in place is durable before the next phase starts or the
   // program ends.

@@ -46,4 +46,17 @@ int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body
 // the actions run while the units, built in the caller's scope, still stand.
 void RunThenExitActions(Platform& platform, const std::function<void()>& main);
 
+// The runner of the programs: builds `Program(platform, args...)` inside
+// RunProgram, runs its Run() under RunThenExitActions and keeps it alive
+// until the exit actions its units registered are done. The program's
+// units stop with host::ProgramExit (Halt, a run-time error, a fatal stop,
+// a hand-over); this runner is what catches it.
+template <typename Program, typename... Args>
+int RunProgramOf(int argc, char** argv, Args&&... args) {
+  return RunProgram(argc, argv, [&](Platform& platform) {
+    Program program(platform, args...);
+    RunThenExitActions(platform, [&] { program.Run(); });
+  });
+}
+
 }  // namespace host

@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace host {
 namespace {
@@ -28,6 +30,9 @@ class RunProgramTest : public ::testing::Test {
   }
 
   int Run(const std::function<void(Platform&)>& body, const std::string& input = "") {
+    return RunMain([&](int argc, char** argv) { return RunProgram(argc, argv, body); }, input);
+  }
+  int RunMain(const std::function<int(int, char**)>& main, const std::string& input = "") {
     std::string in_path = dir_ + "/in";
     std::ofstream(in_path) << input;
     pid_t pid = ::fork();
@@ -40,7 +45,7 @@ class RunProgramTest : public ::testing::Test {
       ::dup2(err, 2);
       char name[] = "prog";
       char* argv[] = {name, nullptr};
-      ::_exit(RunProgram(1, argv, body));
+      ::_exit(main(1, argv));
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -81,6 +86,29 @@ TEST_F(RunProgramTest, ExitCodesAndExitActionsOnEveryEnd) {
   }
 }
 
+// A program whose exit action reads its own state after its Run stopped.
+class NamedProgram {
+ public:
+  NamedProgram(Platform& platform, std::string name) : platform_(platform), name_(std::move(name)) {
+    platform_.runtime.PushExitAction([this] { platform_.runtime.WriteLine("exit action of " + name_); });
+  }
+  ~NamedProgram() { platform_.runtime.WriteLine("program gone"); }
+  void Run() {
+    platform_.runtime.WriteLine("run");
+    platform_.runtime.Halt(3);
+  }
+
+ private:
+  Platform& platform_;
+  std::string name_;
+};
+
+TEST_F(RunProgramTest, TheProgramOutlivesItsExitActions) {
+  const int code = RunMain([](int argc, char** argv) { return RunProgramOf<NamedProgram>(argc, argv, "phase"); });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(Slurp("out"), "run\nexit action of phase\nprogram gone\n");
+}
+
 TEST_F(RunProgramTest, KeysComeFromStandardInputWithoutATerminal) {
   int code = Run(
       [](Platform& p) {
@@ -95,23 +123,50 @@ TEST_F(RunProgramTest, KeysComeFromStandardInputWithoutATerminal) {
   EXPECT_EQ(Slurp("err"), "no keyboard input left\n");
 }
 
+// A program whose newest exit action hands over to `next`.
+class HandingOverProgram {
+ public:
+  HandingOverProgram(Platform& p, std::string next, std::string parameter)
+      : p_(p), next_(std::move(next)), parameter_(std::move(parameter)) {
+    p_.runtime.PushExitAction([this] { p_.runtime.WriteLine("older action"); });
+    p_.runtime.PushExitAction([this] {
+      p_.runtime.SetChain(next_, parameter_);
+      p_.runtime.Halt(0);  // the hand-over is due: older actions never run
+    });
+  }
+  void Run() { p_.runtime.WriteLine("Loading Pass #2, wait one moment...."); }
+
+ private:
+  Platform& p_;
+  std::string next_, parameter_;
+};
+
 TEST_F(RunProgramTest, HandOverRunsTheNextProgramWithTheWholeParameter) {
   std::string next = dir_ + "/next";
   std::ofstream(next) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + dir_ + "/got\"\nexit 7\n";
   ::chmod(next.c_str(), 0700);
   // Longer than any DOS command line, with blanks and commas.
   std::string parameter = "C:\\ZUB program\\," + std::string(90, 'D') + "\\,C:\\VEP\\";
-  int code = Run([&](Platform& p) {
-    p.runtime.PushExitAction([&p] { p.runtime.WriteLine("older action"); });
-    p.runtime.PushExitAction([&p, &next, &parameter] {
-      p.runtime.SetChain(next, parameter);
-      p.runtime.Halt(0);  // the hand-over is due: older actions never run
-    });
-    p.runtime.WriteLine("Loading Pass #2, wait one moment....");
-  });
-  EXPECT_EQ(code, 7);  // the next program's own exit code
-  EXPECT_EQ(Slurp("got"), "1|" + parameter);
-  EXPECT_EQ(Slurp("out"), "Loading Pass #2, wait one moment....\n");
+  // The exit actions run after the body, or inside the program runner.
+  const std::function<int(int, char**)> mains[] = {
+      [&](int argc, char** argv) {
+        return RunProgram(argc, argv, [&](Platform& p) {
+          p.runtime.PushExitAction([&p] { p.runtime.WriteLine("older action"); });
+          p.runtime.PushExitAction([&p, &next, &parameter] {
+            p.runtime.SetChain(next, parameter);
+            p.runtime.Halt(0);
+          });
+          p.runtime.WriteLine("Loading Pass #2, wait one moment....");
+        });
+      },
+      [&](int argc, char** argv) { return RunProgramOf<HandingOverProgram>(argc, argv, next, parameter); },
+  };
+  for (const auto& main : mains) {
+    std::remove((dir_ + "/got").c_str());
+    EXPECT_EQ(RunMain(main), 7);  // the next program's own exit code
+    EXPECT_EQ(Slurp("got"), "1|" + parameter);
+    EXPECT_EQ(Slurp("out"), "Loading Pass #2, wait one moment....\n");
+  }
 }
 
 TEST_F(RunProgramTest, FailedHandOverEndsWithTheDosErrorCode) {

@@ -245,19 +245,9 @@ void Launcher::Run() {
 }
 
 TransferProgram::TransferProgram(host::Platform& platform)
-    : video_(platform.screen, platform.runtime),
-      search_(platform.dos),
-      reserve_(platform.runtime, console::Edition::kZub),
-      keyboard_(platform.keys),
-      attributes_(console::Edition::kZub, platform.screen.colour),
-      boxes_(video_, keyboard_, attributes_, console::Edition::kZub),
-      files_(platform.dos, boxes_),
-      options_(console::Edition::kZub, platform.dos, platform.runtime, files_, search_,
-               attributes_, platform.args, platform.screen.colour),
-      chain_(platform.dos, platform.runtime),
-      editor_(video_, keyboard_),
-      locks_(platform.dos, platform.runtime, &boxes_, platform.display.IsTerminal()),
-      launcher_({platform.dos, platform.runtime, video_, keyboard_, attributes_, boxes_, search_,
-                 options_, chain_, editor_, locks_}) {}
+    : ui_(platform, console::Edition::kZub, console::ChainOrder::kAfterOptions),
+      editor_(ui_.video, ui_.keyboard),
+      launcher_({platform.dos, platform.runtime, ui_.video, ui_.keyboard, ui_.attributes, ui_.boxes, ui_.search,
+                 ui_.options(), ui_.chain(), editor_, ui_.locks}) {}
 
 }  // namespace launcher

@@ -14,6 +14,7 @@
 
 #include "console/attributes.h"
 #include "console/chain.h"
+#include "console/consoleunits.h"
 #include "console/dirlocks.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
@@ -118,11 +119,11 @@ class Launcher {
   bool listed_ = false;
 };
 
-// The transfer program: its units, built in start-up order (in this program
-// the chaining unit comes after the display options, so a hand-over skips
-// the options' save), and the launcher. It must outlive the exit actions
-// its units register: create it before host::RunProgram's body and keep it
-// until RunProgram returns (tests: until Runtime::RunExitActions is done).
+// The transfer program: its console units, built in start-up order (in
+// this program the chaining unit comes after the display options, so a
+// hand-over skips the options' save), the line editor and the launcher.
+// It must outlive the exit actions its units register (host::RunProgramOf
+// keeps it; tests: until Runtime::RunExitActions is done).
 class TransferProgram {
  public:
   explicit TransferProgram(host::Platform& platform);
@@ -131,21 +132,12 @@ class TransferProgram {
 
   void Run() { launcher_.Run(); }
   Launcher& launcher() { return launcher_; }
-  console::Video& video() { return video_; }
+  console::Video& video() { return ui_.video; }
   LineEditor& editor() { return editor_; }
 
  private:
-  console::Video video_;
-  console::FileSearch search_;
-  console::MemoryReserve reserve_;
-  console::Keyboard keyboard_;
-  console::Attributes attributes_;
-  console::MessageBoxes boxes_;
-  console::FileOps files_;
-  console::DisplayOptions options_;
-  console::Chain chain_;
+  console::ConsoleUnits ui_;
   LineEditor editor_;
-  console::DirectoryLocks locks_;
   Launcher launcher_;
 };
 

@@ -10,17 +10,20 @@ constexpr std::array<std::string_view, kDictionaryFileCount> kZubNames = {
 constexpr std::array<std::string_view, kDictionaryFileCount> kVepNames = {
     "TAXINFO.pr0", "Is_GpNum.pr0", "Is_Coord.pr0", "TAXINT.pr0", "TaxGroup.pr0", "TAXDIDX.pr0", "SysFrm.pr0"};
 
-struct StepLine {
+// Failed step x phase: the line both converters write, and each phase's
+// exit code. Every failed step ends the run with exit code 1.
+struct FailureRow {
   StartupStep step;
   std::string_view line;
+  int exit_code[2];  // phase 2, phase 3
 };
-constexpr StepLine kFailureLines[] = {
-    {StartupStep::kBlockStore, "Can not Initinitalize"},
-    {StartupStep::kRecalc, "Init_RC Failed)"},
-    {StartupStep::kTaxInfo, "Opening Form Files (TAXFINFO)"},
-    {StartupStep::kGroupInfo, "Opening (Group, IS and DO Info)"},
-    {StartupStep::kDataIndex, "Open_DIO Failed"},
-    {StartupStep::kSystemForms, "Open_TD Failed"},
+constexpr FailureRow kFailures[] = {
+    {StartupStep::kBlockStore, "Can not Initinitalize", {1, 1}},
+    {StartupStep::kRecalc, "Init_RC Failed)", {1, 1}},
+    {StartupStep::kTaxInfo, "Opening Form Files (TAXFINFO)", {1, 1}},
+    {StartupStep::kGroupInfo, "Opening (Group, IS and DO Info)", {1, 1}},
+    {StartupStep::kDataIndex, "Open_DIO Failed", {1, 1}},
+    {StartupStep::kSystemForms, "Open_TD Failed", {1, 1}},
 };
 
 bool RunStep(const StartupUnits& u, const DictionaryPaths& p, StartupStep step) {
@@ -69,10 +72,24 @@ StartupStep RunStartup(const StartupUnits& units, const DictionaryPaths& paths, 
   return StartupStep::kNone;
 }
 
-std::string_view StartupFailureLine(StartupStep step) {
-  for (const StepLine& l : kFailureLines)
-    if (l.step == step) return l.line;
+StartupFailure StartupFailureOf(StartupPhase phase, StartupStep step) {
+  for (const FailureRow& r : kFailures)
+    if (r.step == step) return {r.line, r.exit_code[phase == StartupPhase::kPhase2 ? 0 : 1]};
   return {};
+}
+
+TaxDataUnits::TaxDataUnits(console::Edition edition, host::Dos& dos, host::Runtime& runtime, TaxConsole& console,
+                           std::string_view dir, std::size_t max_length)
+    : edition_(edition),
+      paths_(DictionaryPathsIn(edition, dir, max_length)),
+      blocks(edition, dos, runtime, console),
+      dictionary(edition, blocks, console),
+      recalc(edition, blocks, dictionary, dos, runtime, console, RecalcFilesIn(edition, dir, max_length)),
+      returns(edition, blocks, dictionary, recalc, dos, runtime, console),
+      fields(edition, dictionary, returns, recalc, dos) {}
+
+StartupStep TaxDataUnits::Open(StartupStep first, StartupStep last) {
+  return RunStartup({blocks, recalc, dictionary, &fields}, paths_, first, last);
 }
 
 }  // namespace taxdata

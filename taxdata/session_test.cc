@@ -28,36 +28,71 @@ TEST(DictionaryPathsTest, EachNameFollowsTheProgramDirectory) {
 }
 
 // A missing file stops the chain at the step that reads it, for both
-// editions; the step names the converters' failure line.
+// editions.
 TEST(StartupTest, AMissingFileFailsItsStep) {
   struct Case {
     console::Edition edition;
     std::string file;
     StartupStep step;
-    const char* line;
   };
   const console::Edition zub = console::Edition::kZub, vep = console::Edition::kVep;
   const Case cases[] = {
-      {vep, "", StartupStep::kNone, ""},
-      {zub, "", StartupStep::kNone, ""},
-      {vep, "COORD.pr0", StartupStep::kRecalc, "Init_RC Failed)"},
-      {vep, "TAXINFO.pr0", StartupStep::kTaxInfo, "Opening Form Files (TAXFINFO)"},
-      {zub, "TaxIsCd.us0", StartupStep::kGroupInfo, "Opening (Group, IS and DO Info)"},
-      {vep, "TaxGroup.pr0", StartupStep::kGroupInfo, "Opening (Group, IS and DO Info)"},
-      {zub, "TAXDIDX.us0", StartupStep::kDataIndex, "Open_DIO Failed"},
+      {vep, "", StartupStep::kNone},
+      {zub, "", StartupStep::kNone},
+      {vep, "COORD.pr0", StartupStep::kRecalc},
+      {vep, "TAXINFO.pr0", StartupStep::kTaxInfo},
+      {zub, "TaxIsCd.us0", StartupStep::kGroupInfo},
+      {vep, "TaxGroup.pr0", StartupStep::kGroupInfo},
+      {zub, "TAXDIDX.us0", StartupStep::kDataIndex},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     testsupport::TaxUnits u{testsupport::DictionaryLayout(c.edition)};
     if (!c.file.empty()) std::filesystem::remove(u.File(c.file));
-    const StartupStep failed = RunStartup({u.store, u.recalc, u.dict, &u.fields},
-                                          DictionaryPathsIn(c.edition, u.dir.path() + "/"),
-                                          StartupStep::kBlockStore, StartupStep::kDataIndex);
-    EXPECT_EQ(failed, c.step);
-    EXPECT_EQ(StartupFailureLine(failed), c.line);
+    EXPECT_EQ(u.units.Open(StartupStep::kBlockStore, StartupStep::kDataIndex), c.step);
   }
-  EXPECT_EQ(StartupFailureLine(StartupStep::kBlockStore), "Can not Initinitalize");
-  EXPECT_EQ(StartupFailureLine(StartupStep::kSystemForms), "Open_TD Failed");
+}
+
+// Every failed step of either converter writes the step's line and ends
+// the run with exit code 1.
+TEST(StartupTest, EachPhasesFailedStepHasItsLineAndExitCodeOne) {
+  struct Case {
+    StartupStep step;
+    const char* line;
+  };
+  const Case cases[] = {
+      {StartupStep::kBlockStore, "Can not Initinitalize"},
+      {StartupStep::kRecalc, "Init_RC Failed)"},
+      {StartupStep::kTaxInfo, "Opening Form Files (TAXFINFO)"},
+      {StartupStep::kGroupInfo, "Opening (Group, IS and DO Info)"},
+      {StartupStep::kDataIndex, "Open_DIO Failed"},
+      {StartupStep::kSystemForms, "Open_TD Failed"},
+  };
+  for (StartupPhase phase : {StartupPhase::kPhase2, StartupPhase::kPhase3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      const StartupFailure f = StartupFailureOf(phase, c.step);
+      EXPECT_EQ(f.line, c.line);
+      EXPECT_EQ(f.exit_code, 1);
+    }
+    EXPECT_TRUE(StartupFailureOf(phase, StartupStep::kNone).line.empty());
+    EXPECT_EQ(StartupFailureOf(phase, StartupStep::kNone).exit_code, 0);
+  }
+}
+
+// The units read the dictionary of the directory they were given; a
+// directory too long keeps each name cut as a string of the programs is.
+TEST(TaxDataUnitsTest, OpenReadsTheDictionaryOfItsDirectory) {
+  testsupport::TaxUnits u{testsupport::DictionaryLayout(console::Edition::kVep)};
+  TaxDataUnits units(console::Edition::kVep, u.dos, u.runtime, u.console, u.dir.path() + "/");
+  EXPECT_EQ(units.paths()[kDataIndex], u.File("TAXDIDX.pr0"));
+  EXPECT_EQ(units.recalc.files().coord, u.File("COORD.pr0"));
+  EXPECT_EQ(units.Open(StartupStep::kBlockStore, StartupStep::kDataIndex), StartupStep::kNone);
+  // The system forms step opens (or creates) the directory's system forms.
+  EXPECT_EQ(units.Open(StartupStep::kSystemForms, StartupStep::kSystemForms), StartupStep::kNone);
+  TaxDataUnits cut(console::Edition::kZub, u.dos, u.runtime, u.console, std::string(300, 'D'), 255);
+  EXPECT_EQ(cut.paths()[kTaxInfo].size(), 255u);
+  EXPECT_EQ(cut.recalc.files().offsets.size(), 255u);
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ class Asc2VepTest : public ::testing::Test {
     host::Platform platform{screen, display, watch, dos_ ? *dos_ : host::HostDos(), runtime, args};
     Result r;
     try {
-      asc2vep::RunAsc2Vep(platform, form_units ? calc::Phase3FormUnits(platform)
-                                               : asc2vep::FormUnitsHook());
+      asc2vep::Asc2Vep program(platform, form_units ? calc::Phase3FormUnits(platform) : asc2vep::FormUnitsHook());
+      host::RunThenExitActions(platform, [&] { program.Run(); });
     } catch (const host::ProgramExit& e) {
       r.code = e.code;
     }

@@ -121,7 +121,8 @@ class CalcTransferTest : public ::testing::Test {
     host::Platform p{screen, display, keys, dos_, runtime, {parameter}};
     int code = 0;
     try {
-      asc2vep::RunAsc2Vep(p, calc::Phase3FormUnits(p));
+      asc2vep::Asc2Vep program(p, calc::Phase3FormUnits);
+      host::RunThenExitActions(p, [&] { program.Run(); });
     } catch (const host::ProgramExit& e) {
       code = e.code;
     }

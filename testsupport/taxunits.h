@@ -34,11 +34,12 @@ struct TaxUnits {
   host::Dos& dos;
   host::Runtime runtime;
   RecordingConsole console;
-  taxdata::BlockStore store;
-  taxdata::Dictionary dict;
-  taxdata::Recalc recalc;
-  taxdata::ReturnStore returns;
-  taxdata::FieldAccess fields;
+  taxdata::TaxDataUnits units;
+  taxdata::BlockStore& store = units.blocks;
+  taxdata::Dictionary& dict = units.dictionary;
+  taxdata::Recalc& recalc = units.recalc;
+  taxdata::ReturnStore& returns = units.returns;
+  taxdata::FieldAccess& fields = units.fields;
 };
 
 }  // namespace testsupport

@@ -145,17 +145,16 @@ void RecordingTaxConsole::ReportIoError(std::string_view operation, std::string_
                       std::to_string(code) + ")");
 }
 
+namespace {
+// The program directory as the units take it: with its separator, or empty.
+std::string DirPrefix(const std::string& dir) { return dir.empty() ? std::string() : JoinPath(dir, ""); }
+}  // namespace
+
 TaxDataSession::TaxDataSession(console::Edition edition, host::Dos& dos, std::string program_dir)
-    : edition_(edition), dos_(dos), dir_(std::move(program_dir)) {
+    : edition_(edition),
+      dir_(std::move(program_dir)),
+      units_(edition, dos, runtime_, console_, DirPrefix(dir_)) {
   runtime_.CaptureOutput(true);
-  const std::string prefix = dir_.empty() ? std::string() : JoinPath(dir_, "");
-  paths_ = taxdata::DictionaryPathsIn(edition, prefix);
-  bs_ = std::make_unique<taxdata::BlockStore>(edition, dos, runtime_, console_);
-  dict_ = std::make_unique<taxdata::Dictionary>(edition, *bs_, console_);
-  recalc_ = std::make_unique<taxdata::Recalc>(edition, *bs_, *dict_, dos, runtime_, console_,
-                                              taxdata::RecalcFiles::Default(edition, prefix));
-  store_ = std::make_unique<taxdata::ReturnStore>(edition, *bs_, *dict_, *recalc_, dos, runtime_, console_);
-  fields_ = std::make_unique<taxdata::FieldAccess>(edition, *dict_, *store_, *recalc_, dos);
 }
 
 std::string TaxDataSession::ProgramFile(std::string_view name) const {
@@ -176,16 +175,17 @@ std::string TaxDataSession::StopText(int code) const {
   return s;
 }
 
+bool TaxDataSession::Run(const std::function<void()>& work, int* stop_code) {
+  return runtime_.RunStoppable(work, stop_code);
+}
+
 bool TaxDataSession::Open(std::string* error) {
   const std::string where = dir_.empty() ? "the current directory" : dir_;
+  const taxdata::DictionaryPaths& paths = units_.paths();
   taxdata::StartupStep failed = taxdata::StartupStep::kNone;
   int stop_code = 0;
-  if (!runtime_.RunStoppable(
-          [&] {
-            failed = taxdata::RunStartup({*bs_, *recalc_, *dict_}, paths_, taxdata::StartupStep::kBlockStore,
-                                         taxdata::StartupStep::kDataIndex);
-          },
-          &stop_code)) {
+  if (!Run([&] { failed = units_.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex); },
+           &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
@@ -197,10 +197,10 @@ bool TaxDataSession::Open(std::string* error) {
                (console::IsVep(edition_) ? " (COORD.pr0, INDEX.pr0, LIST.pr0)"
                                 : " (TaxOfs.us0, TaxCrd.us0, TaxIndx.us0, TaxList.us0)");
       break;
-    case taxdata::StartupStep::kTaxInfo: *error = "cannot load " + paths_[taxdata::kTaxInfo]; break;
+    case taxdata::StartupStep::kTaxInfo: *error = "cannot load " + paths[taxdata::kTaxInfo]; break;
     case taxdata::StartupStep::kGroupInfo: *error = "cannot load the group tables of " + where; break;
-    case taxdata::StartupStep::kDataIndex: *error = "cannot load " + paths_[taxdata::kDataIndex]; break;
-    case taxdata::StartupStep::kSystemForms: *error = "cannot open " + paths_[taxdata::kSystemForms]; break;
+    case taxdata::StartupStep::kDataIndex: *error = "cannot load " + paths[taxdata::kDataIndex]; break;
+    case taxdata::StartupStep::kSystemForms: *error = "cannot open " + paths[taxdata::kSystemForms]; break;
   }
   return false;
 }
@@ -208,7 +208,7 @@ bool TaxDataSession::Open(std::string* error) {
 bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* error) {
   bool opened = false;
   int stop_code = 0;
-  if (!runtime_.RunStoppable([&] { opened = fields_->Open_TD(name, mode); }, &stop_code)) {
+  if (!Run([&] { opened = units_.fields.Open_TD(name, mode); }, &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
@@ -219,7 +219,7 @@ bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* erro
 bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* error) {
   bool closed = false;
   int stop_code = 0;
-  if (!runtime_.RunStoppable([&] { closed = fields_->Close_TD(name, mode); }, &stop_code)) {
+  if (!Run([&] { closed = units_.fields.Close_TD(name, mode); }, &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
@@ -353,7 +353,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
   }
 
   int stop_code = 0;
-  if (!session.runtime().RunStoppable([&] { ReadForms(session, mode, out); }, &stop_code)) {
+  if (!session.Run([&] { ReadForms(session, mode, out); }, &stop_code)) {
     *error = "reading " + std::string(file) + " stopped (exit code " + std::to_string(stop_code) + ")";
     return false;
   }

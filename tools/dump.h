@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +42,11 @@ class RecordingTaxConsole : public taxdata::TaxConsole {
 };
 
 // The tax data units of one edition over the dictionary of a program
-// directory: block store, dictionary, recalculation index, return store and
-// field access, opened by the converters' start-up chain.
+// directory (taxdata::TaxDataUnits), with a console that keeps what they
+// report and a run time of their own whose output is captured. The units'
+// work runs under Runtime::RunStoppable: a stop (a run-time error, the
+// wrong-sized offset file) is reported with its exit code and the lines
+// the run time wrote.
 class TaxDataSession {
  public:
   TaxDataSession(console::Edition edition, host::Dos& dos, std::string program_dir);
@@ -50,13 +54,13 @@ class TaxDataSession {
   TaxDataSession& operator=(const TaxDataSession&) = delete;
 
   // BS_Init (20 buffers), Init_RC, Open_TaxInfo, Open_GroupInfo, Open_DIO.
-  // False with a message naming the failed step. A fatal stop of the units
-  // (a run-time error, the wrong-sized offset file) is caught and reported
-  // the same way.
+  // False with a message naming the failed step or the stop.
   bool Open(std::string* error);
-  // Open_TD / Close_TD with the fatal stops caught.
+  // Open_TD / Close_TD.
   bool OpenFile(std::string_view name, int mode, std::string* error);
   bool CloseFile(std::string_view name, int mode, std::string* error);
+  // Runs work under the run time; false after a stop, with its exit code.
+  bool Run(const std::function<void()>& work, int* stop_code);
 
   // Path of a file of the program directory.
   std::string ProgramFile(std::string_view name) const;
@@ -66,24 +70,18 @@ class TaxDataSession {
   console::Edition edition() const { return edition_; }
   RecordingTaxConsole& console() { return console_; }
   host::Runtime& runtime() { return runtime_; }
-  taxdata::Dictionary& dictionary() { return *dict_; }
-  taxdata::ReturnStore& store() { return *store_; }
-  taxdata::FieldAccess& fields() { return *fields_; }
+  taxdata::Dictionary& dictionary() { return units_.dictionary; }
+  taxdata::ReturnStore& store() { return units_.returns; }
+  taxdata::FieldAccess& fields() { return units_.fields; }
 
  private:
   std::string StopText(int code) const;
 
   console::Edition edition_;
-  host::Dos& dos_;
   std::string dir_;
-  taxdata::DictionaryPaths paths_;
   RecordingTaxConsole console_;
   host::Runtime runtime_;
-  std::unique_ptr<taxdata::BlockStore> bs_;
-  std::unique_ptr<taxdata::Dictionary> dict_;
-  std::unique_ptr<taxdata::Recalc> recalc_;
-  std::unique_ptr<taxdata::ReturnStore> store_;
-  std::unique_ptr<taxdata::FieldAccess> fields_;
+  taxdata::TaxDataUnits units_;
 };
 
 // One decoded field (the decoding is the tax data units' printable form).

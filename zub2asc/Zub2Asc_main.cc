@@ -5,10 +5,5 @@
 
 int main(int argc, char** argv) {
   if (int code = host::AnswerInfoRequest(argc, argv, handover::kZub2AscInfo); code >= 0) return code;
-  return host::RunProgram(argc, argv, [](host::Platform& platform) {
-    zub2asc::Zub2Asc program(platform);
-    // The exit actions (the options save, the hand-over to phase 3) refer
-    // to the program's units.
-    host::RunThenExitActions(platform, [&] { program.Run(); });
-  });
+  return host::RunProgramOf<zub2asc::Zub2Asc>(argc, argv);
 }

@@ -2,26 +2,13 @@
 
 #include <optional>
 
-#include "console/chain.h"
-#include "console/dirlocks.h"
-#include "console/fileops.h"
-#include "console/filesearch.h"
-#include "console/keyboard.h"
-#include "console/memreserve.h"
-#include "console/msgbox.h"
-#include "console/options.h"
+#include "console/consoleunits.h"
 #include "console/paths.h"
-#include "console/pause.h"
-#include "console/progress.h"
 #include "console/progressbox.h"
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "handover/transferfmt.h"
-#include "taxdata/blockstore.h"
 #include "taxdata/consoleport.h"
-#include "taxdata/dictionary.h"
-#include "taxdata/fieldaccess.h"
-#include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
 #include "handover/precheck.h"
 #include "handover/record.h"
@@ -68,53 +55,23 @@ bool IsDirectory(host::Dos& dos, std::string_view path) {
 
 }  // namespace
 
-// Declared in start-up order: each unit is built after the ones it uses, and
-// the exit actions (chaining, then display options) are registered in this
-// order, so at the end the options file is written before the hand-over.
-// The recalculation index, return store and field access take the
-// dictionary paths, so they are built once the parameter is parsed; they
-// register no exit actions.
+// The console units in start-up order, the chaining unit before the display
+// options: their exit actions run newest first, so at the end the options
+// file is written before the hand-over. The tax data units take the
+// dictionary paths of the ZUB program directory, so they are built once
+// the parameter is parsed; they register no exit actions.
 struct Zub2Asc::Units {
   explicit Units(host::Platform& p)
-      : video(p.screen, p.runtime),
-        chain(p.dos, p.runtime),
-        search(p.dos),
-        reserve(p.runtime, kEdition),
-        keyboard(p.keys),
-        pause(video, keyboard),
-        attributes(kEdition, p.screen.colour),
-        status(video, attributes),
-        boxes(video, keyboard, attributes, kEdition),
-        files(p.dos, boxes),
-        locks(p.dos, p.runtime, &boxes, p.display.IsTerminal()),
-        // The options are built last; the port reads them only later.
-        port(files, pause, boxes, status, &options),
-        blocks(kEdition, p.dos, p.runtime, port),
-        dictionary(kEdition, blocks, port),
-        options(kEdition, p.dos, p.runtime, files, search, attributes, p.args, p.screen.colour),
-        progress(video, attributes, console::ProgressBox::Fill::kFromLastStep, &p.display) {}
+      : ui(p, kEdition, console::ChainOrder::kBeforeOptions),
+        port(ui.files, ui.pause, ui.boxes, ui.status, &ui.options()),
+        progress(ui.video, ui.attributes, console::ProgressBox::Fill::kFromLastStep, &p.display) {}
 
-  console::Video video;
-  console::Chain chain;
-  console::FileSearch search;
-  console::MemoryReserve reserve;
-  console::Keyboard keyboard;
-  console::PauseDevice pause;
-  console::Attributes attributes;
-  console::StatusLine status;
-  console::MessageBoxes boxes;
-  console::FileOps files;
-  console::DirectoryLocks locks;
+  console::ConsoleUnits ui;
   taxdata::ConsolePort port;
-  taxdata::BlockStore blocks;
-  taxdata::Dictionary dictionary;
-  std::optional<taxdata::Recalc> recalc;
-  std::optional<taxdata::ReturnStore> returns;
-  std::optional<taxdata::FieldAccess> fields;
+  std::optional<taxdata::TaxDataUnits> tax;
   // The check and account of every return of the run, built once the
   // dictionary is open.
   std::optional<ZubAccountant> accountant;
-  console::DisplayOptions options;
   console::ProgressBox progress;
 };
 
@@ -125,15 +82,14 @@ Zub2Asc::~Zub2Asc() = default;
 
 void Zub2Asc::Run() {
   Units& u = *units_;
-  u.video.OpenWindow(0, 0, 80, 25, u.attributes.AttributeGroup(console::kGroupTitle)[0],
+  u.ui.video.OpenWindow(0, 0, 80, 25, u.ui.attributes.AttributeGroup(console::kGroupTitle)[0],
                      console::kStylePlain);
   TakeLocks();
-  u.options.LoadOptions();
+  u.ui.options().LoadOptions();
   ShowTitle();
-  u.boxes.MessageBox(kLoadingMessage, console::kPromptNone, console::kColourNotice);
+  u.ui.boxes.MessageBox(kLoadingMessage, console::kPromptNone, console::kColourNotice);
   platform_.display.MaybeFlush();
   ParseParameter();
-  paths_ = taxdata::DictionaryPathsIn(kEdition, dirs_.program, console::kMaxText);
   OpenDictionary();
   CheckPhase3();
   TransferList();
@@ -148,16 +104,16 @@ void Zub2Asc::TakeLocks() {
   Units& u = *units_;
   if (!platform_.args.empty() && !handover::TransferParameterFits(platform_.args[0]))
     FailLine("Error directory names!", 1);
-  u.locks.Take("");
+  u.ui.locks.Take("");
   handover::TransferDirectories dirs;
   if (platform_.args.empty() || !handover::ParseTransferParameter(platform_.args[0], kCommas, &dirs)) return;
-  u.locks.Take(dirs.source);
-  u.locks.Take(dirs.target);
+  u.ui.locks.Take(dirs.source);
+  u.ui.locks.Take(dirs.target);
 }
 
 void Zub2Asc::ShowTitle() {
   Units& u = *units_;
-  console::ShowTitleWindow(u.video, u.attributes, kTitle);
+  console::ShowTitleWindow(u.ui.video, u.ui.attributes, kTitle);
 }
 
 void Zub2Asc::ParseParameter() {
@@ -172,44 +128,40 @@ void Zub2Asc::FailLine(std::string_view line, int code) {
 
 void Zub2Asc::ClearScreen() {
   Units& u = *units_;
-  u.video.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
-  u.video.GotoXY(1, 1);
+  u.ui.video.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  u.ui.video.GotoXY(1, 1);
 }
 
 void Zub2Asc::OpenDictionary() {
   Units& u = *units_;
-  const taxdata::RecalcFiles rc = taxdata::RecalcFilesIn(kEdition, dirs_.program, console::kMaxText);
-  if (!u.search.FileExists(rc.offsets)) {
-    u.video.CloseWindow();  // the "Loading data files" box
-    u.video.CloseWindow();  // the title
+  u.tax.emplace(kEdition, platform_.dos, platform_.runtime, u.port, dirs_.program, console::kMaxText);
+  taxdata::TaxDataUnits& tax = *u.tax;
+  const std::string& offsets = tax.recalc.files().offsets;
+  if (!u.ui.search.FileExists(offsets)) {
+    u.ui.video.CloseWindow();  // the "Loading data files" box
+    u.ui.video.CloseWindow();  // the title
     ClearScreen();
-    platform_.runtime.WriteLine("\aFile : " + rc.offsets + " NOT found!");
+    platform_.runtime.WriteLine("\aFile : " + offsets + " NOT found!");
     FailLine("Please Check your ZUB program path!", 1);
   }
+  tax.returns.SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
 
-  u.recalc.emplace(kEdition, u.blocks, u.dictionary, platform_.dos, platform_.runtime, u.port, rc);
-  u.returns.emplace(kEdition, u.blocks, u.dictionary, *u.recalc, platform_.dos, platform_.runtime,
-                    u.port);
-  u.returns->SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
-  u.fields.emplace(kEdition, u.dictionary, *u.returns, *u.recalc, platform_.dos);
-
-  const taxdata::StartupUnits units{u.blocks, *u.recalc, u.dictionary, &*u.fields};
-  taxdata::StartupStep failed =
-      taxdata::RunStartup(units, paths_, taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex);
+  taxdata::StartupStep failed = tax.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex);
   if (failed == taxdata::StartupStep::kNone) {
-    failed = IsDirectory(platform_.dos, paths_[taxdata::kSystemForms])
+    failed = IsDirectory(platform_.dos, tax.paths()[taxdata::kSystemForms])
                  ? taxdata::StartupStep::kSystemForms
-                 : taxdata::RunStartup(units, paths_, taxdata::StartupStep::kSystemForms,
-                                       taxdata::StartupStep::kSystemForms);
+                 : tax.Open(taxdata::StartupStep::kSystemForms, taxdata::StartupStep::kSystemForms);
   }
-  if (failed != taxdata::StartupStep::kNone)
-    FailLine(taxdata::StartupFailureLine(failed), taxdata::kStartupFailedExitCode);
-  u.accountant.emplace(platform_.dos, u.dictionary, paths_[taxdata::kSystemForms]);
+  if (failed != taxdata::StartupStep::kNone) {
+    const taxdata::StartupFailure f = taxdata::StartupFailureOf(taxdata::StartupPhase::kPhase2, failed);
+    FailLine(f.line, f.exit_code);
+  }
+  u.accountant.emplace(platform_.dos, tax.dictionary, tax.paths()[taxdata::kSystemForms]);
 }
 
 void Zub2Asc::TransferList() {
   Units& u = *units_;
-  u.video.CloseWindow();  // the "Loading data files" box
+  u.ui.video.CloseWindow();  // the "Loading data files" box
   // A list that cannot be opened transfers nothing; the run goes on. Once
   // open, its reads run under the run time's I/O check.
   int probe = -1;
@@ -310,7 +262,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
   u.progress.Open("Transferring " + console::FileNamePart(path));
   u.progress.Step(1);
   // Opened from the bytes the check read: the return is read once.
-  if (u.fields->Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
+  if (u.tax->fields.Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
     u.progress.Step(5);
     const std::string asc_path = WriteAsc(path, target);
     e->outcome = handover::Outcome::kConverted;
@@ -325,11 +277,11 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     named(account.dropped, &e->dropped);
     for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.vep_form, t.vep_line, t.text});
     // The ZUB return stays as it was when it cannot be rewritten.
-    if (!u.fields->Close_TD(path, taxdata::kReturnMode)) {
+    if (!u.tax->fields.Close_TD(path, taxdata::kReturnMode)) {
       e->reason = "the ZUB return could not be rewritten: " +
-                  taxdata::ReturnStore::CloseErrorReason(u.returns->TD_CloseError());
+                  taxdata::ReturnStore::CloseErrorReason(u.tax->returns.TD_CloseError());
       platform_.runtime.WriteLine(path + " not rewritten: " +
-                                  taxdata::ReturnStore::CloseErrorReason(u.returns->TD_CloseError()));
+                                  taxdata::ReturnStore::CloseErrorReason(u.tax->returns.TD_CloseError()));
     }
   } else {
     e->outcome = handover::Outcome::kUnreadable;
@@ -342,7 +294,7 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
 
 std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
   Units& u = *units_;
-  FieldGetters getters(*u.fields);
+  FieldGetters getters(u.tax->fields);
   Extractor extractor(getters);
   u.progress.Step(6);
   extractor.FillForm1040(image_);
@@ -359,7 +311,7 @@ std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
 
 void Zub2Asc::EndOfRun() {
   Units& u = *units_;
-  u.video.CloseWindow();
+  u.ui.video.CloseWindow();
   ClearScreen();
   if (stop_code_ != 0) StopWithReport(stop_code_);
   if (!missing_line_.empty()) {
@@ -369,9 +321,9 @@ void Zub2Asc::EndOfRun() {
   platform_.runtime.WriteLine("");
   platform_.runtime.WriteLine("Loading Pass #3, wait one moment....");
   std::string full;
-  if (u.search.FindOnPath(kNextProgram, &full)) {
+  if (u.ui.search.FindOnPath(kNextProgram, &full)) {
     report_.Abandon();  // phase 3 writes the report of the whole run
-    u.chain.ChainTo(full, parameter_);
+    u.ui.chain().ChainTo(full, parameter_);
   }
   platform_.runtime.WriteLine("Can NOT chain to " + std::string(kNextProgram));
   StopWithReport(1);
@@ -379,7 +331,7 @@ void Zub2Asc::EndOfRun() {
 
 void Zub2Asc::CheckPhase3() {
   std::string full;
-  const bool found = units_->search.FindOnPath(kNextProgram, &full);
+  const bool found = units_->ui.search.FindOnPath(kNextProgram, &full);
   const std::vector<std::string> missing = handover::MissingVepProgramFiles(platform_.dos);
   if (found && missing.empty()) return;
   missing_line_ = handover::Phase3MissingLine(found, kNextProgram, missing);

@@ -45,15 +45,10 @@ class Zub2Asc {
   Zub2Asc(const Zub2Asc&) = delete;
   Zub2Asc& operator=(const Zub2Asc&) = delete;
 
-  // The main sequence. Returns after a run that could not chain phase 3
-  // (exit code 0); every other end is a host::ProgramExit (Halt, the
-  // run-time error stop, or ChainTo).
+  // The main sequence. Every end is a host::ProgramExit: the hand-over to
+  // phase 3 (ChainTo), a Halt (a refused parameter or start-up, a run that
+  // cannot chain phase 3: exit code 1) or the run-time error stop.
   void Run();
-
-  // State after (or during) a run, for tests.
-  const handover::TransferDirectories& directories() const { return dirs_; }
-  const taxdata::DictionaryPaths& dictionary_paths() const { return paths_; }
-  const std::string& parameter() const { return parameter_; }
 
  private:
   struct Units;
@@ -82,7 +77,6 @@ class Zub2Asc {
   std::unique_ptr<Units> units_;
   std::string parameter_;
   handover::TransferDirectories dirs_;
-  taxdata::DictionaryPaths paths_;
   handover::AscImage image_;
   handover::RecordWriter record_{platform_.dos};
   handover::Report report_{platform_.dos};
