@@ -524,13 +524,31 @@ TEST_F(Asc2VepTest, MissingSystemFormsFileIsCreatedUsable) {
   EXPECT_EQ(again.out, "Transferred 0 of 0 returns: see Transfer.txt\n");
 }
 
-TEST_F(Asc2VepTest, MissingDictionaryEndsWithItsLine) {
-  fs::remove(dir_ / "TAXINFO.pr0");
+// Each dictionary file that is missing fails its start-up step: the step's
+// line, exit code 1, after the I/O error box of the failed open.
+TEST_F(Asc2VepTest, MissingDictionaryFileEndsWithItsStepsLineAndCodeOne) {
+  const struct {
+    const char* file;
+    const char* shown;
+    const char* line;
+  } cases[] = {
+      {"COORD.pr0", "COORD.PR0", "Init_RC Failed)"},
+      {"TAXINFO.pr0", "TAXINFO.PR0", "Opening Form Files (TAXFINFO)"},
+      {"Is_GpNum.pr0", "GPNUM.PR0", "Opening (Group, IS and DO Info)"},
+      {"TAXDIDX.pr0", "TAXDIDX.PR0", "Open_DIO Failed"},
+  };
   WriteList("");
-  Result r = Run(kParam, 1);  // the I/O error box of the failed open
-  EXPECT_TRUE(Showed(r, "TAXINFO.PR0"));
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("Opening Form Files (TAXFINFO)"), std::string::npos) << r.out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string kept = testsupport::ReadFile(dir_ / c.file);
+    fs::remove(dir_ / c.file);
+    Result r = Run(kParam, 1);
+    EXPECT_TRUE(Showed(r, c.shown));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, std::string(c.line) + "\n");
+    EXPECT_FALSE(fs::exists(dir_ / "Transfer.txt"));
+    testsupport::WriteFile(dir_ / c.file, kept);
+  }
 }
 
 TEST_F(Asc2VepTest, UnusableSystemFormsFileEndsWithItsLineAndStaysAsItWas) {
