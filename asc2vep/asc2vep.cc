@@ -25,11 +25,11 @@ namespace asc2vep {
 // ---- Transfer parameter and file names -----------------------------------
 
 std::string AscPathOf(std::string_view target, std::string_view name) {
-  return host::CutTo(std::string(target) + handover::AscNameOf(name), 255);
+  return host::CutTo(std::string(target) + handover::AscNameOf(name), console::kMaxText);
 }
 
 std::string ReturnPathOf(std::string_view target, std::string_view name) {
-  return host::CutTo(std::string(target) + handover::VepNameOf(name), 255);
+  return host::CutTo(std::string(target) + handover::VepNameOf(name), console::kMaxText);
 }
 
 std::string UnsavedFilesMessage(int count) {
@@ -320,7 +320,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
 }
 
 void Program::Run() {
-  ui_.video.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  ui_.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
   ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
                     console::kStylePlain);
   ShowTitle();
@@ -393,7 +393,7 @@ void Program::EndOfRun() {
       ReportChanged(kSystemFormsFile);
     }
     p_.dos.SyncDirectories();  // the saved returns are durable before the run says so
-    if (!disk_full_) ui_.boxes.MessageBox(kFinishedMessage, console::kPromptAnyKey, console::kColourClosing);
+    if (!disk_full_) ui_.boxes.MessageBox(kFinishedMessage, console::PromptKind::kAnyKey, console::kColourClosing);
     ui_.video.CloseWindow();
     ui_.video.CloseWindow();
   }

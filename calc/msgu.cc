@@ -72,7 +72,7 @@ uint8_t MsgU::ShowMessage(uint16_t number, std::string_view title, uint8_t promp
 }
 
 void MsgU::ShowError(uint16_t number) {
-  ShowMessage(number, kErrorTitle, console::kPromptAnyKey, console::kColourError);
+  ShowMessage(number, kErrorTitle, static_cast<uint8_t>(console::PromptKind::kAnyKey), console::kColourError);
 }
 
 }  // namespace calc

@@ -40,7 +40,7 @@ class ConsoleMessages : public MessageConsole {
   void Pause(std::string_view line) override { pause_.WriteLine(line); }
   uint8_t PlaceBox(const console::LineSupplier& lines, int n, uint8_t prompt_kind,
                    uint8_t colour_kind) override {
-    return boxes_.PlaceBox(lines, n, prompt_kind, colour_kind);
+    return boxes_.PlaceBox(lines, n, static_cast<console::PromptKind>(prompt_kind), colour_kind);
   }
 
  private:

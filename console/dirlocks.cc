@@ -52,7 +52,7 @@ void DirectoryLocks::Take(std::string_view directory) {
       return;
     case host::DirLock::kBusy:
       if (terminal_ && boxes_ != nullptr) {
-        boxes_->MessageBox(BusyMessage(directory), kPromptAnyKey, kColourError);
+        boxes_->MessageBox(BusyMessage(directory), PromptKind::kAnyKey, kColourError);
       } else {
         runtime_.WriteLine(BusyLine(directory));
       }

@@ -106,7 +106,7 @@ std::string FileOps::IoErrorMessage(std::string_view operation, std::string_view
 
 bool FileOps::ReportIoError(std::string_view operation, std::string_view file, int code) {
   if (code == 0) return true;
-  boxes_.MessageBox(IoErrorMessage(operation, file, code), kPromptAnyKey, kColourError);
+  boxes_.MessageBox(IoErrorMessage(operation, file, code), PromptKind::kAnyKey, kColourError);
   return false;
 }
 

@@ -50,14 +50,14 @@ std::string MessageBoxes::FirstTextLine(std::string_view message) {
   return FirstTextLine(lines, n);
 }
 
-uint8_t MessageBoxes::MessageBox(std::string_view message, uint8_t prompt_kind,
+uint8_t MessageBoxes::MessageBox(std::string_view message, PromptKind prompt_kind,
                                  uint8_t colour_kind) {
   int n = 0;
   LineSupplier lines = SplitMessage(message, &n);
   return PlaceBox(lines, n, prompt_kind, colour_kind);
 }
 
-uint8_t MessageBoxes::PlaceBox(const LineSupplier& lines, int n, uint8_t prompt_kind,
+uint8_t MessageBoxes::PlaceBox(const LineSupplier& lines, int n, PromptKind prompt_kind,
                                uint8_t colour_kind) {
   int w = std::min(RoundUpEven(BoxLineWidth(lines, n)), kMaxWidth);
   int x = 38 - w / 2;
@@ -65,7 +65,7 @@ uint8_t MessageBoxes::PlaceBox(const LineSupplier& lines, int n, uint8_t prompt_
   return ShowBox(lines, prompt_kind, colour_kind, x, y, n, edition_ == Edition::kVep ? w : -1);
 }
 
-uint8_t MessageBoxes::ShowBox(const LineSupplier& lines, uint8_t prompt_kind,
+uint8_t MessageBoxes::ShowBox(const LineSupplier& lines, PromptKind prompt_kind,
                               uint8_t colour_kind, int x, int y, int n, int width) {
   video_.HiddenCursor();
   keyboard_.DiscardPending();
@@ -94,7 +94,7 @@ uint8_t MessageBoxes::ShowBox(const LineSupplier& lines, uint8_t prompt_kind,
     AlignLine(prompt, kBorderFill, w);
     video_.WriteAt(prompt, x + 1, y + n + 2, set);
   }
-  if (prompt_kind == kPromptNone) return 0;
+  if (prompt_kind == PromptKind::kNone) return 0;
   keyboard_.SetWaitingFor(FirstTextLine(lines, n));
   uint8_t result = WaitBoxKey(prompt_kind);
   keyboard_.SetWaitingFor("");
@@ -121,42 +121,44 @@ void MessageBoxes::AlignLine(std::string& line, char fill, int width) {
   }
 }
 
-uint8_t MessageBoxes::WaitBoxKey(uint8_t prompt_kind) {
-  bool help = prompt_kind == kPromptHelp && edition_ == Edition::kZub;
+uint8_t MessageBoxes::WaitBoxKey(PromptKind prompt_kind) {
+  bool help = prompt_kind == PromptKind::kHelp && edition_ == Edition::kZub;
   // A kind without accepted keys would wait for ever.
-  if (prompt_kind < kPromptContinue || (prompt_kind > kPromptAnyKey && !help)) return 0;
+  if (prompt_kind < PromptKind::kContinue || (prompt_kind > PromptKind::kAnyKey && !help)) return 0;
   for (;;) {
     char c = host::AsciiUpper(static_cast<char>(keyboard_.ReadCommandKey()));
     uint8_t command = keyboard_.command();
     bool accept = false;
     switch (prompt_kind) {
-      case kPromptContinue:
+      case PromptKind::kContinue:
         accept = command == kCmdEsc || command == kCmdEnter;
         break;
-      case kPromptYesNo:
+      case PromptKind::kYesNo:
         accept = c == 'Y' || c == 'N';
         break;
-      case kPromptAnyKey:
+      case PromptKind::kAnyKey:
         accept = true;
         break;
-      case kPromptHelp:
+      case PromptKind::kHelp:
         accept = command == kCmdF1 || command == kCmdEsc;
         break;
+      case PromptKind::kNone:
+        break;  // returned above
     }
     if (accept) return static_cast<uint8_t>(c);
     ErrorSound();
   }
 }
 
-std::string MessageBoxes::PromptText(uint8_t prompt_kind) const {
+std::string MessageBoxes::PromptText(PromptKind prompt_kind) const {
   switch (prompt_kind) {
-    case kPromptContinue:
+    case PromptKind::kContinue:
       return "|~C Press RETURN to Continue, ESC to Exit ~A";
-    case kPromptYesNo:
+    case PromptKind::kYesNo:
       return "|~C Press 'Y' or 'N' ~A";
-    case kPromptAnyKey:
+    case PromptKind::kAnyKey:
       return "|~C Press Any Key to Continue ~A";
-    case kPromptHelp:
+    case PromptKind::kHelp:
       if (edition_ == Edition::kZub) return "|~C Press F1 for Help Index, ESC to Exit ~A";
       return {};
     default:

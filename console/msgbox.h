@@ -17,12 +17,14 @@
 
 namespace console {
 
-// Prompt kinds.
-constexpr uint8_t kPromptNone = 0;      // no wait; caller closes the window
-constexpr uint8_t kPromptContinue = 1;  // Enter or Esc
-constexpr uint8_t kPromptYesNo = 2;     // Y or N
-constexpr uint8_t kPromptAnyKey = 3;    // any key
-constexpr uint8_t kPromptHelp = 4;      // F1 or Esc (ZUB edition only)
+// Prompt kinds (numbered as the tax data units pass them on).
+enum class PromptKind : uint8_t {
+  kNone = 0,      // no wait; caller closes the window
+  kContinue = 1,  // Enter or Esc
+  kYesNo = 2,     // Y or N
+  kAnyKey = 3,    // any key
+  kHelp = 4,      // F1 or Esc (ZUB edition only)
+};
 
 // Colour kinds: 0 group 4, 1 group 6, 2 group 5 of the attribute table.
 constexpr uint8_t kColourClosing = 0;
@@ -42,15 +44,15 @@ class MessageBoxes {
   MessageBoxes& operator=(const MessageBoxes&) = delete;
 
   // Splits, places and shows the message; the answer character (0 for
-  // prompt kind 0, which leaves the box open). The message may be longer
+  // PromptKind::kNone, which leaves the box open). The message may be longer
   // than 255 characters.
-  uint8_t MessageBox(std::string_view message, uint8_t prompt_kind, uint8_t colour_kind);
+  uint8_t MessageBox(std::string_view message, PromptKind prompt_kind, uint8_t colour_kind);
   // Placement of a box of lines 0..n centred on the screen, then ShowBox.
-  uint8_t PlaceBox(const LineSupplier& lines, int n, uint8_t prompt_kind, uint8_t colour_kind);
+  uint8_t PlaceBox(const LineSupplier& lines, int n, PromptKind prompt_kind, uint8_t colour_kind);
   // Draws the box with left column x and top interior row y. width is the
   // VEP edition's text width from the placement; negative means computed
   // here (always computed in the ZUB edition).
-  uint8_t ShowBox(const LineSupplier& lines, uint8_t prompt_kind, uint8_t colour_kind, int x,
+  uint8_t ShowBox(const LineSupplier& lines, PromptKind prompt_kind, uint8_t colour_kind, int x,
                   int y, int n, int width = -1);
   // Widest visible line of lines 0..n, at least 21.
   static int BoxLineWidth(const LineSupplier& lines, int n);
@@ -58,10 +60,10 @@ class MessageBoxes {
   // characters with fill; other lines unchanged.
   static void AlignLine(std::string& line, char fill, int width);
   // Waits for an accepted key of the prompt kind; its character upper-cased.
-  uint8_t WaitBoxKey(uint8_t prompt_kind);
+  uint8_t WaitBoxKey(PromptKind prompt_kind);
 
-  // The prompt line of a kind ("" for kind 0 and unknown kinds).
-  std::string PromptText(uint8_t prompt_kind) const;
+  // The prompt line of a kind ("" for kNone and unknown kinds).
+  std::string PromptText(PromptKind prompt_kind) const;
   AttributeSet ColourSet(uint8_t colour_kind) const;
   // The line supplier of MessageBox over a message.
   static LineSupplier SplitMessage(std::string_view message, int* n);

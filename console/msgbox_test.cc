@@ -50,7 +50,7 @@ TEST(MessageBoxText, FirstTextLineIsWhatAScriptIsAskedFor) {
 }
 
 TEST_F(MessageBoxTest, ClosingBoxWithoutTitleStaysOpen) {
-  EXPECT_EQ(boxes.MessageBox(" \\    Transfer Aborted !!", kPromptNone, kColourClosing), 0);
+  EXPECT_EQ(boxes.MessageBox(" \\    Transfer Aborted !!", PromptKind::kNone, kColourClosing), 0);
   EXPECT_EQ(video.WindowCount(), 1);
   // Width 24 (23 rounded up), left column 26, top row 12, 3 rows high.
   EXPECT_EQ(screen.Char(25, 11), kFrameTopLeft);
@@ -68,7 +68,7 @@ TEST_F(MessageBoxTest, ErrorBoxGeometry) {
   std::vector<uint8_t> before = Cells();
   keys.PushText("q");
   const char* message = "|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Path Not Found";
-  EXPECT_EQ(boxes.MessageBox(message, kPromptAnyKey, kColourError), 'Q');
+  EXPECT_EQ(boxes.MessageBox(message, PromptKind::kAnyKey, kColourError), 'Q');
   ASSERT_EQ(keys.shots().size(), 1u);
   // Placement width 22 gives left column 27; the prompt widens the text to 28.
   EXPECT_EQ(keys.shot(0).Char(26, 11), kFrameTopLeft);
@@ -90,7 +90,7 @@ TEST_F(MessageBoxTest, ErrorBoxGeometry) {
 }
 
 TEST_F(MessageBoxTest, SixLinesStartAtRowNine) {
-  boxes.MessageBox("T\\1\\2\\3\\4\\5\\6", kPromptNone, kColourError);
+  boxes.MessageBox("T\\1\\2\\3\\4\\5\\6", PromptKind::kNone, kColourError);
   int x = 38 - 11;
   EXPECT_EQ(screen.Char(x - 1, 8), kFrameTopLeft);
   EXPECT_EQ(screen.Char(x + 1, 8), 'T');
@@ -99,7 +99,7 @@ TEST_F(MessageBoxTest, SixLinesStartAtRowNine) {
 }
 
 TEST_F(MessageBoxTest, AlignmentMarkupAndBlanks) {
-  boxes.MessageBox(" \\>right\\|mid\\left_with_blank\\~Bb", kPromptNone, kColourError);
+  boxes.MessageBox(" \\>right\\|mid\\left_with_blank\\~Bb", PromptKind::kNone, kColourError);
   // n = 4: width 22, left column 27, top row 10.
   EXPECT_EQ(Row(28, 11, 22), std::string(17, ' ') + "right");
   EXPECT_EQ(Row(28, 12, 22), std::string(9, ' ') + "mid" + std::string(10, ' '));
@@ -109,7 +109,7 @@ TEST_F(MessageBoxTest, AlignmentMarkupAndBlanks) {
 }
 
 TEST_F(MessageBoxTest, EmptyPiecesAreSkipped) {
-  boxes.MessageBox("T\\a\\\\b", kPromptNone, kColourError);  // n = 3, one empty piece
+  boxes.MessageBox("T\\a\\\\b", PromptKind::kNone, kColourError);  // n = 3, one empty piece
   int y = 12 - 1;
   EXPECT_EQ(Row(28, y + 1, 1), "a");
   EXPECT_EQ(Row(28, y + 2, 1), "b");
@@ -119,25 +119,25 @@ TEST_F(MessageBoxTest, EmptyPiecesAreSkipped) {
 TEST_F(MessageBoxTest, TypeAheadNeverAnswers) {
   keys.TypeAhead(host::KeyWordForChar('y'));
   keys.PushText("n");
-  EXPECT_EQ(boxes.MessageBox(" \\Sure?", kPromptYesNo, kColourError), 'N');
+  EXPECT_EQ(boxes.MessageBox(" \\Sure?", PromptKind::kYesNo, kColourError), 'N');
   EXPECT_EQ(keys.Remaining(), 0u);
 }
 
 TEST_F(MessageBoxTest, AcceptedKeysByPromptKind) {
   struct Case {
     const char* name;
-    uint8_t kind;
+    PromptKind kind;
     std::vector<uint16_t> script;
     uint8_t answer;
   } cases[] = {
-      {"yes-no ignores others", kPromptYesNo, {0x1E61, 0x1C0D, 0x011B, 0x3B00, 0x1579}, 'Y'},
-      {"yes-no lower n", kPromptYesNo, {0x316E}, 'N'},
-      {"continue ignores letters", kPromptContinue, {0x1E61, 0x1559, 0x1C0D}, 0x0D},
-      {"continue keypad Enter", kPromptContinue, {0xE00D}, 0x0D},
-      {"continue Esc", kPromptContinue, {0x1E61, 0x011B}, 0x1B},
-      {"any key", kPromptAnyKey, {0x3B00}, 0},
-      {"any key upper-cased", kPromptAnyKey, {0x1E61}, 'A'},
-      {"help F1 or Esc", kPromptHelp, {0x1C0D, 0x3B00}, 0},
+      {"yes-no ignores others", PromptKind::kYesNo, {0x1E61, 0x1C0D, 0x011B, 0x3B00, 0x1579}, 'Y'},
+      {"yes-no lower n", PromptKind::kYesNo, {0x316E}, 'N'},
+      {"continue ignores letters", PromptKind::kContinue, {0x1E61, 0x1559, 0x1C0D}, 0x0D},
+      {"continue keypad Enter", PromptKind::kContinue, {0xE00D}, 0x0D},
+      {"continue Esc", PromptKind::kContinue, {0x1E61, 0x011B}, 0x1B},
+      {"any key", PromptKind::kAnyKey, {0x3B00}, 0},
+      {"any key upper-cased", PromptKind::kAnyKey, {0x1E61}, 'A'},
+      {"help F1 or Esc", PromptKind::kHelp, {0x1C0D, 0x3B00}, 0},
   };
   for (const Case& c : cases) {
     host::ScriptedKeys script;
@@ -151,13 +151,13 @@ TEST_F(MessageBoxTest, AcceptedKeysByPromptKind) {
 }
 
 TEST_F(MessageBoxTest, ColourKindsReadTheActiveTable) {
-  boxes.MessageBox(" \\x", kPromptNone, kColourNotice);
+  boxes.MessageBox(" \\x", PromptKind::kNone, kColourNotice);
   EXPECT_EQ(screen.Attr(30, 12), 0xB1);  // ZUB group 6
   video.CloseWindow();
   AttributeTable t = attributes.active();
   t[4 * kGroupNotice] = 0x2A;
   attributes.SetActiveAttributes(t);
-  boxes.MessageBox(" \\x", kPromptNone, kColourNotice);
+  boxes.MessageBox(" \\x", PromptKind::kNone, kColourNotice);
   EXPECT_EQ(screen.Attr(30, 12), 0x2A);  // the next box takes the change
   video.CloseWindow();
 }
@@ -169,7 +169,7 @@ TEST_F(MessageBoxTest, LongOverwriteQuestionIsShownWhole) {
                         "            Press N if you do not wish to override \\" +
                         "            Press A to override all returns";
   ASSERT_GT(message.size(), 255u);
-  boxes.MessageBox(message, kPromptNone, kColourError);
+  boxes.MessageBox(message, PromptKind::kNone, kColourError);
   int y = 12 - 3;
   EXPECT_NE(screen.RowText(y + 6).find("Press A to override all returns"), std::string::npos);
   EXPECT_NE(screen.RowText(y + 1).find("The Vep data file, ABCDEFGH.1PR already exists"),
@@ -181,7 +181,7 @@ TEST_F(MessageBoxTest, TooManyLinesStopWithTheRowError) {
   std::string message = "T";
   for (int i = 0; i < 30; ++i) message += "\\x";
   try {
-    boxes.MessageBox(message, kPromptNone, kColourError);
+    boxes.MessageBox(message, PromptKind::kNone, kColourError);
     FAIL() << "no stop";
   } catch (const host::ProgramExit& e) {
     EXPECT_EQ(e.code, 1);
@@ -191,7 +191,7 @@ TEST_F(MessageBoxTest, TooManyLinesStopWithTheRowError) {
 
 TEST_F(MessageBoxTest, WideLineRunsPastTheBorder) {
   std::string line(76, 'w');
-  boxes.MessageBox(" \\" + line, kPromptNone, kColourError);
+  boxes.MessageBox(" \\" + line, PromptKind::kNone, kColourError);
   // Width is held at 74: left column 1, the frame at column 77, the line runs on.
   EXPECT_EQ(screen.Char(0, 11), kFrameTopLeft);
   EXPECT_EQ(screen.Char(77, 11), kFrameTopRight);
@@ -229,7 +229,7 @@ class VepMessageBoxTest : public MessageBoxTest {
 TEST_F(VepMessageBoxTest, PromptDoesNotWidenTheBox) {
   keys.PushText("z");
   EXPECT_EQ(boxes.MessageBox("|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Path Not Found",
-                             kPromptAnyKey, kColourError),
+                             PromptKind::kAnyKey, kColourError),
             'Z');
   // Width 22: frame columns 26 and 51; the prompt runs over the right border.
   EXPECT_EQ(keys.shot(0).Char(26, 11), kFrameTopLeft);
@@ -239,10 +239,10 @@ TEST_F(VepMessageBoxTest, PromptDoesNotWidenTheBox) {
 }
 
 TEST_F(VepMessageBoxTest, ColourKindOneAndNoHelpKind) {
-  boxes.MessageBox(" \\x", kPromptNone, kColourNotice);
+  boxes.MessageBox(" \\x", PromptKind::kNone, kColourNotice);
   EXPECT_EQ(screen.Attr(30, 12), 0x1F);  // VEP group 6
   video.CloseWindow();
-  EXPECT_EQ(boxes.PromptText(kPromptHelp), "");
+  EXPECT_EQ(boxes.PromptText(PromptKind::kHelp), "");
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 namespace host {
 
-class Screen;
-
 class Display {
  public:
   virtual ~Display() = default;

@@ -19,23 +19,23 @@ namespace {
 constexpr console::AttributeSet kPromptSet = {0x3F, 0x9F, 0xE0, 0x8F};
 constexpr uint8_t kPromptFill = 0x3F;
 
-struct PromptKind {
+struct DirectoryPrompt {
   int row;
   const char* first;
   const char* second;
 };
 
-PromptKind PromptOf(int kind) {
+DirectoryPrompt PromptOf(DirectoryKind kind) {
   switch (kind) {
-    case kProgramDirectory:
+    case DirectoryKind::kProgram:
       return {7, "Enter the drive or directory path where your", "ZUB Program files are located :"};
-    case kSourceDirectory:
+    case DirectoryKind::kSource:
       return {13, "Enter the Source drive or directory path where your",
               "ZUB data files are located : "};
-    default:
-      return {20, "Enter the Target drive or directory path where your",
-              "VEP data files will be located : "};
+    case DirectoryKind::kTarget:
+      break;
   }
+  return {20, "Enter the Target drive or directory path where your", "VEP data files will be located : "};
 }
 
 }  // namespace
@@ -60,11 +60,11 @@ void Launcher::ShowTitle() {
   console::ShowTitleWindow(u_.video, u_.attributes, kTitle);
 }
 
-bool Launcher::AskDirectory(int kind, std::string* directory) {
-  const PromptKind p = PromptOf(kind);
+bool Launcher::AskDirectory(DirectoryKind kind, std::string* directory) {
+  const DirectoryPrompt p = PromptOf(kind);
   for (;;) {
     bool aborted = false;
-    std::string value = kind == kSourceDirectory ? program_dir_ : CurrentDirectory();
+    std::string value = kind == DirectoryKind::kSource ? program_dir_ : CurrentDirectory();
     u_.video.OpenWindow(10, p.row, 60, 4, kPromptFill, console::kStyleFrameShadow);
     u_.video.WriteAt(p.first, 10, p.row, kPromptSet);
     u_.video.WriteAt(p.second, 10, p.row + 1, kPromptSet);
@@ -76,7 +76,7 @@ bool Launcher::AskDirectory(int kind, std::string* directory) {
     value = console::AppendBackslash(console::TrimSpaces(value));
     if (aborted) {
       u_.video.CloseWindow();
-      u_.boxes.MessageBox(kAbortedMessage, console::kPromptAnyKey, console::kColourClosing);
+      u_.boxes.MessageBox(kAbortedMessage, console::PromptKind::kAnyKey, console::kColourClosing);
       return true;
     }
     if (DirectoryIsBad(value)) {
@@ -91,7 +91,7 @@ bool Launcher::AskDirectory(int kind, std::string* directory) {
 bool Launcher::DirectoryIsBad(std::string_view directory) {
   // A directory that leaves no room for a file name is refused, never cut.
   if (!handover::DirectoryFits(directory)) {
-    u_.boxes.MessageBox(kPathNotFoundMessage, console::kPromptAnyKey, console::kColourError);
+    u_.boxes.MessageBox(kPathNotFoundMessage, console::PromptKind::kAnyKey, console::kColourError);
     return true;
   }
   const std::string pattern = std::string(directory) + "*.*";
@@ -100,11 +100,11 @@ bool Launcher::DirectoryIsBad(std::string_view directory) {
     const int rc = u_.dos.FindFirst(pattern, 0x3F, &rec);
     if (rc == host::dos_error::kOk || rc == host::dos_error::kNoMoreFiles) return false;
     if (rc == host::dos_error::kPathNotFound) {
-      u_.boxes.MessageBox(kPathNotFoundMessage, console::kPromptAnyKey, console::kColourError);
+      u_.boxes.MessageBox(kPathNotFoundMessage, console::PromptKind::kAnyKey, console::kColourError);
       return true;
     }
     const uint8_t answer =
-        u_.boxes.MessageBox(kDiskErrorMessage, console::kPromptYesNo, console::kColourError);
+        u_.boxes.MessageBox(kDiskErrorMessage, console::PromptKind::kYesNo, console::kColourError);
     if (answer != 'Y') return true;
   }
 }
@@ -125,7 +125,7 @@ bool Launcher::EnoughFreeSpace(std::string_view target) {
   if (where.empty()) where = ".";
   const int64_t free = u_.dos.FreeSpace(where);
   if (free < kFreeBytesNeeded) {
-    u_.boxes.MessageBox(kFreeSpaceMessage, console::kPromptAnyKey, console::kColourError);
+    u_.boxes.MessageBox(kFreeSpaceMessage, console::PromptKind::kAnyKey, console::kColourError);
     return false;
   }
   return true;
@@ -153,7 +153,7 @@ std::string Launcher::OverwriteMessage(std::string_view vep_path) {
 
 bool Launcher::ConfirmOverwrite(std::string_view vep_path) {
   const std::string message = OverwriteMessage(vep_path);
-  u_.boxes.MessageBox(message, console::kPromptNone, console::kColourError);
+  u_.boxes.MessageBox(message, console::PromptKind::kNone, console::kColourError);
   u_.keyboard.SetWaitingFor(console::MessageBoxes::FirstTextLine(message));
   char key = 0;
   do {
@@ -176,27 +176,27 @@ void Launcher::Run() {
   u_.options.LoadOptions();
   ShowTitle();
 
-  if (AskDirectory(kProgramDirectory, &program_dir_)) return CloseAllWindows();
+  if (AskDirectory(DirectoryKind::kProgram, &program_dir_)) return CloseAllWindows();
 
   host::SearchRec search;
   int found = host::dos_error::kNoMoreFiles;
   for (;;) {
-    if (AskDirectory(kSourceDirectory, &source_dir_)) return CloseAllWindows();
+    if (AskDirectory(DirectoryKind::kSource, &source_dir_)) return CloseAllWindows();
     u_.locks.Take(source_dir_);
     search = host::SearchRec();
     found = u_.dos.FindFirst(source_dir_ + std::string(kReturnPattern), host::dos_attr::kArchive,
                              &search);
     if (found == host::dos_error::kOk) break;
-    u_.boxes.MessageBox(kNoDataFilesMessage, console::kPromptContinue, console::kColourError);
+    u_.boxes.MessageBox(kNoDataFilesMessage, console::PromptKind::kContinue, console::kColourError);
     if (u_.keyboard.command() == console::kCmdEsc) {
       u_.video.CloseWindow();
-      u_.boxes.MessageBox(kAbortedMessage, console::kPromptAnyKey, console::kColourClosing);
+      u_.boxes.MessageBox(kAbortedMessage, console::PromptKind::kAnyKey, console::kColourClosing);
       return CloseAllWindows();
     }
     // Enter: a new source prompt opens over the old one.
   }
 
-  if (AskDirectory(kTargetDirectory, &target_dir_)) return CloseAllWindows();
+  if (AskDirectory(DirectoryKind::kTarget, &target_dir_)) return CloseAllWindows();
   u_.locks.Take(target_dir_);
 
   handover::TransferListWriter list(u_.dos, u_.runtime);

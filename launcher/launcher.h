@@ -31,9 +31,7 @@
 namespace launcher {
 
 // Kinds of directory prompt.
-constexpr int kSourceDirectory = 0;
-constexpr int kTargetDirectory = 1;
-constexpr int kProgramDirectory = 2;
+enum class DirectoryKind { kSource, kTarget, kProgram };
 
 // The system's texts of the transfer program.
 inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 1)";
@@ -76,10 +74,11 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
-  // The main sequence, from the background window to the hand-over. Returns
-  // on every end of its own (exit code 0); the hand-over ends the program
-  // through Chain::ChainTo; an I/O error on the transfer list ends it with
-  // the run-time error.
+  // The main sequence, from the background window to the hand-over.
+  // Returns when the user ended it with Esc or nothing was listed (exit
+  // code 0); the hand-over ends the program through Chain::ChainTo; the
+  // free-space refusal and a missing phase 2 halt with exit code 1; an I/O
+  // error on the transfer list ends it with the run-time error.
   void Run();
 
   // Opens the title window and writes the centred title.
@@ -87,7 +86,7 @@ class Launcher {
   // One directory prompt of the kind; true when the user aborted (the
   // "Transfer Aborted" box has been shown and the prompt closed). A
   // confirmed directory stays on the screen in its open prompt window.
-  bool AskDirectory(int kind, std::string* directory);
+  bool AskDirectory(DirectoryKind kind, std::string* directory);
   // True if the directory cannot be used (after its error box).
   bool DirectoryIsBad(std::string_view directory);
   // 1-26 for a leading drive letter with colon, 0 for the current drive.

@@ -14,7 +14,7 @@ void ConsolePort::ReportIoError(std::string_view operation, std::string_view fil
 void ConsolePort::Pause(std::string_view line) { pause_.WriteLine(line); }
 
 void ConsolePort::MessageBox(std::string_view text, int prompt_kind, int colour_kind) {
-  boxes_.MessageBox(text, static_cast<uint8_t>(prompt_kind), static_cast<uint8_t>(colour_kind));
+  boxes_.MessageBox(text, static_cast<console::PromptKind>(prompt_kind), static_cast<uint8_t>(colour_kind));
 }
 
 void ConsolePort::ShowCalculating() { status_.ShowProgress(console::kProgressCalculating); }

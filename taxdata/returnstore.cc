@@ -468,7 +468,7 @@ bool ReturnStore::Check_Header(ReturnHeader& header, bool* err) {
   *err = false;
   const std::string_view text(reinterpret_cast<const char*>(header.data()), 26);
   if (text.find("90") == 22 && text.substr(0, kPublisher.size()) == kPublisher) {
-    console_.MessageBox(kMustTransferText, 3, 2);
+    console_.ErrorBox(kMustTransferText);
     *err = true;
     return false;
   }
@@ -482,7 +482,7 @@ bool ReturnStore::Check_Header(ReturnHeader& header, bool* err) {
     Stamp_Header(header, true);
     return false;
   }
-  console_.MessageBox(kNotCompatibleText, 3, 2);
+  console_.ErrorBox(kNotCompatibleText);
   *err = true;
   return false;
 }

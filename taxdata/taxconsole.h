@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/msgbox.h"
+
 namespace taxdata {
 
 class TaxConsole {
@@ -19,8 +21,13 @@ class TaxConsole {
   virtual void ReportIoError(std::string_view operation, std::string_view file, int code) = 0;
   // One line on the pause device (a "Pause" box that waits for a key).
   virtual void Pause(std::string_view line) = 0;
-  // A message box with a prompt kind and a colour kind.
+  // A message box with a prompt kind and a colour kind (the numbers of
+  // console::PromptKind and console's colour kinds).
   virtual void MessageBox(std::string_view text, int prompt_kind, int colour_kind) = 0;
+  // The error box the units show: any key closes it.
+  void ErrorBox(std::string_view text) {
+    MessageBox(text, static_cast<int>(console::PromptKind::kAnyKey), console::kColourError);
+  }
   // ShowProgress(0): "Calculating" into the status line.
   virtual void ShowCalculating() = 0;
   // Byte 93 of the options record: whether the calculation indicator is on.

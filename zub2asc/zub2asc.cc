@@ -87,7 +87,7 @@ void Zub2Asc::Run() {
   TakeLocks();
   u.ui.options().LoadOptions();
   ShowTitle();
-  u.ui.boxes.MessageBox(kLoadingMessage, console::kPromptNone, console::kColourNotice);
+  u.ui.boxes.MessageBox(kLoadingMessage, console::PromptKind::kNone, console::kColourNotice);
   platform_.display.MaybeFlush();
   ParseParameter();
   OpenDictionary();
@@ -128,7 +128,7 @@ void Zub2Asc::FailLine(std::string_view line, int code) {
 
 void Zub2Asc::ClearScreen() {
   Units& u = *units_;
-  u.ui.video.FillRect(' ', 0x07, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  u.ui.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
   u.ui.video.GotoXY(1, 1);
 }
 
