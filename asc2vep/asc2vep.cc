@@ -322,7 +322,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
 void Program::Run() {
   ui_.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
   ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
-                    console::kStylePlain);
+                       console::kStylePlain);
   ShowTitle();
 
   const std::string parameter = p_.args.empty() ? std::string() : p_.args[0];

@@ -83,7 +83,7 @@ Zub2Asc::~Zub2Asc() = default;
 void Zub2Asc::Run() {
   Units& u = *units_;
   u.ui.video.OpenWindow(0, 0, 80, 25, u.ui.attributes.AttributeGroup(console::kGroupTitle)[0],
-                     console::kStylePlain);
+                        console::kStylePlain);
   TakeLocks();
   u.ui.options().LoadOptions();
   ShowTitle();
