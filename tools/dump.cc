@@ -175,17 +175,14 @@ std::string TaxDataSession::StopText(int code) const {
   return s;
 }
 
-bool TaxDataSession::Run(const std::function<void()>& work, int* stop_code) {
-  return runtime_.RunStoppable(work, stop_code);
-}
-
 bool TaxDataSession::Open(std::string* error) {
   const std::string where = dir_.empty() ? "the current directory" : dir_;
   const taxdata::DictionaryPaths& paths = units_.paths();
   taxdata::StartupStep failed = taxdata::StartupStep::kNone;
   int stop_code = 0;
-  if (!Run([&] { failed = units_.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex); },
-           &stop_code)) {
+  if (!runtime_.RunStoppable(
+          [&] { failed = units_.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex); },
+          &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
@@ -208,7 +205,7 @@ bool TaxDataSession::Open(std::string* error) {
 bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* error) {
   bool opened = false;
   int stop_code = 0;
-  if (!Run([&] { opened = units_.fields.Open_TD(name, mode); }, &stop_code)) {
+  if (!runtime_.RunStoppable([&] { opened = units_.fields.Open_TD(name, mode); }, &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
@@ -219,7 +216,7 @@ bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* erro
 bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* error) {
   bool closed = false;
   int stop_code = 0;
-  if (!Run([&] { closed = units_.fields.Close_TD(name, mode); }, &stop_code)) {
+  if (!runtime_.RunStoppable([&] { closed = units_.fields.Close_TD(name, mode); }, &stop_code)) {
     *error = StopText(stop_code);
     return false;
   }
@@ -353,7 +350,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
   }
 
   int stop_code = 0;
-  if (!session.Run([&] { ReadForms(session, mode, out); }, &stop_code)) {
+  if (!session.runtime().RunStoppable([&] { ReadForms(session, mode, out); }, &stop_code)) {
     *error = "reading " + std::string(file) + " stopped (exit code " + std::to_string(stop_code) + ")";
     return false;
   }

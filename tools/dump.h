@@ -8,8 +8,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +15,9 @@
 #include "console/edition.h"
 #include "host/dos.h"
 #include "host/runtime.h"
-#include "taxdata/blockstore.h"
 #include "taxdata/dictionary.h"
 #include "taxdata/fieldaccess.h"
 #include "taxdata/fieldtext.h"
-#include "taxdata/recalc.h"
 #include "taxdata/returnstore.h"
 #include "taxdata/session.h"
 #include "taxdata/taxconsole.h"
@@ -59,8 +55,6 @@ class TaxDataSession {
   // Open_TD / Close_TD.
   bool OpenFile(std::string_view name, int mode, std::string* error);
   bool CloseFile(std::string_view name, int mode, std::string* error);
-  // Runs work under the run time; false after a stop, with its exit code.
-  bool Run(const std::function<void()>& work, int* stop_code);
 
   // Path of a file of the program directory.
   std::string ProgramFile(std::string_view name) const;
