@@ -19,7 +19,9 @@ constexpr int kHeapOverflow = 203;
 
 // Thrown by Halt and the fatal stops; caught only by Runtime::RunStoppable
 // (under which the program runner, RunProgram, and the tools run their
-// work), by the exit actions' runner, and by tests.
+// work), by the exit actions' runner, by tests, and around one return in
+// phases 2 and 3, which account that return as failed before the run ends
+// with the stop's code.
 struct ProgramExit {
   int code;
 };

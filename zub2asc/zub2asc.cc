@@ -219,6 +219,8 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
     } catch (const host::ProgramExit& stop) {
       // The run-time check stopped the Asc file: this return failed, the
       // rest is not reached; the run ends with the error once accounted.
+      // (With phase 3's read of the Asc file, the one catch of the stop
+      // outside the program runner.)
       e.outcome = handover::Outcome::kFailed;
       e.reason = "the Asc file could not be written (run-time error " + std::to_string(stop.code) + ")";
       e.has_asc = false;
