@@ -5,21 +5,13 @@
 // progress window per return), closes each return (which rewrites it in
 // compact form) and finally chains "Asc2Vep.Exe" with the unchanged
 // parameter. Owns the program-wide state: the parameter and the three
-// directories, the dictionary paths, the progress window and the units of
-// the program, built in start-up order.
+// directories, the progress window and the units of the program, built in
+// start-up order.
 #pragma once
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "console/attributes.h"
-#include "console/video.h"
-#include "host/display.h"
 #include "host/platform.h"
 #include "handover/record.h"
 #include "handover/report.h"
