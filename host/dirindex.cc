@@ -73,6 +73,8 @@ DirIndex::Names* DirIndex::Current(const std::string& dir) {
   ::closedir(d);
   for (auto& [key_name, hosts] : fresh.names) std::sort(hosts.begin(), hosts.end());
   for (auto& [key_name, hosts] : fresh.national) std::sort(hosts.begin(), hosts.end());
+  // One index per path: one read by it earlier is of a directory since replaced.
+  std::erase_if(dirs_, [&](const auto& entry) { return entry.first != key && entry.second.path == dir; });
   Names& slot = dirs_[key];
   slot = std::move(fresh);
   return &slot;
@@ -95,7 +97,14 @@ DirIndex::Names* DirIndex::ForChange(Names* names) {
   return nullptr;
 }
 
+DirIndex::Names* DirIndex::Held(const std::string& dir) {
+  for (auto& [key, names] : dirs_)
+    if (names.path == dir) return &names;
+  return nullptr;
+}
+
 DirIndex::Names* DirIndex::BeginChange(const std::string& dir) {
+  if (Held(dir) == nullptr) return nullptr;
   Stamp now;
   if (!ReadStamp(dir, &now)) return nullptr;
   auto it = dirs_.find(Key{now.dev, now.ino});

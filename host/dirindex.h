@@ -51,9 +51,15 @@ class DirIndex {
   // exists (or the index cannot be read); `*names` is the current index
   // (nullptr when the directory cannot be read).
   bool Lookup(const std::string& dir, const std::string& name, std::string* entry, Names** names);
+  // The index read by the host path `dir` as it was last known, without
+  // asking the host whether it is still current; nullptr when none is held.
+  Names* Held(const std::string& dir);
   // Brackets the owner's own change of a directory: BeginChange answers the
   // index when it is current (else drops it), EndChange records the added
-  // or removed name and the directory's new stamp.
+  // or removed name and the directory's new stamp. Without an index held
+  // for `dir` there is nothing to keep current: BeginChange answers nullptr
+  // without asking the host (an index of the same directory under another
+  // path sees the change by its stamp).
   Names* BeginChange(const std::string& dir);
   // An index just read or checked, to be updated by a change of the owner:
   // nullptr (and dropped) when it was read within the clock tick of the

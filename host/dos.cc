@@ -24,6 +24,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -62,7 +63,6 @@ Dos::OpenFile* Dos::Find(int handle) {
   return nullptr;
 }
 
-bool Dos::IsOpen(int handle) { return Find(handle) != nullptr; }
 
 int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   *handle = -1;
@@ -75,13 +75,24 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
       std::string hp, dir, name;
       struct stat st;
       bool found = false;
+      bool check_name = false;
       if (plain) {
         if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
         name = std::string(last);
-        found = ::lstat(JoinHostPath(dir, name).c_str(), &st) == 0;
-        DirIndex::Names* index = nullptr;
-        if (!found && errno == ENOENT && dirs_.Lookup(dir, name, &name, &index) && name != last)
+        const DirIndex::Names* held = dirs_.Held(dir);
+        if (TakeReadFacts(JoinHostPath(dir, name), &st)) {
+          found = true;  // read whole just now: a regular file, no link
+        } else if (held != nullptr && held->names.count(AsciiLower(name)) == 0) {
+          // Missing in every case as the directory's index last knew it:
+          // taken as missing, and looked up again should the index be out
+          // of date when the file is put in place.
+          check_name = true;
+        } else {
           found = ::lstat(JoinHostPath(dir, name).c_str(), &st) == 0;
+          DirIndex::Names* index = nullptr;
+          if (!found && errno == ENOENT && dirs_.Lookup(dir, name, &name, &index) && name != last)
+            found = ::lstat(JoinHostPath(dir, name).c_str(), &st) == 0;
+        }
       } else {
         bool exists = false;
         if (int rc = paths_.ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
@@ -95,9 +106,9 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
       // link, gets the defaults.
       if (!found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
         int rc;
-        if (mode == OpenMode::kReplacePrivate) rc = OpenFresh(dir, name, 0600, -1, handle);
-        else if (!found || S_ISLNK(st.st_mode)) rc = OpenFresh(dir, name, 0666, -1, handle);
-        else rc = OpenFresh(dir, name, 0666, static_cast<int>(st.st_mode & 07777), handle);
+        if (mode == OpenMode::kReplacePrivate) rc = OpenFresh(dir, name, 0600, -1, found, check_name, handle);
+        else if (!found || S_ISLNK(st.st_mode)) rc = OpenFresh(dir, name, 0666, -1, found, check_name, handle);
+        else rc = OpenFresh(dir, name, 0666, static_cast<int>(st.st_mode & 07777), found, check_name, handle);
         if (rc == dos_error::kPathNotFound && paths_.Stale(ENOENT)) continue;
         return rc;
       }
@@ -162,9 +173,11 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
       return MapErrno(err);
     }
     if (creates) dirs_.EndChange(index, dir, name, std::string());
+    if (mode == OpenMode::kCreate) Changed(JoinHostPath(dir, name));
     break;
   }
-  OpenFile file{fd, mode == OpenMode::kCreate ? 0 : -1, 0, 0};
+  OpenFile file(fd, mode == OpenMode::kCreate ? 0 : -1);
+  file.read_ahead = mode != OpenMode::kCreate;
   if (mode == OpenMode::kRead) {
     // Opened for reading only, a directory would open: it is no file.
     struct stat st;
@@ -182,9 +195,12 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
 }
 
 int Dos::OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
-                   int* handle) {
+                   bool found, bool check_name, int* handle) {
   if (int rc = fresh_.Open(dir, name, create_mode, keep_mode, handle); rc != 0) return rc;
-  open_.push_back(OpenFile{*handle, 0, 0, 0});
+  FreshFile* fresh = fresh_.Find(*handle);
+  fresh->found = found;
+  fresh->check_name = check_name;
+  open_.emplace_back(*handle, 0);
   return dos_error::kOk;
 }
 
@@ -253,7 +269,30 @@ int Dos::Read(int handle, void* buf, size_t n, size_t* got) {
   *got = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr) return dos_error::kBadHandle;
+  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
+    if (int rc = Flush(*f, *fresh); rc != 0) return rc;
+  }
   auto* p = static_cast<uint8_t*>(buf);
+  if (f->read_ahead && n < kReadAhead) {
+    // The first read of a file reads ahead: a small file is read in one
+    // read, and the reads that follow are served from memory.
+    f->read_ahead = false;
+    f->ahead.resize(kReadAhead);
+    ssize_t r;
+    do {
+      r = ::pread(handle, f->ahead.data(), f->ahead.size(), static_cast<off_t>(f->pos));
+    } while (r < 0 && errno == EINTR);
+    f->ahead.resize(r > 0 ? static_cast<size_t>(r) : 0);
+    f->ahead_at = f->pos;
+    if (r < 0 && errno != ESPIPE) return MapErrno(errno);
+  }
+  if (!f->ahead.empty() && f->pos >= f->ahead_at && f->pos < f->ahead_at + static_cast<int64_t>(f->ahead.size())) {
+    const size_t from = static_cast<size_t>(f->pos - f->ahead_at);
+    const size_t k = std::min(n, f->ahead.size() - from);
+    std::memcpy(p, f->ahead.data() + from, k);
+    *got = k;
+    f->pos += static_cast<int64_t>(k);
+  }
   bool stream = false;  // a pipe or device without positions
   while (*got < n) {
     ssize_t r = stream ? ::read(handle, p + *got, n - *got)
@@ -278,11 +317,49 @@ int Dos::Write(int handle, const void* buf, size_t n, size_t* put) {
   *put = 0;
   OpenFile* f = Find(handle);
   if (f == nullptr) return dos_error::kBadHandle;
-  if (f->offset != f->pos) {
-    if (::lseek(handle, static_cast<off_t>(f->pos), SEEK_SET) >= 0) {
-      f->offset = f->pos;
+  // What was read ahead may no longer be what a file holds.
+  for (OpenFile& o : open_) o.ahead.clear();
+  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
+    // A fresh file is the program's own until it is put in place: what is
+    // appended to it is gathered and written in one write (at the latest
+    // when it is closed).
+    const bool append = f->size >= 0 && f->pos == f->size;
+    if (append && fresh->gathered.size() + n > kGatherLimit) {
+      if (int rc = Flush(*f, *fresh); rc != 0) return rc;
+    }
+    if (append && fresh->gathered.size() + n <= kGatherLimit) {
+      if (fresh->gathered.empty()) fresh->gathered_at = f->pos;
+      fresh->gathered.append(static_cast<const char*>(buf), n);
+      f->pos += static_cast<int64_t>(n);
+      f->size = f->pos;
+      *put = n;
+      return dos_error::kOk;
+    }
+    if (int rc = Flush(*f, *fresh); rc != 0) return rc;
+  }
+  return WriteHost(*f, buf, n, put);
+}
+
+int Dos::Flush(OpenFile& f, FreshFile& fresh) {
+  if (fresh.gathered.empty()) return dos_error::kOk;
+  const std::string bytes = std::move(fresh.gathered);
+  fresh.gathered.clear();
+  const int64_t pos = f.pos;
+  f.pos = fresh.gathered_at;
+  size_t put = 0;
+  const int rc = WriteHost(f, bytes.data(), bytes.size(), &put);
+  if (rc == dos_error::kOk) f.pos = pos;
+  return rc;
+}
+
+int Dos::WriteHost(OpenFile& f, const void* buf, size_t n, size_t* put) {
+  *put = 0;
+  const int handle = f.fd;
+  if (f.offset != f.pos) {
+    if (::lseek(handle, static_cast<off_t>(f.pos), SEEK_SET) >= 0) {
+      f.offset = f.pos;
     } else if (errno != ESPIPE) {
-      f->offset = -1;
+      f.offset = -1;
       return MapErrno(errno);
     }
   }
@@ -301,14 +378,14 @@ int Dos::Write(int handle, const void* buf, size_t n, size_t* put) {
     }
     *put += static_cast<size_t>(r);
   }
-  f->pos += static_cast<int64_t>(*put);
-  f->offset = f->pos;
+  f.pos += static_cast<int64_t>(*put);
+  f.offset = f.pos;
   if (rc != dos_error::kOk) {
-    f->offset = f->size = -1;  // asked again when needed
+    f.offset = f.size = -1;  // asked again when needed
     // A fresh file that missed a write is never put in place.
     if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr && fresh->error == 0) fresh->error = rc;
-  } else if (f->size >= 0) {
-    f->size = std::max(f->size, f->pos);
+  } else if (f.size >= 0) {
+    f.size = std::max(f.size, f.pos);
   }
   return rc;
 }
@@ -335,7 +412,11 @@ int Dos::Size(int handle, int64_t* size) {
 }
 
 int Dos::Sync(int handle) {
-  if (!IsOpen(handle)) return dos_error::kBadHandle;
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return dos_error::kBadHandle;
+  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
+    if (int rc = Flush(*f, *fresh); rc != 0) return rc;
+  }
   if (::fsync(handle) != 0) return MapErrno(errno);
   return dos_error::kOk;
 }
@@ -343,8 +424,10 @@ int Dos::Sync(int handle) {
 int Dos::Close(int handle) {
   auto it = std::find_if(open_.begin(), open_.end(), [handle](const OpenFile& f) { return f.fd == handle; });
   if (it == open_.end()) return dos_error::kBadHandle;
-  if (fresh_.Find(handle) != nullptr) {
-    int rc = fresh_.PutInPlace(handle, dirs_, &unsynced_dirs_);
+  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
+    int rc = Flush(*it, *fresh);
+    if (rc == 0) rc = fresh_.PutInPlace(handle, dirs_, &unsynced_dirs_);
+    Changed(JoinHostPath(fresh->dir, fresh->name));
     if (int d = Discard(handle); rc == 0) rc = d;
     return rc;
   }
@@ -382,6 +465,7 @@ int Dos::Erase(std::string_view path) {
     }
     // unlink refuses a directory (EISDIR: access denied) and removes a
     // symbolic link itself.
+    Changed(hp);
     if (::unlink(hp.c_str()) != 0) {
       int err = errno;
       if (paths_.Stale(err)) continue;
@@ -427,6 +511,8 @@ int Dos::Rename(std::string_view from, std::string_view to) {
     }
     DirIndex::Names* from_index = dirs_.BeginChange(fdir);
     DirIndex::Names* to_index = fdir == tdir ? from_index : dirs_.BeginChange(tdir);
+    Changed(hf);
+    Changed(ht);
     if (::rename(hf.c_str(), ht.c_str()) != 0) return MapErrno(errno);
     if (from_index == to_index) {
       dirs_.EndChange(from_index, fdir, tname, fname);
@@ -492,6 +578,8 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
       temp_index = dirs_.BeginChange(tdir);
     }
     DirIndex::Names* target_index = tdir == gdir ? temp_index : dirs_.BeginChange(gdir);
+    Changed(ht);
+    Changed(hg);
     if (::rename(ht.c_str(), hg.c_str()) != 0) return MapErrno(errno);
     if (ht != hg) {
       if (temp_index == target_index) {
@@ -525,37 +613,56 @@ int Dos::SyncDirectories() {
   return first;
 }
 
-int Dos::GetAttr(std::string_view path, uint8_t* attr) {
-  *attr = 0;
-  if (path.empty()) return dos_error::kFileNotFound;
+int Dos::StatPath(std::string_view path, std::string* hp, struct stat* st) {
   std::string_view dir_text, last;
   const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
-  std::string hp;
-  struct stat st;
   for (;;) {
     if (!plain) {
-      if (int rc = Resolve(path, &hp); rc != 0) return rc;
+      if (int rc = Resolve(path, hp); rc != 0) return rc;
     } else {
-      // The exact name first; the index only when it is missing.
       paths_.StartCall();
       std::string dir, name(last);
       if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
-      hp = JoinHostPath(dir, name);
-      if (::stat(hp.c_str(), &st) == 0) break;
-      if (errno == ENOENT) {
-        DirIndex::Names* index = nullptr;
-        if (dirs_.Lookup(dir, name, &name, &index)) {
-          if (name != last) hp = JoinHostPath(dir, name);
-        } else if (index != nullptr) {
-          return dos_error::kFileNotFound;  // the directory is there, the name is not
+      // The exact name first, unless the index of the directory has it
+      // only in another case or not at all: then the index is asked (one
+      // look at the directory's stamp) instead of the name.
+      bool asked = false;
+      if (DirIndex::Names* held = dirs_.Held(dir); held != nullptr) {
+        auto it = held->names.find(AsciiLower(name));
+        if (it == held->names.end() || !std::binary_search(it->second.begin(), it->second.end(), name)) {
+          asked = true;
+          DirIndex::Names* index = nullptr;
+          if (!dirs_.Lookup(dir, name, &name, &index) && index != nullptr)
+            return dos_error::kFileNotFound;  // the directory is there, the name is not
         }
       }
+      *hp = JoinHostPath(dir, name);
+      if (::stat(hp->c_str(), st) == 0) return dos_error::kOk;
+      if (errno != ENOENT || asked) {
+        const int err = errno;
+        if (paths_.Stale(err)) continue;
+        return MapErrno(err);
+      }
+      DirIndex::Names* index = nullptr;
+      if (dirs_.Lookup(dir, name, &name, &index)) {
+        if (name != last) *hp = JoinHostPath(dir, name);
+      } else if (index != nullptr) {
+        return dos_error::kFileNotFound;
+      }
     }
-    if (::stat(hp.c_str(), &st) == 0) break;
-    int err = errno;
+    if (::stat(hp->c_str(), st) == 0) return dos_error::kOk;
+    const int err = errno;
     if (paths_.Stale(err)) continue;
     return MapErrno(err);
   }
+}
+
+int Dos::GetAttr(std::string_view path, uint8_t* attr) {
+  *attr = 0;
+  if (path.empty()) return dos_error::kFileNotFound;
+  std::string hp;
+  struct stat st;
+  if (int rc = StatPath(path, &hp, &st); rc != 0) return rc;
   uint8_t a = S_ISDIR(st.st_mode) ? dos_attr::kDirectory : dos_attr::kArchive;
   if (IsHostReadOnly(hp, st)) a |= dos_attr::kReadOnly;
   size_t cut = hp.find_last_of('/');
@@ -589,29 +696,83 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
   bytes->clear();
   if (id != nullptr) *id = FileIdentity();
   if (path.empty()) return dos_error::kFileNotFound;
-  std::string hp;
-  if (int rc = Resolve(path, &hp); rc != 0) return rc;
-  // The kind first, so that nothing but a regular file is ever opened.
+  std::string_view dir_text, last;
+  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
+  // Opened without waiting, never as a controlling terminal and never
+  // through a symbolic link: what the name holds is then asked of the open
+  // file, and only a regular file is read.
+  auto open_here = [](const std::string& hp) {
+    int fd;
+    do {
+      fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  for (;;) {
+    paths_.StartCall();
+    std::string hp, dir;
+    int fd = -1;
+    if (plain) {
+      if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
+      hp = JoinHostPath(dir, std::string(last));
+      fd = open_here(hp);
+      if (fd < 0 && errno == ENOENT) {
+        DirIndex::Names* index = nullptr;
+        std::string entry;
+        if (dirs_.Lookup(dir, std::string(last), &entry, &index)) {
+          if (entry != last) {
+            hp = JoinHostPath(dir, entry);
+            fd = open_here(hp);
+          } else {
+            errno = ENOENT;  // gone since the index was read
+          }
+        } else if (index != nullptr) {
+          return dos_error::kFileNotFound;  // the directory is there, the name is not
+        }
+      }
+    } else {
+      if (int rc = Resolve(path, &hp); rc != 0) return rc;
+      fd = open_here(hp);
+    }
+    if (fd < 0) {
+      const int err = errno;
+      if (paths_.Stale(err)) continue;
+      if (err == ENOENT || err == ENOTDIR) return MapErrno(err);
+      // A link, or what cannot be opened so: its kind is asked first, and
+      // only a regular file is opened.
+      struct stat st;
+      if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
+      *kind = KindOf(st.st_mode);
+      *size = static_cast<int64_t>(st.st_size);
+      if (*kind != FileKind::kRegular || *size > limit) return dos_error::kOk;
+      do {
+        fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return MapErrno(errno);
+      return ReadOpenFile(fd, limit, kind, size, bytes, id, nullptr);
+    }
+    // The name itself (no link) held what was opened: what it is and its
+    // access rights are known for a fresh file that replaces it next.
+    unsigned mode = 0;
+    const int rc = ReadOpenFile(fd, limit, kind, size, bytes, id, &mode);
+    if (rc == dos_error::kOk && *kind == FileKind::kRegular) read_facts_ = ReadFacts{hp, mode};
+    return rc;
+  }
+}
+
+int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std::vector<uint8_t>* bytes,
+                      FileIdentity* id, unsigned* mode) {
   struct stat st;
-  if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
-  *kind = KindOf(st.st_mode);
-  *size = static_cast<int64_t>(st.st_size);
-  if (*kind != FileKind::kRegular || *size > limit) return dos_error::kOk;
-  int fd;
-  do {
-    fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno);
-  // The path may name something else by now: what counts is what was opened.
   int rc = dos_error::kOk;
   if (::fstat(fd, &st) != 0) {
     rc = MapErrno(errno);
   } else {
     *kind = KindOf(st.st_mode);
     *size = static_cast<int64_t>(st.st_size);
-    if (id != nullptr) *id = IdentityOf(st);
+    if (mode != nullptr) *mode = static_cast<unsigned>(st.st_mode);
   }
   if (rc == 0 && *kind == FileKind::kRegular && *size <= limit) {
+    if (id != nullptr) *id = IdentityOf(st);
     bytes->resize(static_cast<size_t>(*size));
     size_t got = 0;
     while (got < bytes->size()) {
@@ -625,9 +786,21 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
       got += static_cast<size_t>(r);
     }
     bytes->resize(rc == 0 ? got : 0);
+    if (rc != 0 && id != nullptr) *id = FileIdentity();
   }
   ::close(fd);
   return rc;
+}
+
+bool Dos::TakeReadFacts(const std::string& host_path, struct stat* st) {
+  if (read_facts_.host_path.empty() || read_facts_.host_path != host_path) return false;
+  st->st_mode = static_cast<mode_t>(read_facts_.mode);
+  read_facts_ = ReadFacts();
+  return true;
+}
+
+void Dos::Changed(const std::string& host_path) {
+  if (!read_facts_.host_path.empty() && IsBelow(read_facts_.host_path, host_path)) read_facts_ = ReadFacts();
 }
 
 int Dos::MakeDirectory(std::string_view path) {
@@ -637,6 +810,7 @@ int Dos::MakeDirectory(std::string_view path) {
   if (int rc = paths_.ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
   if (exists) return dos_error::kAccessDenied;  // the name is taken (in any case)
   DirIndex::Names* index = dirs_.BeginChange(dir);
+  Changed(hp);
   if (::mkdir(hp.c_str(), 0777) != 0)
     return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
   dirs_.EndChange(index, dir, name, std::string());
@@ -697,10 +871,10 @@ int Dos::MakeTempDirectory(std::string_view prefix, std::string* path) {
 
 int Dos::Identify(std::string_view path, FileIdentity* id) {
   *id = FileIdentity();
+  if (path.empty()) return dos_error::kFileNotFound;
   std::string hp;
-  if (int rc = Resolve(path, &hp); rc != 0) return rc;
   struct stat st;
-  if (::stat(hp.c_str(), &st) != 0) return errno == ENOENT ? dos_error::kFileNotFound : MapErrno(errno);
+  if (int rc = StatPath(path, &hp, &st); rc != 0) return rc;
   *id = IdentityOf(st);
   return dos_error::kOk;
 }
@@ -731,7 +905,7 @@ int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string*
       return MapErrno(errno);
     }
     dirs_.EndChange(index, dir, fresh, std::string());
-    open_.push_back(OpenFile{fd, 0, 0, 0});
+    open_.emplace_back(fd, 0);
     *handle = fd;
     *temp_path = full;
     return dos_error::kOk;
@@ -783,6 +957,7 @@ int Dos::RemoveTree(std::string_view path) {
   const std::string name = cut == std::string::npos ? hp : hp.substr(cut + 1);
   DirIndex::Names* index = dirs_.BeginChange(parent);
   std::error_code ec;
+  Changed(hp);
   std::filesystem::remove_all(hp, ec);  // removes symbolic links, never follows them
   dirs_.ForgetBelow(hp);
   paths_.ForgetBelow(hp);

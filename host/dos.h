@@ -100,9 +100,11 @@ class Dos {
   virtual bool IsExecutable(std::string_view path);
   // The whole content of a regular file of at most `limit` bytes, for a
   // check of its bytes before anything else opens it. Only a regular file
-  // is opened (without waiting and never as a controlling terminal), so a
-  // FIFO, a device or a directory, also behind a link, is neither read nor
-  // waited for: 0 with `*kind` saying what it is and `*bytes` empty. A file
+  // is read: the name is opened without waiting, never as a controlling
+  // terminal and never through a symbolic link (behind a link the kind is
+  // asked first and only a regular file opened), so a FIFO, a device or a
+  // directory is neither read nor waited for: 0 with `*kind` saying what
+  // it is and `*bytes` empty. A file
   // larger than `limit` is not read either (0, `*size` over the limit).
   // Otherwise 0 with the bytes, or the DOS error code of the failed step
   // (2 also for a dangling link, 5 access denied). `*id`, unless nullptr,
@@ -169,20 +171,54 @@ class Dos {
   // this object knows it (-1: not known, asked when needed), the DOS file
   // position, and the descriptor's own offset (-1: not known), which only
   // writes use: reads read at the position, a seek only records it.
+  // A file opened for reading reads ahead at its first read (at most
+  // kReadAhead bytes, at its position then) and serves the reads that fall
+  // into those bytes from memory, until anything is written.
   struct OpenFile {
+    OpenFile(int handle, int64_t known_size) : fd(handle), size(known_size) {}
     int fd = -1;
     int64_t size = -1;
     int64_t pos = 0;
     int64_t offset = 0;
+    bool read_ahead = false;  // its first read is still to come
+    std::vector<uint8_t> ahead;
+    int64_t ahead_at = 0;
   };
+  static constexpr size_t kReadAhead = 16384;
+  // The most bytes a fresh file gathers before they are written.
+  static constexpr size_t kGatherLimit = 65536;
   OpenFile* Find(int handle);
-  bool IsOpen(int handle);
+  // Writes at the file's position; the host's answer as a DOS code.
+  int WriteHost(OpenFile& f, const void* buf, size_t n, size_t* put);
+  // Writes what a fresh file gathered.
+  int Flush(OpenFile& f, FreshFile& fresh);
+  // Reads the whole of the open file `fd` (a regular file of at most
+  // `limit` bytes) and closes it; `*mode`, unless nullptr, is its mode.
+  int ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std::vector<uint8_t>* bytes,
+                   FileIdentity* id, unsigned* mode);
+  // What the last ReadWholeFile learned of the name it read, when that was
+  // `host_path` (a regular file, no link): its mode into `st`, once.
+  bool TakeReadFacts(const std::string& host_path, struct stat* st);
+  // Forgets what was learned of `host_path` and of everything below it,
+  // after this object changed it.
+  void Changed(const std::string& host_path);
+  // The status of what a DOS path names (links followed) and its host
+  // path: one look at the name, or at the directory's stamp when its index
+  // says the name is missing.
+  int StatPath(std::string_view path, std::string* hp, struct stat* st);
   // A kReplace file for `name` in host directory `dir`; create_mode and
-  // keep_mode as FreshFiles::Open takes them.
+  // keep_mode as FreshFiles::Open takes them. `found`: the name holds
+  // something; `check_name`: it was taken as missing by the directory's
+  // index as last read, to be checked when the file is put in place.
   int OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
-                int* handle);
+                bool found, bool check_name, int* handle);
 
   std::vector<OpenFile> open_;
+  struct ReadFacts {
+    std::string host_path;
+    unsigned mode = 0;
+  };
+  ReadFacts read_facts_;
   DirIndex dirs_;
   DosPaths paths_{dirs_};
   FreshFiles fresh_;

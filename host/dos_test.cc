@@ -652,6 +652,130 @@ TEST_F(DosTest, ReplaceOnlyTheFileThatWasRead) {
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
 }
 
+// A replace after a whole read takes what the read learned of the name: a
+// file keeps its access rights, a link is replaced by a file of its own.
+TEST_F(DosTest, ReplaceAfterAWholeReadKnowsWhatTheNameHeld) {
+  Touch(dir_ / "OWN.1US", "own");
+  fs::permissions(dir_ / "OWN.1US", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  Touch(dir_ / "elsewhere", "theirs");
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "LINK.1US");
+  for (const char* name : {"OWN.1US", "LINK.1US"}) {
+    SCOPED_TRACE(name);
+    FileKind kind;
+    int64_t size = 0;
+    std::vector<uint8_t> bytes;
+    FileIdentity id;
+    ASSERT_EQ(dos_.ReadWholeFile(name, 100, &kind, &size, &bytes, &id), 0);
+    ASSERT_EQ(kind, FileKind::kRegular);
+    int h = -1;
+    ASSERT_EQ(dos_.Open(name, OpenMode::kReplace, &h), 0);
+    ASSERT_EQ(dos_.Expect(h, &id), 0);
+    size_t put = 0;
+    ASSERT_EQ(dos_.Write(h, "mine", 4, &put), 0);
+    ASSERT_EQ(dos_.Close(h), 0);
+    EXPECT_EQ(Slurp(dir_ / name), "mine");
+    EXPECT_FALSE(fs::is_symlink(dir_ / name));
+  }
+  EXPECT_EQ(fs::status(dir_ / "OWN.1US").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Slurp(dir_ / "elsewhere"), "theirs");
+}
+
+// A fresh file gathers what is appended and writes it in one piece; reads,
+// writes elsewhere and more than the gathering holds see the file as it
+// would be had every write gone to the host at once.
+TEST_F(DosTest, FreshFileGathersItsWrites) {
+  int h = -1;
+  ASSERT_EQ(dos_.Open("G.TXT", OpenMode::kReplace, &h), 0);
+  size_t n = 0;
+  ASSERT_EQ(dos_.Write(h, "abc", 3, &n), 0);
+  ASSERT_EQ(dos_.Write(h, "def", 3, &n), 0);
+  int64_t size = 0;
+  ASSERT_EQ(dos_.Size(h, &size), 0);
+  EXPECT_EQ(size, 6);
+  char buf[8] = {};
+  ASSERT_EQ(dos_.Seek(h, 1), 0);
+  ASSERT_EQ(dos_.Read(h, buf, 2, &n), 0);
+  EXPECT_EQ(std::string(buf, n), "bc");
+  ASSERT_EQ(dos_.Write(h, "X", 1, &n), 0);  // in the middle
+  ASSERT_EQ(dos_.Seek(h, 6), 0);
+  ASSERT_EQ(dos_.Write(h, "g", 1, &n), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "G.TXT"));  // nothing at the name before it is closed
+  ASSERT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "G.TXT"), "abcXefg");
+
+  std::string big;
+  for (int i = 0; big.size() < 200000; ++i) big += std::to_string(i) + ",";
+  ASSERT_EQ(dos_.Open("BIG.TXT", OpenMode::kReplace, &h), 0);
+  for (size_t at = 0; at < big.size(); at += 7000) {
+    const size_t k = std::min<size_t>(7000, big.size() - at);
+    ASSERT_EQ(dos_.Write(h, big.data() + at, k, &n), 0);
+    ASSERT_EQ(n, k);
+  }
+  ASSERT_EQ(dos_.Close(h), 0);
+  EXPECT_EQ(Slurp(dir_ / "BIG.TXT"), big);
+}
+
+// The first read of a file reads ahead; what follows is served from those
+// bytes until anything is written, through any handle.
+TEST_F(DosTest, ReadsAheadUntilAnythingIsWritten) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i) text += std::to_string(i) + " ";
+  Touch(dir_ / "R.TXT", text);
+  int r = -1, w = -1;
+  ASSERT_EQ(dos_.Open("R.TXT", OpenMode::kRead, &r), 0);
+  char buf[64];
+  size_t n = 0;
+  ASSERT_EQ(dos_.Read(r, buf, 10, &n), 0);
+  EXPECT_EQ(std::string(buf, n), text.substr(0, 10));
+  ASSERT_EQ(dos_.Seek(r, 16380), 0);  // across the end of what was read ahead
+  ASSERT_EQ(dos_.Read(r, buf, 10, &n), 0);
+  EXPECT_EQ(std::string(buf, n), text.substr(16380, 10));
+  ASSERT_EQ(dos_.Open("R.TXT", OpenMode::kReadWrite, &w), 0);
+  ASSERT_EQ(dos_.Write(w, "XY", 2, &n), 0);
+  ASSERT_EQ(dos_.Seek(r, 0), 0);
+  ASSERT_EQ(dos_.Read(r, buf, 4, &n), 0);
+  EXPECT_EQ(std::string(buf, n), "XY" + text.substr(2, 2));
+  ASSERT_EQ(dos_.Seek(r, static_cast<int64_t>(text.size()) - 3), 0);
+  ASSERT_EQ(dos_.Read(r, buf, 10, &n), 0);  // a short count at the end
+  EXPECT_EQ(std::string(buf, n), text.substr(text.size() - 3));
+  EXPECT_EQ(dos_.Close(w), 0);
+  EXPECT_EQ(dos_.Close(r), 0);
+}
+
+// A new name is taken as missing by the directory's index as last read;
+// when another program changed the directory meanwhile, the name is looked
+// up again just before the file is put in place.
+TEST_F(DosTest, ReplaceOfAMissingNameSeesTheDirectoryAsItIsThen) {
+  auto save = [&](const char* name, bool expect_none, const std::function<void()>& meanwhile) {
+    // The index is read with the directory unchanged for a while, so that
+    // any change after it moves the directory's time stamp.
+    AgeDirectory();
+    std::string hp;
+    EXPECT_EQ(dos_.Resolve("ANY.TXT", &hp), 0);
+    int h = -1;
+    EXPECT_EQ(dos_.Open(name, OpenMode::kReplace, &h), 0);
+    if (expect_none) {
+      EXPECT_EQ(dos_.Expect(h, nullptr), 0);
+    }
+    size_t put = 0;
+    EXPECT_EQ(dos_.Write(h, "mine", 4, &put), 0);
+    meanwhile();
+    return dos_.Close(h);
+  };
+  EXPECT_EQ(save("NEW.TXT", false, [&] { Touch(dir_ / "new.txt", "theirs"); }), 0);
+  EXPECT_EQ(Slurp(dir_ / "new.txt"), "mine");  // that file, not one beside it
+  EXPECT_EQ(save("NONE.TXT", true, [&] { Touch(dir_ / "none.txt", "theirs"); }), dos_error::kFileChanged);
+  EXPECT_EQ(Slurp(dir_ / "none.txt"), "theirs");
+  EXPECT_EQ(save("SAME.TXT", true, [&] { Touch(dir_ / "SAME.TXT", "theirs"); }), dos_error::kFileChanged);
+  EXPECT_EQ(Slurp(dir_ / "SAME.TXT"), "theirs");
+  EXPECT_EQ(save("PLAIN.TXT", false, [] {}), 0);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PLAIN.TXT", "SAME.TXT", "new.txt", "none.txt"}));
+}
+
 // A directory to lock is named as any DOS path (the locking itself is
 // DirectoryLocks').
 TEST_F(DosTest, LockedDirectoriesAreResolved) {

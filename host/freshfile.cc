@@ -84,18 +84,47 @@ int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsync
   FreshFile& fresh = *found;
   if (fresh.error != 0) return fresh.error;
   if (fresh.sync && ::fsync(fd) != 0) return DosErrorOfErrno(errno);
-  // Taken before the temporary name appears, so that the owner's own
-  // changes keep the directory's index current.
+  // Taken before a name appears, so that the owner's own changes keep the
+  // directory's index current.
   DirIndex::Names* index = dirs.BeginChange(fresh.dir);
+  if (index == nullptr && fresh.check_name) {
+    // The name was taken as missing by an index now out of date: it is
+    // looked up afresh, and a file that appeared in any case is the one
+    // replaced (or, when none was expected, the reason to put nothing in
+    // place).
+    DirIndex::Names* now = nullptr;
+    std::string entry;
+    if (dirs.Lookup(fresh.dir, fresh.name, &entry, &now)) {
+      fresh.name = std::move(entry);
+      fresh.found = true;
+    }
+    index = dirs.ForChange(now);
+  }
+  const std::string target = JoinHostPath(fresh.dir, fresh.name);
+  // Links the open file under a name in its directory; EEXIST when the
+  // name is taken.
+  auto link_as = [fd](const std::string& at) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    int rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, at.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, at.c_str(), AT_EMPTY_PATH);
+    return rc;
+  };
+  if (fresh.temp.empty() && !fresh.found && !(fresh.expect && fresh.expect_file)) {
+    // Nothing at the name: the file is linked in under it directly, which
+    // never replaces a name that appeared meanwhile (that one is then
+    // handled as below).
+    if (link_as(target) == 0) {
+      dirs.EndChange(index, fresh.dir, fresh.name, std::string());
+      unsynced_dirs->insert(HostDirArg(fresh.dir));
+      return dos_error::kOk;
+    }
+    if (errno != EEXIST) return DosErrorOfErrno(errno);
+  }
   if (fresh.temp.empty()) {
     // Give the unnamed file a fresh name beside its place.
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = FreshName(fresh.name);
-      const std::string at = JoinHostPath(fresh.dir, temp);
-      int rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, at.c_str(), AT_SYMLINK_FOLLOW);
-      if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, at.c_str(), AT_EMPTY_PATH);
-      if (rc == 0) {
+      if (link_as(JoinHostPath(fresh.dir, temp)) == 0) {
         fresh.temp = std::move(temp);
         break;
       }
@@ -104,7 +133,6 @@ int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsync
     if (fresh.temp.empty()) return dos_error::kAccessDenied;
   }
   const std::string temp = JoinHostPath(fresh.dir, fresh.temp);
-  const std::string target = JoinHostPath(fresh.dir, fresh.name);
   int rc = 0;
   if (fresh.expect && !fresh.expect_file) {
     rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);

@@ -29,6 +29,15 @@ std::string FreshName(const std::string& name);
 // system has no unnamed files), the first write error, the expectation.
 struct FreshFile {
   std::string dir, name, temp;
+  // The name held something when the file was opened (a file, a link);
+  // `check_name`: it was taken as missing because the directory's index
+  // as last read had no such name, so the name is looked up again when the
+  // index turns out to be out of date just before the file is put in place.
+  bool found = false;
+  bool check_name = false;
+  // Bytes appended but not yet written, and where they go.
+  std::string gathered;
+  int64_t gathered_at = 0;
   int error = 0;
   bool expect = false;
   bool expect_file = false;  // a file, rather than none
