@@ -572,7 +572,12 @@ TEST_F(DosTest, ReplaceWritesAFreshFileOverTheName) {
 TEST_F(DosTest, ReplaceKeepsTheAccessRightsOfTheFileReplaced) {
   Touch(dir_ / "Private.1PR", "old");
   fs::permissions(dir_ / "Private.1PR", fs::perms::owner_read | fs::perms::owner_write);
-  for (const char* name : {"Private.1PR", "New.1PR"}) {
+  // Rights the umask would take from a new file are kept all the same.
+  const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write |
+                      fs::perms::others_write;
+  Touch(dir_ / "Shared.1PR", "old");
+  fs::permissions(dir_ / "Shared.1PR", shared);
+  for (const char* name : {"Private.1PR", "Shared.1PR", "New.1PR"}) {
     int h = -1;
     ASSERT_EQ(dos_.Open(name, OpenMode::kReplace, &h), 0);
     size_t put = 0;
@@ -582,6 +587,7 @@ TEST_F(DosTest, ReplaceKeepsTheAccessRightsOfTheFileReplaced) {
   EXPECT_EQ(Slurp(dir_ / "Private.1PR"), "new");
   EXPECT_EQ(fs::status(dir_ / "Private.1PR").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(dir_ / "Shared.1PR").permissions() & fs::perms::all, shared);
   EXPECT_NE(fs::status(dir_ / "New.1PR").permissions() & fs::perms::owner_read, fs::perms::none);
 }
 

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 
 #include "host/dosname.h"
@@ -33,6 +35,44 @@ std::string FreshName(const std::string& name) {
   return out;
 }
 
+namespace {
+
+// The process's umask, read once (-1 when the host does not say).
+int Umask() {
+  static const int mask = [] {
+    int m = -1;
+    if (FILE* in = std::fopen("/proc/self/status", "re")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, in) != nullptr) {
+        unsigned v = 0;
+        if (std::sscanf(line, "Umask: %o", &v) == 1) {
+          m = static_cast<int>(v);
+          break;
+        }
+      }
+      std::fclose(in);
+    }
+    return m;
+  }();
+  return mask;
+}
+
+}  // namespace
+
+bool FreshFiles::CreatesWithMode(const std::string& dir, int mode) {
+  if ((mode & ~0777) != 0 || Umask() < 0 || (mode & Umask()) != 0) return false;
+  // A default access list of the directory, not the umask, decides what a
+  // new file gets.
+  auto it = default_acl_.find(dir);
+  if (it == default_acl_.end()) {
+    if (default_acl_.size() >= 64) default_acl_.clear();
+    const ssize_t n = ::getxattr(HostDirArg(dir), "system.posix_acl_default", nullptr, 0);
+    const bool none = n < 0 && (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP);
+    it = default_acl_.emplace(dir, !none).first;
+  }
+  return !it->second;
+}
+
 FreshFiles::~FreshFiles() {
   for (auto& [fd, fresh] : files_) {
     if (!fresh.temp.empty()) ::unlink(JoinHostPath(fresh.dir, fresh.temp).c_str());
@@ -45,6 +85,12 @@ int FreshFiles::Open(const std::string& dir, const std::string& name, unsigned c
   FreshFile fresh;
   fresh.dir = dir;
   fresh.name = name;
+  // The access rights of the file replaced, given at once where a new file
+  // gets them as they are asked for.
+  if (keep_mode >= 0 && CreatesWithMode(dir, keep_mode)) {
+    create_mode = static_cast<unsigned>(keep_mode);
+    keep_mode = -1;
+  }
   int fd;
   do {
     fd = ::open(HostDirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(create_mode));

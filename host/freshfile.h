@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "host/dirindex.h"
 #include "host/dostypes.h"
@@ -70,7 +71,12 @@ class FreshFiles {
   void Drop(int fd);
 
  private:
+  // True when a file created in `dir` with `mode` gets exactly that mode
+  // (the umask takes nothing from it, no default access list applies).
+  bool CreatesWithMode(const std::string& dir, int mode);
+
   std::map<int, FreshFile> files_;
+  std::unordered_map<std::string, bool> default_acl_;  // directory -> has one
 };
 
 }  // namespace host
