@@ -7,9 +7,15 @@
 // created.
 //
 // Cost: the last component costs one lookup: an open for reading tries the
-// exact name first, creates, erases and renames ask the directory's index
-// (host/dirindex.h), and this object's own creates, renames and erases
-// update the index and take the new stamp.
+// exact name first; a look at a name tries it too unless the directory's
+// index (host/dirindex.h) as last read has it only in another case or not
+// at all, when the index is checked instead; creates, erases and renames
+// ask the index, and this object's own changes update it and take the new
+// stamp (one look at the directory before a change, one after). A fresh
+// file for a name the index does not know is taken as new without a look
+// at the name: the check before it is put in place finds a name that
+// appeared meanwhile. A whole read opens the file first and asks the open
+// file what it is; a replace right after it takes what it learned.
 #include "host/dos.h"
 
 #include <fcntl.h>
@@ -282,9 +288,10 @@ int Dos::Read(int handle, void* buf, size_t n, size_t* got) {
     do {
       r = ::pread(handle, f->ahead.data(), f->ahead.size(), static_cast<off_t>(f->pos));
     } while (r < 0 && errno == EINTR);
+    const int err = r < 0 ? errno : 0;
     f->ahead.resize(r > 0 ? static_cast<size_t>(r) : 0);
     f->ahead_at = f->pos;
-    if (r < 0 && errno != ESPIPE) return MapErrno(errno);
+    if (r < 0 && err != ESPIPE) return MapErrno(err);  // a pipe or device: read as it comes
   }
   if (!f->ahead.empty() && f->pos >= f->ahead_at && f->pos < f->ahead_at + static_cast<int64_t>(f->ahead.size())) {
     const size_t from = static_cast<size_t>(f->pos - f->ahead_at);

@@ -34,7 +34,10 @@ enum class OpenMode {
   kReadWrite,  // existing file, reading and writing
   kCreate,     // create or truncate in place, reading and writing (tools)
   // A fresh file for writing, unnamed until Close puts it in place of the
-  // name in one atomic rename (after syncing it). Whatever the name held
+  // name in one atomic step (after syncing it): linked in under a name that
+  // held nothing, renamed over one that did. What is appended to it is
+  // gathered and written at the latest when it is closed, so a write error
+  // may first be reported by Close. Whatever the name held
   // before (a file, a symbolic or a hard link) is replaced, never written
   // through; a file whose write failed, or one closed with Discard or never
   // closed, leaves nothing behind.
