@@ -139,9 +139,9 @@ void DirIndex::EndChange(Names* names, const std::string& dir, const std::string
 }
 
 bool DirIndex::Holds(const Names* names) const {
-  if (names == nullptr) return false;
-  auto it = dirs_.find(Key{names->stamp.dev, names->stamp.ino});
-  return it != dirs_.end() && &it->second == names;
+  for (const auto& [key, held] : dirs_)
+    if (&held == names) return true;
+  return false;
 }
 
 void DirIndex::ForgetBelow(const std::string& path) {

@@ -67,7 +67,8 @@ class DirIndex {
   Names* ForChange(Names* names);
   void EndChange(Names* names, const std::string& dir, const std::string& added,
                  const std::string& removed);
-  // True while `names` is still held (not dropped since it was answered).
+  // True while `names` is still held (not dropped since it was answered);
+  // `names` itself is not looked at.
   bool Holds(const Names* names) const;
   // Drops the indexes of `path` and of every directory inside it.
   void ForgetBelow(const std::string& path);
