@@ -232,12 +232,8 @@ int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* by
   *id = FileIdentity();
   if (path.empty()) return dos_error::kFileNotFound;
   std::string hp;
-  if (int rc = Resolve(path, &hp); rc != 0) return rc;
-  int fd;
-  do {
-    fd = ::open(hp.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return MapErrno(errno);
+  int fd = -1, err = 0;
+  if (int rc = OpenPath(path, O_RDONLY | O_CLOEXEC, &hp, &fd, &err); rc != 0) return rc;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -703,33 +699,62 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
   bytes->clear();
   if (id != nullptr) *id = FileIdentity();
   if (path.empty()) return dos_error::kFileNotFound;
-  std::string_view dir_text, last;
-  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
   // Opened without waiting, never as a controlling terminal and never
   // through a symbolic link: what the name holds is then asked of the open
   // file, and only a regular file is read.
-  auto open_here = [](const std::string& hp) {
-    int fd;
+  std::string hp;
+  int fd = -1, err = 0;
+  if (int rc = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, &hp, &fd, &err);
+      rc != 0) {
+    if (err == 0 || err == ENOENT || err == ENOTDIR) return rc;
+    // A link, or what cannot be opened so: its kind is asked first, and
+    // only a regular file is opened.
+    struct stat st;
+    if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
+    *kind = KindOf(st.st_mode);
+    *size = static_cast<int64_t>(st.st_size);
+    if (*kind != FileKind::kRegular || *size > limit) return dos_error::kOk;
     do {
-      fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+      fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    return fd;
+    if (fd < 0) return MapErrno(errno);
+    return ReadOpenFile(fd, limit, kind, size, bytes, id, nullptr);
+  }
+  // The name itself (no link) held what was opened: what it is and its
+  // access rights are known for a fresh file that replaces it next.
+  unsigned mode = 0;
+  const int rc = ReadOpenFile(fd, limit, kind, size, bytes, id, &mode);
+  if (rc == dos_error::kOk && *kind == FileKind::kRegular) read_facts_ = ReadFacts{hp, mode};
+  return rc;
+}
+
+int Dos::OpenPath(std::string_view path, int flags, std::string* hp, int* fd, int* err) {
+  *fd = -1;
+  *err = 0;
+  std::string_view dir_text, last;
+  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
+  auto open_host = [flags](const std::string& p) {
+    int f;
+    do {
+      f = ::open(p.c_str(), flags);
+    } while (f < 0 && errno == EINTR);
+    return f;
   };
   for (;;) {
     paths_.StartCall();
-    std::string hp, dir;
-    int fd = -1;
     if (plain) {
+      std::string dir;
       if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
-      hp = JoinHostPath(dir, std::string(last));
-      fd = open_here(hp);
-      if (fd < 0 && errno == ENOENT) {
+      *hp = JoinHostPath(dir, std::string(last));
+      *fd = open_host(*hp);
+      if (*fd < 0 && errno == ENOENT) {
+        // The exact name is missing: another case, by the directory's index.
         DirIndex::Names* index = nullptr;
         std::string entry;
         if (dirs_.Lookup(dir, std::string(last), &entry, &index)) {
           if (entry != last) {
-            hp = JoinHostPath(dir, entry);
-            fd = open_here(hp);
+            *hp = JoinHostPath(dir, entry);
+            *fd = open_host(*hp);
           } else {
             errno = ENOENT;  // gone since the index was read
           }
@@ -738,32 +763,13 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
         }
       }
     } else {
-      if (int rc = Resolve(path, &hp); rc != 0) return rc;
-      fd = open_here(hp);
+      if (int rc = Resolve(path, hp); rc != 0) return rc;
+      *fd = open_host(*hp);
     }
-    if (fd < 0) {
-      const int err = errno;
-      if (paths_.Stale(err)) continue;
-      if (err == ENOENT || err == ENOTDIR) return MapErrno(err);
-      // A link, or what cannot be opened so: its kind is asked first, and
-      // only a regular file is opened.
-      struct stat st;
-      if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
-      *kind = KindOf(st.st_mode);
-      *size = static_cast<int64_t>(st.st_size);
-      if (*kind != FileKind::kRegular || *size > limit) return dos_error::kOk;
-      do {
-        fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) return MapErrno(errno);
-      return ReadOpenFile(fd, limit, kind, size, bytes, id, nullptr);
-    }
-    // The name itself (no link) held what was opened: what it is and its
-    // access rights are known for a fresh file that replaces it next.
-    unsigned mode = 0;
-    const int rc = ReadOpenFile(fd, limit, kind, size, bytes, id, &mode);
-    if (rc == dos_error::kOk && *kind == FileKind::kRegular) read_facts_ = ReadFacts{hp, mode};
-    return rc;
+    if (*fd >= 0) return dos_error::kOk;
+    *err = errno;
+    if (paths_.Stale(*err)) continue;
+    return MapErrno(*err);
   }
 }
 

@@ -195,6 +195,11 @@ class Dos {
   int WriteHost(OpenFile& f, const void* buf, size_t n, size_t* put);
   // Writes what a fresh file gathered.
   int Flush(OpenFile& f, FreshFile& fresh);
+  // Opens what a DOS path names with the host's open `flags`: the exact
+  // name first, another case by the directory's index when it is missing.
+  // 0 with `*fd`, or the DOS code of the failure (`*err` the host's when
+  // the open itself failed, else 0); `*hp` the host path tried last.
+  int OpenPath(std::string_view path, int flags, std::string* hp, int* fd, int* err);
   // Reads the whole of the open file `fd` (a regular file of at most
   // `limit` bytes) and closes it; `*mode`, unless nullptr, is its mode.
   int ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std::vector<uint8_t>* bytes,
