@@ -25,7 +25,7 @@ class BlockStoreTest : public ::testing::TestWithParam<console::Edition> {
  protected:
   void SetUp() override {
     runtime_.CaptureOutput(true);
-    ASSERT_TRUE(store_.BS_Init(20));
+    ASSERT_TRUE(store_.BS_Init(BlockStore::kBlockBuffers));
   }
   std::string File(std::string_view name) { return dir_.File(name); }
 
@@ -305,7 +305,7 @@ class BlockStoreWriteFailure : public ::testing::Test {
 TEST_F(BlockStoreWriteFailure, VepCloseReturnsFalseAndKeepsTheFileOpen) {
   runtime_.CaptureOutput(true);
   BlockStore store(console::Edition::kVep, dos_, runtime_, console_);
-  ASSERT_TRUE(store.BS_Init(20));
+  ASSERT_TRUE(store.BS_Init(BlockStore::kBlockBuffers));
   const int h = store.BS_Create(dir_.File("r.dat"));
   const uint8_t v[2] = {42, 43};
   ASSERT_TRUE(store.BS_Write(h, v, 2));
@@ -343,7 +343,7 @@ TEST_F(BlockStoreWriteFailure, VepFailedEvictionFailsTheRequestAndKeepsTheBlock)
 TEST_F(BlockStoreWriteFailure, ZubWriteFailureIsARunTimeError) {
   runtime_.CaptureOutput(true);
   BlockStore store(console::Edition::kZub, dos_, runtime_, console_);
-  ASSERT_TRUE(store.BS_Init(20));
+  ASSERT_TRUE(store.BS_Init(BlockStore::kBlockBuffers));
   const int h = store.BS_Create(dir_.File("r.dat"));
   const uint8_t v = 1;
   ASSERT_TRUE(store.BS_Write(h, &v, 1));

@@ -45,7 +45,7 @@ TEST_F(ConsolePortTest, UnitsReportThroughThePort) {
   testsupport::TempDir dir;
   runtime.CaptureOutput(true);
   BlockStore store(console::Edition::kVep, dos, runtime, port);
-  ASSERT_TRUE(store.BS_Init(20));
+  ASSERT_TRUE(store.BS_Init(BlockStore::kBlockBuffers));
   keys.PushText("k");
   EXPECT_EQ(store.BS_Open(dir.File("missing.pr0")), -1);
   ASSERT_EQ(keys.shots().size(), 1u);  // the I/O error box waited for its key

@@ -101,7 +101,7 @@ TEST(DictionaryTest, MissingFilesGiveFalse) {
     SCOPED_TRACE(name);
     testsupport::TaxUnits u(VepDictionary());
     std::filesystem::remove(u.File(name));
-    ASSERT_TRUE(u.store.BS_Init(20));
+    ASSERT_TRUE(u.store.BS_Init(BlockStore::kBlockBuffers));
     ASSERT_TRUE(u.recalc.Init_RC(0));
     const bool ok = u.dict.Open_TaxInfo(u.File(n.taxinfo), 0) &&
                     u.dict.Open_GroupInfo(u.File(n.gpnum), u.File(n.coord), u.File(n.taxint),

@@ -93,7 +93,7 @@ TEST(VepRecalcFiles, MissingFilesFailInit) {
     SCOPED_TRACE(name);
     testsupport::TaxUnits u(VepDictionary());
     std::filesystem::remove(u.File(name));
-    ASSERT_TRUE(u.store.BS_Init(20));
+    ASSERT_TRUE(u.store.BS_Init(BlockStore::kBlockBuffers));
     EXPECT_FALSE(u.recalc.Init_RC(0));
   }
 }
@@ -146,7 +146,7 @@ TEST(ZubRecalcTest, OffsetFileOfTheWrongSizeEndsTheProgram) {
     SCOPED_TRACE(size);
     testsupport::TaxUnits u(ZubDictionary());
     u.dir.Write("TaxOfs.us0", testsupport::Bytes(size, 0));
-    ASSERT_TRUE(u.store.BS_Init(20));
+    ASSERT_TRUE(u.store.BS_Init(BlockStore::kBlockBuffers));
     try {
       u.recalc.Init_RC(0);
       FAIL() << "no stop";
@@ -160,7 +160,7 @@ TEST(ZubRecalcTest, OffsetFileOfTheWrongSizeEndsTheProgram) {
 TEST(ZubRecalcTest, MissingOffsetFileIsARunTimeError) {
   testsupport::TaxUnits u(ZubDictionary());
   std::filesystem::remove(u.File("TaxOfs.us0"));
-  ASSERT_TRUE(u.store.BS_Init(20));
+  ASSERT_TRUE(u.store.BS_Init(BlockStore::kBlockBuffers));
   try {
     u.recalc.Init_RC(0);
     FAIL() << "no stop";
@@ -174,7 +174,7 @@ TEST(ZubRecalcTest, OtherMissingFilesFailInit) {
     SCOPED_TRACE(name);
     testsupport::TaxUnits u(ZubDictionary());
     std::filesystem::remove(u.File(name));
-    ASSERT_TRUE(u.store.BS_Init(20));
+    ASSERT_TRUE(u.store.BS_Init(BlockStore::kBlockBuffers));
     EXPECT_FALSE(u.recalc.Init_RC(0));
   }
 }

@@ -579,6 +579,11 @@ TEST_F(Zub2AscRunTest, AnAscFileThatCannotBeWrittenStopsTheRun) {
   EXPECT_EQ(r.code, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("Runtime error 3"), std::string::npos) << r.out;
   EXPECT_TRUE(Chained().empty());
+  // The report says which return stopped the run, at which step, and that
+  // the others were not reached.
+  const std::string csv = ReadText(root_ / "Transfer.csv");
+  EXPECT_NE(csv.find(",failed,,,,,,,,,,,the Asc file could not be written (run-time error 3)\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",not-reached,,,,,,,,,,,phase 2 stopped at "), std::string::npos) << csv;
 }
 
 }  // namespace

@@ -217,12 +217,13 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
     try {
       TransferReturn(dirs_.source + l.name, dirs_.target, &e);
     } catch (const host::ProgramExit& stop) {
-      // The run-time check stopped the Asc file: this return failed, the
-      // rest is not reached; the run ends with the error once accounted.
+      // A run-time check stopped this return's work (as a rule the Asc
+      // file's write): this return failed, the rest is not reached; the run
+      // ends with the error once accounted.
       // (With phase 3's read of the Asc file, the one catch of the stop
       // outside the program runner.)
       e.outcome = handover::Outcome::kFailed;
-      e.reason = "the Asc file could not be written (run-time error " + std::to_string(stop.code) + ")";
+      e.reason = std::string(step_) + " (run-time error " + std::to_string(stop.code) + ")";
       e.has_asc = false;
       stop_code_ = stop.code;
       stop_reason_ = "phase 2 stopped at " + l.name;
@@ -245,6 +246,7 @@ void Zub2Asc::Account(const handover::Entry& e) {
 void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover::Entry* e) {
   Units& u = *units_;
   path = handover::ZubNameOf(path);
+  step_ = "the ZUB return could not be read";
   // Checked before it is opened: a damaged return is left as it is. The
   // check's one look at the file also tells a missing one and what kind of
   // file it is (a directory, a FIFO or a device is damaged).
@@ -266,7 +268,9 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
   // Opened from the bytes the check read: the return is read once.
   if (u.tax->fields.Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
     u.progress.Step(5);
+    step_ = "the Asc file could not be written";
     const std::string asc_path = WriteAsc(path, target);
+    step_ = "the ZUB return could not be rewritten";
     e->outcome = handover::Outcome::kConverted;
     e->has_asc = platform_.dos.Identify(asc_path, &e->asc) == host::dos_error::kOk;
     // Stands for a sync of the Asc file: phase 3 checks its bytes by it.

@@ -74,6 +74,8 @@ class Zub2Asc {
   handover::Report report_{platform_.dos};
   // Set when no further return is converted: why, and the exit code.
   std::string stop_reason_;
+  // What the return in hand was doing, for the reason of a run-time stop.
+  const char* step_ = "";
   int stop_code_ = 0;
   std::string missing_line_;  // what phase 3 lacks
 };
