@@ -9,11 +9,13 @@
 #include <string_view>
 
 #include "fuzz/tax_file.h"
+#include "taxdata/session.h"
 #include "zub2asc/accounting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string program = fuzz::ProgramDir(console::Edition::kZub);
-  static const std::string system_forms = program + "TaxSys.us0";
+  static const std::string system_forms =
+      program + std::string(taxdata::DictionaryFileName(console::Edition::kZub, taxdata::kSystemForms));
   static tools::TaxDataSession* session = [] {
     auto* s = new tools::TaxDataSession(console::Edition::kZub, host::HostDos(), program);
     std::string error;
