@@ -1,6 +1,6 @@
 // The case-insensitive name index of host directories: for each directory
-// looked up, all its host names by ASCII-caseless key and by the national
-// upper case of their code page 437 form, in byte order, so that a lookup
+// looked up, all its host names, found by ASCII-caseless key and by the
+// national upper case of their code page 437 form, so that a lookup
 // without regard to case does not read the directory each time. An index
 // is valid while the directory keeps the identity and modification time
 // (nanoseconds) it was read at; one read within the clock tick of the
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,8 +27,12 @@ class DirIndex {
     int64_t mtime_sec = 0, mtime_nsec = 0;
     bool operator==(const Stamp&) const = default;
   };
-  // Host names of one directory: ASCII-lower-cased name -> the host names
-  // equal to it without regard to case, in byte order.
+  // Host names of one directory, each once, in one buffer: looked up by
+  // ASCII-caseless key and by the national upper case of the code page 437
+  // form through open-addressing tables of name numbers (the key of a
+  // stored name is computed from it when compared). The national table
+  // holds only the names that are not pure ASCII; a pure-ASCII name is
+  // found there through the caseless table.
   struct Names {
     Stamp stamp;
     std::string path;  // the host path it was read by
@@ -36,10 +40,40 @@ class DirIndex {
     // change later in that same tick would not move the stamp, so the next
     // use reads the directory again.
     bool racy = false;
-    std::unordered_map<std::string, std::vector<std::string>> names;
-    // The same by the national upper case of the code page 437 form (names
-    // with a code page 437 form only).
-    std::unordered_map<std::string, std::vector<std::string>> national;
+
+    // True when `name` itself is a host name of the directory.
+    bool Has(std::string_view name) const;
+    // The host name equal to `name` without regard to ASCII case: `name`
+    // itself when it is one, else the first of them in byte order; false
+    // when there is none. `entry` may be nullptr.
+    bool Find(std::string_view name, std::string* entry) const;
+    // The first host name in byte order whose code page 437 form has the
+    // national upper case of `cp437`; false when there is none.
+    bool FindNational(std::string_view cp437, std::string* entry) const;
+    // The number of names held.
+    size_t Count() const { return live_; }
+
+   private:
+    friend class DirIndex;
+    // Open-addressing table of name numbers (linear probing).
+    struct Slots {
+      std::vector<uint32_t> at;
+      size_t filled = 0;  // live and removed slots
+    };
+    std::string_view NameAt(uint32_t i) const;
+    void Add(std::string_view name);
+    void Remove(std::string_view name);
+    // Builds both tables for the names in the buffer.
+    void Build();
+    void Insert(Slots* slots, bool national, uint32_t i);
+    void Rehash(Slots* slots, bool national, size_t live);
+    void Compact();
+
+    std::string text_;              // every name, each ended by a NUL
+    std::vector<uint32_t> starts_;  // where name i starts in text_
+    Slots caseless_, national_;
+    size_t live_ = 0, national_live_ = 0;
+    size_t dead_bytes_ = 0;  // of removed names, until compacted
   };
 
   // The current index of host directory `dir` (empty = working directory),

@@ -40,8 +40,8 @@ TEST(DirIndex, LooksUpExactThenFirstInByteOrder) {
   EXPECT_FALSE(index.Lookup(tmp.path(), "none", &entry, &names));
   ASSERT_NE(names, nullptr);  // the directory is there, the name is not
   // A national letter keeps its host name under its upper case.
-  ASSERT_EQ(names->national.count("Z\x9A" "BE"), 1u);
-  EXPECT_EQ(names->national.at("Z\x9A" "BE").front(), "Z\xC3\xBC" "be");
+  ASSERT_TRUE(names->FindNational("Z\x9A" "BE", &entry));
+  EXPECT_EQ(entry, "Z\xC3\xBC" "be");
   EXPECT_FALSE(index.Lookup(tmp.File("missing"), "abc.txt", &entry, &names));
   EXPECT_EQ(names, nullptr);  // no directory to read
 }

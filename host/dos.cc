@@ -88,7 +88,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
         const DirIndex::Names* held = dirs_.Held(dir);
         if (TakeReadFacts(JoinHostPath(dir, name), &st)) {
           found = true;  // read whole just now: a regular file, no link
-        } else if (held != nullptr && held->names.count(AsciiLower(name)) == 0) {
+        } else if (held != nullptr && !held->Find(name, nullptr)) {
           // Missing in every case as the directory's index last knew it:
           // taken as missing, and looked up again should the index be out
           // of date when the file is put in place.
@@ -631,8 +631,7 @@ int Dos::StatPath(std::string_view path, std::string* hp, struct stat* st) {
       // look at the directory's stamp) instead of the name.
       bool asked = false;
       if (DirIndex::Names* held = dirs_.Held(dir); held != nullptr) {
-        auto it = held->names.find(AsciiLower(name));
-        if (it == held->names.end() || !std::binary_search(it->second.begin(), it->second.end(), name)) {
+        if (!held->Has(name)) {
           asked = true;
           DirIndex::Names* index = nullptr;
           if (!dirs_.Lookup(dir, name, &name, &index) && index != nullptr)

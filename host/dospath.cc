@@ -40,19 +40,11 @@ bool DosPaths::FindEntry(const std::string& dir, std::string_view dos_name, std:
   }
   DirIndex::Names* index = index_.Current(dir);
   if (index == nullptr) return false;
-  if (auto it = index->names.find(AsciiLower(want)); it != index->names.end()) {
-    const std::vector<std::string>& hosts = it->second;
-    *entry = std::binary_search(hosts.begin(), hosts.end(), want) ? want : hosts.front();
-    return true;
-  }
+  if (index->Find(want, entry)) return true;
   // Without an ASCII-caseless match, a name that differs only in national
   // letters as the upper-casing of typed text leaves them ("/tmp/zübe"
   // typed into a prompt arrives as "/TMP/ZÜBE") is the same name.
-  if (auto it = index->national.find(NationalUpper(dos_name)); it != index->national.end()) {
-    *entry = it->second.front();
-    return true;
-  }
-  return false;
+  return index->FindNational(dos_name, entry);
 }
 
 int DosPaths::ResolveDir(std::string_view dir_text, std::string* host_dir) {
