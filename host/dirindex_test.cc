@@ -7,8 +7,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "host/codepage.h"
+#include "host/dosname.h"
 #include "testsupport/tempdir.h"
 
 namespace host {
@@ -107,6 +113,120 @@ TEST(DirIndex, ForgetsTreesRemoved) {
   index.ForgetBelow(tmp.File("tree"));
   EXPECT_FALSE(index.Holds(sub));
   EXPECT_TRUE(index.Holds(top));  // a name that only starts the same
+}
+
+// The answers a plain list of the names gives: the exact name, else the
+// first equal without regard to ASCII case; the first by national upper
+// case of the code page 437 form.
+struct Model {
+  std::set<std::string> names;
+  std::map<std::string, std::set<std::string>> caseless, national;
+  static std::string NationalKey(const std::string& n) {
+    std::string cp;
+    return HostToCp437(n, &cp) ? NationalUpper(cp) : std::string();
+  }
+  void Add(const std::string& n) {
+    if (!names.insert(n).second) return;
+    caseless[AsciiLower(n)].insert(n);
+    if (std::string key = NationalKey(n); !key.empty()) national[key].insert(n);
+  }
+  void Remove(const std::string& n) {
+    if (names.erase(n) == 0) return;
+    caseless[AsciiLower(n)].erase(n);
+    if (std::string key = NationalKey(n); !key.empty()) national[key].erase(n);
+  }
+  static bool First(const std::map<std::string, std::set<std::string>>& map, const std::string& key,
+                    std::string* entry) {
+    auto it = map.find(key);
+    if (it == map.end() || it->second.empty()) return false;
+    *entry = *it->second.begin();
+    return true;
+  }
+  bool Find(const std::string& q, std::string* entry) const {
+    if (names.count(q) != 0) return *entry = q, true;
+    return First(caseless, AsciiLower(q), entry);
+  }
+  bool FindNational(const std::string& cp437, std::string* entry) const {
+    return First(national, NationalUpper(cp437), entry);
+  }
+};
+
+// Every kind of lookup of each of `queries` answers what the model does.
+void ExpectSame(const DirIndex::Names& names, const Model& model, const std::vector<std::string>& queries) {
+  EXPECT_EQ(names.Count(), model.names.size());
+  std::string got, want, cp;
+  for (const std::string& q : queries) {
+    for (const std::string& v : {q, AsciiUpper(q), AsciiLower(q)}) {
+      const bool found = model.Find(v, &want);
+      ASSERT_EQ(names.Find(v, &got), found) << v;
+      if (found) {
+        EXPECT_EQ(got, want) << v;
+      }
+      EXPECT_EQ(names.Has(v), model.names.count(v) != 0) << v;
+      if (!HostToCp437(v, &cp)) continue;
+      for (const std::string& c : {cp, NationalUpper(cp)}) {
+        const bool national = model.FindNational(c, &want);
+        ASSERT_EQ(names.FindNational(c, &got), national) << v;
+        if (national) {
+          EXPECT_EQ(got, want) << v;
+        }
+      }
+    }
+  }
+}
+
+// Names in every case of one key, national letters that upper-case to
+// ASCII ones, names without a code page 437 form, and enough names that
+// the tables grow and own changes leave many removed names behind.
+TEST(DirIndex, AnswersAsAListOfTheNamesThroughReadsAndOwnChanges) {
+  testsupport::TempDir tmp("dirindex");
+  Model model;
+  for (int m = 0; m < 32; ++m) {  // "abcde" in all 32 cases
+    std::string n = "abcde.1us";
+    for (int b = 0; b < 5; ++b)
+      if (m & (1 << b)) n[b] = AsciiUpper(n[b]);
+    model.Add(n);
+  }
+  for (const char* n : {"zebe", "ZEBE", "z\xC3\xA8" "be", "Z\xC3\xBC" "be", "z\xC3\xBC" "be", "zube",
+                        "\xE2\x82\xAC" "uro", "bad\xFF", "\xC3\x87" "a", "\xC3\xA7" "a"})
+    model.Add(n);
+  for (int i = 0; i < 3000; ++i) model.Add("R" + std::to_string(100000 + i) + ".1AS");
+  for (const std::string& n : model.names) Touch(tmp.File(n));
+  Age(tmp.path());
+  std::vector<std::string> queries(model.names.begin(), model.names.end());
+  for (const char* q : {"missing", "z\xC3\xA4" "be", "r1.1as", "ABCDE.1U"}) queries.push_back(q);
+
+  DirIndex index;
+  DirIndex::Names* names = index.Current(tmp.path());
+  ASSERT_NE(names, nullptr);
+  ExpectSame(*names, model, queries);
+  // "zèbe" upper-cases to "ZEBE": the pure-ASCII names of that key come
+  // first in byte order, before the national one.
+  std::string entry;
+  ASSERT_TRUE(names->FindNational("z\x8A" "be", &entry));
+  EXPECT_EQ(entry, "ZEBE");
+  ASSERT_TRUE(names->FindNational("\x87" "A", &entry));  // "çA": "Ça" before "ça"
+  EXPECT_EQ(entry, "\xC3\x87" "a");
+
+  // Own renames and removals, in a random order: most of the names go,
+  // some come back, some are new.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string& pick = queries[rng() % queries.size()];
+    const std::string fresh = rng() % 3 == 0 ? pick : "N" + std::to_string(rng() % 500) + "\xC3\xA9.1pr";
+    const bool add = rng() % 4 == 0;
+    DirIndex::Names* change = index.BeginChange(tmp.path());
+    ASSERT_EQ(change, names);
+    Age(tmp.path());  // as a rename would move it, past the clock's tick
+    index.EndChange(change, tmp.path(), add ? fresh : "", pick);
+    model.Remove(pick);
+    if (add) {
+      model.Add(fresh);
+      queries.push_back(fresh);
+    }
+    if (round % 1000 == 999) ExpectSame(*names, model, queries);
+  }
+  ExpectSame(*names, model, queries);
 }
 
 }  // namespace
