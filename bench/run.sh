@@ -7,8 +7,10 @@
 #     one run, median of ZV_BENCH_PAIRS pairs (default 5);
 #   - the cost per return at each size (default 100 and 1,000; add 10,000
 #     with ZV_BENCH_SIZES="100 1000 10000"; sizes above 1,000 take the
-#     median of ZV_BENCH_PAIRS_LARGE pairs, default 1, so that a run with
-#     10,000 stays within five minutes);
+#     median of ZV_BENCH_PAIRS_LARGE pairs, default 2, so that a run with
+#     10,000 stays within five minutes), and its change from 1,000 to the
+#     largest size both raw and as the ratio to the yardstick (the disk's
+#     speed moves with the load; the verdict is on the ratio);
 #   - system calls per return (strace -c -f), stat-family calls among them;
 #   - bytes read and written per return (strace -f) against the sizes of the
 #     files read and written; the report files, the hand-over records and
@@ -20,20 +22,27 @@
 #     one, median of ZV_BENCH_PAIRS alternating pairs, both pinned to one
 #     processor (taskset), the median of the pairs' own differences and
 #     the user time alone beside it, and the bytes sent to the terminal
-#     per return.
+#     per return;
+#   - drawing, counted: the user-space instructions (valgrind's callgrind)
+#     of Zub2Asc and the Asc2Vep it execs over ZV_BENCH_VG_RETURNS returns
+#     (default 100) in a terminal against without one, the share of the
+#     screen and terminal code in each, and the system calls (strace -c -f)
+#     the terminal adds per return. The verdict against 2 % is taken on the
+#     instructions where valgrind is installed, else on the timed figure.
 # The work files live on the disk of the build folder (never tmpfs, where
 # a sync costs nothing); ZV_BENCH_DIR names another folder.
 #   bench/run.sh [BIN]    BIN: program folder (default build/bin)
 # Environment: ZV_BENCH_SIZES (smallest first; the detailed figures are taken
 # at 1,000 or the largest size below it), ZV_BENCH_RESULTS (default
 # bench/RESULTS.md, "-" for none; what follows a "## Notes" line in it is
-# kept), ZV_BENCH_PAIRS, ZV_BENCH_PAIRS_LARGE, ZV_BENCH_DIR.
+# kept), ZV_BENCH_PAIRS, ZV_BENCH_PAIRS_LARGE, ZV_BENCH_VG_RETURNS,
+# ZV_BENCH_DIR.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="$(cd "${1:-${ZV_BIN:-$root/build/bin}}" && pwd)"
 sizes=(${ZV_BENCH_SIZES:-100 1000})
 pairs="${ZV_BENCH_PAIRS:-5}"
-pairs_large="${ZV_BENCH_PAIRS_LARGE:-1}"
+pairs_large="${ZV_BENCH_PAIRS_LARGE:-2}"
 results="${ZV_BENCH_RESULTS:-$root/bench/RESULTS.md}"
 for p in Zub2Asc Asc2Vep taxfixture; do
   [ -x "$bin/$p" ] || { echo "bench: missing $bin/$p (build first: scripts/setup.sh)" >&2; exit 1; }
@@ -117,9 +126,16 @@ for n in "${sizes[@]}"; do
   made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
   ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
   d="$work/$n"
-  (cd "$d/orig" && ls | sort) | while read -r x; do
-    echo "$x $(stat -c %s "$d/src/$x") $(stat -c %s "$d/tgt/${x%US}PR")"
-  done >"$d/sizes"
+  # One stat for each folder (not two a return: at 10,000 returns those
+  # cost the benchmark most of a minute).
+  (cd "$d/src" && stat -c '%n %s' -- *) >"$work/sizes.src"
+  (cd "$d/tgt" && stat -c '%n %s' -- *PR) >"$work/sizes.tgt"
+  (cd "$d/orig" && ls | sort) | awk -v src="$work/sizes.src" -v tgt="$work/sizes.tgt" '
+    BEGIN {
+      while ((getline l < src) > 0) { k = l; sub(/ [0-9]+$/, "", k); s[k] = l; sub(/.* /, "", s[k]) }
+      while ((getline l < tgt) > 0) { k = l; sub(/ [0-9]+$/, "", k); t[k] = l; sub(/.* /, "", t[k]) }
+    }
+    { p = $0; sub(/US$/, "PR", p); print $0, s[$0], t[p] }' >"$d/sizes"
   if ((n == main)); then
     cp -r "$d/src" "$d/compact"
     cp -r "$d/tgt" "$d/made"
@@ -133,12 +149,19 @@ done
 declare -A t_all=() t_yard=()
 spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 time_pairs() {
-  local n="$1" k="$2" i t0 t1 ta=() ty=()
+  local n="$1" k="$2" i t0 t1 order ta=() ty=()
+  # Above the detailed size the first pair's transfer is the checking run
+  # (timed above), followed by its yardstick.
   if ((n > main)); then
     ta=("${first_t[$n]}")
   fi
   for ((i = 0; i < k; i++)); do
-    for who in $( ((n > main)) && echo "yard" || { ((i % 2)) && echo "transfer yard" || echo "yard transfer"; }); do
+    if ((n > main)); then
+      order="$( ((i == 0)) && echo "yard" || { ((i % 2)) && echo "yard transfer" || echo "transfer yard"; })"
+    else
+      order="$( ((i % 2)) && echo "transfer yard" || echo "yard transfer")"
+    fi
+    for who in $order; do
       fresh "$n"
       t0="$(now)"
       if [ "$who" = yard ]; then
@@ -305,12 +328,15 @@ if command -v taskset >/dev/null; then
   cpu="$(taskset -pc $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')"
   [ -n "$cpu" ] && pin=(taskset -c "$cpu")
 fi
-term_run() {  # term_run LOG: one chained run in a fresh pane; 0 when it finished
-  local log="$1" i
+# term_run LOG [PREFIX]: one chained run of $n returns in a fresh pane; 0
+# when it finished. PREFIX (quoted for the pane's shell) runs the programs;
+# by default the pinned /usr/bin/time of the timed runs.
+term_run() {
+  local log="$1" prefix="${2:-${pin[*]} /usr/bin/time -f '%U %S' -o '$work/cpu.term'}" i
   fresh "$n"
   rm -f "$work/term.done" "$work/cpu.term"
   tmux -L "$sock" -f /dev/null new-session -d -s b -x 80 -y 25 \
-    "cd '$d/vep' && ${pin[*]} /usr/bin/time -f '%U %S' -o '$work/cpu.term' '$bin/Zub2Asc' '$(param "$n")'; touch '$work/term.done'; sleep 600" \
+    "cd '$d/vep' && $prefix '$bin/Zub2Asc' '$(param "$n")'; touch '$work/term.done'; sleep 600" \
     2>/dev/null || return 1
   tmux -L "$sock" set -g escape-time 0 >/dev/null
   [ -z "$log" ] || tmux -L "$sock" pipe-pane -t b -o "cat >'$log'"
@@ -319,9 +345,12 @@ term_run() {  # term_run LOG: one chained run in a fresh pane; 0 when it finishe
     sleep 0.02
   done
   tmux -L "$sock" send-keys -t b Enter
-  for ((i = 0; i < 1000; i++)); do [ -e "$work/term.done" ] && [ -s "$work/cpu.term" ] && break; sleep 0.02; done
+  for ((i = 0; i < 1000; i++)); do
+    [ -e "$work/term.done" ] && { [ -n "${2:-}" ] || [ -s "$work/cpu.term" ]; } && break
+    sleep 0.02
+  done
   tmux -L "$sock" kill-server 2>/dev/null || true
-  [ -s "$work/cpu.term" ]
+  [ -e "$work/term.done" ] && { [ -n "${2:-}" ] || [ -s "$work/cpu.term" ]; }
 }
 head_run() {  # head_run: one chained run without a terminal, pinned alike
   fresh "$n"
@@ -368,10 +397,7 @@ if command -v tmux >/dev/null; then
     where="$( ((${#pin[@]})) && echo "both pinned to processor $cpu" || echo "not pinned (no taskset)")"
     draw_line="drawing: in a terminal the programs used $ct s of processor time (user + system, median of $pairs; runs $(spread "${cpu_term[@]}") s) against $cn s without one, alternately, $where (runs $(spread "${cpu_head[@]}") s): $draw_pct %"
     noise="$(noise_pct "$(spread "${cpu_head[@]}")" "$cn")"
-    draw_line+="$(awk -v p="$draw_pct" -v z="$noise" 'BEGIN {
-      if (z > 2) printf " (target at most 2 %%: not resolved, the runs without a terminal alone differ by %d %%)", z
-      else if (p > 2) printf " (target at most 2 %%: missed by %.1f points)", p - 2
-      else printf " (target at most 2 %%: met)" }')"
+    draw_line+="@VERDICT@"
     draw_line+="; paired, the median of each pair's own difference $(calc '%.1f' "$(median "${pair_pct[@]}")") % (pairs $(spread "${pair_pct[@]}") %)"
     usr_noise="$(noise_pct "$(spread "${usr_head[@]}")" "$un")"
     draw_line+="; user time alone $ut s (runs $(spread "${usr_term[@]}") s) against $un s (runs $(spread "${usr_head[@]}") s): $usr_pct %"
@@ -382,7 +408,92 @@ if command -v tmux >/dev/null; then
   fi
 fi
 
+# ---- Drawing, counted: instructions (callgrind) and system calls (strace) -----------------
+# The timed figure above cannot tell 2 % on a loaded machine; the user-space
+# instructions the programs execute can. Zub2Asc and the Asc2Vep it execs
+# (--trace-children; the profile up to the execv is dumped beside the
+# exec'd one's) run under callgrind over a small transfer, in a pane and
+# without one; callgrind_annotate gives the self cost per source file, of
+# which the screen and terminal code (and the curses libraries) is the
+# drawing's share. strace -c -f of both gives the calls the terminal adds.
+# Under valgrind a run lasts some fifty times longer and the screen is
+# flushed at most every 50 ms of real time: the flushes come more often than
+# in a run at full speed, so the difference is an upper bound (the bytes sent
+# to the pane under valgrind, beside those of a run at full speed, say by how
+# much).
+vg_n="${ZV_BENCH_VG_RETURNS:-100}"
+ir_pct="" ir_line=""
+ir_total() {  # ir_total PREFIX: the instructions of the dumps PREFIX.*
+  local f t=0
+  for f in "$1".*; do t=$((t + $(awk '/^(summary|totals):/ { print $2; exit }' "$f"))); done
+  echo "$t"
+}
+ir_drawing() {  # ir_drawing PREFIX: the self cost of the screen and terminal code
+  local f
+  for f in "$1".*; do callgrind_annotate --inclusive=no --threshold=100 "$f" 2>/dev/null; done | awk '
+    /^ *[0-9,]+ +\([ 0-9.]+%\) +[^ ]/ {
+      v = $1; gsub(/,/, "", v)
+      if ($0 ~ /\/(host\/(screen|terminal|display)|console\/(video|progress|progressbox|msgbox|titlewindow|attributes))\.(cc|h):/ ||
+          $0 ~ /\[[^]]*lib(ncurses|tinfo)[^]]*\]$/) s += v
+    }
+    END { print s + 0 }'
+}
+sc_counts() {  # sc_counts FILE: all calls, then write and ioctl calls, of an strace -c summary
+  awk '$NF ~ /^[a-z_0-9]+$/ && $4 ~ /^[0-9]+$/ && $NF != "total" {
+         c += $4; if ($NF == "write" || $NF == "ioctl") w += $4 }
+       END { print c + 0, w + 0 }' "$1"
+}
+counted_drawing() {
+  local n="$vg_n" d="$work/$vg_n" vg
+  if ! command -v valgrind >/dev/null || ! command -v callgrind_annotate >/dev/null; then
+    ir_line="drawing, counted: valgrind (callgrind) not installed, not measured"; return
+  fi
+  command -v tmux >/dev/null || { ir_line="drawing, counted: tmux not installed, not measured"; return; }
+  [ -d "$d" ] || { install "$n"; }
+  vg="valgrind --tool=callgrind --trace-children=yes --dump-before=execv"
+  fresh "$n"
+  (cd "$d/vep" && printf '\r' | $vg --log-file="$work/vg.head.log" --callgrind-out-file="$work/cg.head" \
+    "$bin/Zub2Asc" "$(param "$n")" >/dev/null 2>&1) || { ir_line="drawing, counted: the run under valgrind failed"; return; }
+  term_run "$work/vg.term.bytes" "$vg --log-file='$work/vg.term.log' --callgrind-out-file='$work/cg.term'" ||
+    { ir_line="drawing, counted: the terminal run under valgrind did not finish"; return; }
+  local ih it dh dt vbytes
+  ih="$(ir_total "$work/cg.head")"
+  it="$(ir_total "$work/cg.term")"
+  dh="$(ir_drawing "$work/cg.head")"
+  dt="$(ir_drawing "$work/cg.term")"
+  vbytes="$(stat -c %s "$work/vg.term.bytes")"
+  fresh "$n"
+  chained "$n" strace -c -f -qq -o "$work/sc.head"
+  term_run "" "strace -c -f -qq -o '$work/sc.term'" || { ir_line="drawing, counted: the terminal run under strace did not finish"; return; }
+  local ch wh ct wt
+  read -r ch wh < <(sc_counts "$work/sc.head")
+  read -r ct wt < <(sc_counts "$work/sc.term")
+  ir_pct="$(calc '%.2f' "100 * ($it - $ih) / $ih")"
+  ir_line="drawing, counted (valgrind --tool=callgrind, Zub2Asc and the Asc2Vep it execs, $n returns): $it user-space instructions in a terminal (tmux) against $ih without one: $ir_pct % ($(((it - ih) / n)) more per return)"
+  ir_line+="; the screen and terminal code (host/screen, terminal, display; console/video, progress, progressbox, msgbox, titlewindow, attributes; the curses libraries) $(calc '%.2f' "100 * $dt / $it") % of the terminal run, $(calc '%.2f' "100 * $dh / $ih") % without one"
+  ir_line+="; an upper bound: under valgrind the 50 ms flushes come more often, $((vbytes / n)) bytes per return reached the pane"
+  [ -z "$term_bytes" ] || ir_line+=" against $((term_bytes / main)) at full speed"
+  ir_line+="; system calls per return (strace -c -f) $(calc '%.2f' "$ct / $n") in a terminal against $(calc '%.2f' "$ch / $n") without one, write and ioctl $(calc '%.2f' "$wt / $n") against $(calc '%.2f' "$wh / $n")"
+  progress "counted the drawing's instructions"
+}
 progress "measured the terminal runs"
+counted_drawing
+# The verdict against 2 %: on the instructions where they were counted, else
+# on the timed figure (unless its own noise is larger than the target).
+if [ -n "$ir_pct" ]; then
+  draw_verdict="$(awk -v p="$ir_pct" 'BEGIN {
+    if (p > 2) printf "missed by %.1f points", p - 2; else printf "met" }') (on the instructions counted by valgrind)"
+  ir_line+="; target at most 2 %: $draw_verdict"
+  [ -z "${noise:-}" ] || draw_line="${draw_line/@VERDICT@/ (the runs without a terminal alone differ by $noise %; the verdict is taken on the instructions)}"
+elif [ -n "${noise:-}" ]; then
+  draw_verdict="$(awk -v p="$draw_pct" -v z="$noise" 'BEGIN {
+    if (z > 2) printf "not resolved, the runs without a terminal alone differ by %d %%", z
+    else if (p > 2) printf "missed by %.1f points", p - 2
+    else printf "met" }') (on the timed processor time)"
+  draw_line="${draw_line/@VERDICT@/ (target at most 2 %: $draw_verdict)}"
+else
+  draw_verdict="not measured"
+fi
 # ---- The table ---------------------------------------------------------------------------------
 verdict() {  # verdict VALUE LIMIT: "met" or "missed by X %"
   awk -v v="$1" -v l="$2" 'BEGIN { if (v <= l) print "met"; else printf "missed by %.0f %%\n", 100 * (v - l) / l }'
@@ -420,9 +531,24 @@ table="$(
   if ((large > main)); then
     flat="$(calc '%.1f' "100 * (${per_return[$large]} - ${per_return[$main]}) / ${per_return[$main]}")"
     flat_abs="$(awk -v f="$flat" 'BEGIN { print (f < 0 ? -f : f) }')"
-    echo "| change of the cost per return, $main to $large | $flat % | within 20 %: $(verdict "$flat_abs" 20) |"
+    # The disk's own speed moves with the load (the yardstick's cost per
+    # return too): the verdict is taken on the ratio to the yardstick.
+    r_main="$(calc '%.3f' "${t_all[$main]} / ${t_yard[$main]}")"
+    r_large="$(calc '%.3f' "${t_all[$large]} / ${t_yard[$large]}")"
+    flat_r="$(calc '%.1f' "100 * ($r_large - $r_main) / $r_main")"
+    flat_r_abs="$(awk -v f="$flat_r" 'BEGIN { print (f < 0 ? -f : f) }')"
+    echo "| change of the cost per return, $main to $large | $flat % | (the verdict is on the ratio to the yardstick, below) |"
+    echo "| change of the ratio to the yardstick per return, $main to $large ($r_main to $r_large) | $flat_r % | within 20 %: $(verdict "$flat_r_abs" 20) (on the ratio) |"
   else
-    echo "| change of the cost per return, 1000 to 10000 | not measured (ZV_BENCH_SIZES=\"100 1000 10000\") | within 20 % |"
+    echo "| change of the cost per return, 1000 to 10000 | not measured (ZV_BENCH_SIZES=\"100 1000 10000\") | |"
+    echo "| change of the ratio to the yardstick per return, 1000 to 10000 | not measured | within 20 % (on the ratio) |"
+  fi
+  if [ -n "$ir_pct" ]; then
+    echo "| drawing: user-space instructions in a terminal against without one, $vg_n returns (valgrind) | $(calc '%+.2f' "$ir_pct") % | at most 2 %: $draw_verdict |"
+  elif [ -n "${draw_pct:-}" ]; then
+    echo "| drawing: processor time in a terminal against without one (timed; valgrind not installed) | $draw_pct % | at most 2 %: $draw_verdict |"
+  else
+    echo "| drawing | $draw_verdict | at most 2 % |"
   fi
   echo "| peak memory at $main returns, MiB (phase 2, phase 3) | ${mem2[$main]}, ${mem3[$main]} | |"
   for s in "${sizes[@]}"; do
@@ -443,6 +569,7 @@ echo
 echo "$table"
 echo
 echo "$draw_line"
+echo "$ir_line"
 echo "$kinds_line"
 echo "$calls_line"
 if [ "$results" != "-" ]; then
@@ -459,6 +586,8 @@ if [ "$results" != "-" ]; then
     echo "$table"
     echo
     echo "$draw_line."
+    echo
+    echo "$ir_line."
     echo
     echo "$kinds_line."
     echo
