@@ -85,10 +85,17 @@ install() {
   (cd "$d/orig" && ls | sort | sed 's/$/\r/') >"$d/vep/Transfer.ssn"
   cp -p "$d/vep/Transfer.ssn" "$d/Transfer.ssn"
 }
-# A fresh source and target, the VEP program directory as installed.
+# A fresh source and target, the VEP program directory as installed. The
+# last run's source and target are moved aside, not deleted, until the end
+# of the benchmark: ext4 skips inodes freed in the last minute when it
+# allocates new ones, so deleting a run's thousands of files just before
+# the next run would make that run pay for scanning past them.
+spent=0
 fresh() {
   local d="$work/$1"
-  rm -rf "$d/src" "$d/tgt"
+  mkdir -p "$work/spent"
+  [ ! -e "$d/src" ] || mv "$d/src" "$work/spent/src.$((++spent))"
+  [ ! -e "$d/tgt" ] || mv "$d/tgt" "$work/spent/tgt.$spent"
   cp -r "$d/orig" "$d/src"
   mkdir "$d/tgt"
   find "$d/vep" -maxdepth 1 -name 'Transfer*' -delete
