@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "handover/record.h"
 #include "host/dos.h"
 
 namespace taxdata {
@@ -57,14 +58,9 @@ struct AccountedValue {
 };
 
 // The whole ZUB text behind one mapped text value (as phase 2's getter
-// reads it, linked lines from their base field).
-struct MappedText {
-  int form = 0;  // ZUB form (2, 39 or 47), copy 1
-  int line = 0;
-  int vep_form = 0;  // the VEP line the mapped value is written to (copy 1)
-  int vep_line = 0;
-  std::string text;  // code page 437, whole
-};
+// reads it, linked lines from their base field), as phase 2's record
+// carries it.
+using MappedText = handover::MappedText;
 
 struct ZubAccount {
   ZubFileState state = ZubFileState::kSound;

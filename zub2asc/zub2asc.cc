@@ -276,12 +276,13 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     // Stands for a sync of the Asc file: phase 3 checks its bytes by it.
     e->has_asc_sum = e->has_asc;
     e->asc_sum = handover::Checksum({image_.data(), image_.size()});
-    auto named = [](const std::vector<AccountedValue>& from, std::vector<handover::NamedValue>* to) {
-      for (const AccountedValue& v : from) to->push_back({v.form_name, v.copy, v.line, v.line_name, v.value});
+    auto named = [](std::vector<AccountedValue>& from, std::vector<handover::NamedValue>* to) {
+      for (AccountedValue& v : from)
+        to->push_back({std::move(v.form_name), v.copy, v.line, std::move(v.line_name), std::move(v.value)});
     };
     named(account.left_behind, &e->left_behind);
     named(account.dropped, &e->dropped);
-    for (const MappedText& t : account.mapped_texts) e->texts.push_back({t.form, t.line, t.vep_form, t.vep_line, t.text});
+    e->texts = std::move(account.mapped_texts);
     // The ZUB return stays as it was when it cannot be rewritten.
     if (!u.tax->fields.Close_TD(path, taxdata::kReturnMode)) {
       e->reason = "the ZUB return could not be rewritten: " +
