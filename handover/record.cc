@@ -213,11 +213,12 @@ bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
     return false;
   }
   std::string first;
-  if (!ReadLine(&first) || (first != StampLine(stamp) && first != StampLine(stamp, kOldMagic))) {
+  const std::string current = StampLine(stamp);
+  if (!ReadLine(&first) || (first != current && first != StampLine(stamp, kOldMagic))) {
     Close();
     return false;
   }
-  with_sums_ = first == StampLine(stamp);
+  with_sums_ = first == current;
   return true;
 }
 

@@ -285,10 +285,9 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->texts = std::move(account.mapped_texts);
     // The ZUB return stays as it was when it cannot be rewritten.
     if (!u.tax->fields.Close_TD(path, taxdata::kReturnMode)) {
-      e->reason = "the ZUB return could not be rewritten: " +
-                  taxdata::ReturnStore::CloseErrorReason(u.tax->returns.TD_CloseError());
-      platform_.runtime.WriteLine(path + " not rewritten: " +
-                                  taxdata::ReturnStore::CloseErrorReason(u.tax->returns.TD_CloseError()));
+      const std::string why = taxdata::ReturnStore::CloseErrorReason(u.tax->returns.TD_CloseError());
+      e->reason = "the ZUB return could not be rewritten: " + why;
+      platform_.runtime.WriteLine(path + " not rewritten: " + why);
     }
   } else {
     e->outcome = handover::Outcome::kUnreadable;
