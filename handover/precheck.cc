@@ -21,9 +21,9 @@ std::vector<std::string> MissingVepProgramFiles(host::Dos& dos) {
   return missing;
 }
 
-std::string Phase3MissingLine(bool program_found, std::string_view program,
-                              const std::vector<std::string>& missing_files) {
-  std::string s = "Can not transfer: ";
+std::string Phase3Missing(bool program_found, std::string_view program,
+                          const std::vector<std::string>& missing_files) {
+  std::string s;
   if (!program_found) s += std::string(program) + " not found";
   if (!missing_files.empty()) {
     if (!program_found) s += "; ";

@@ -16,9 +16,9 @@ namespace handover {
 // directory (not there, or not a file), in the order phase 3 opens them.
 std::vector<std::string> MissingVepProgramFiles(host::Dos& dos);
 
-// The line phase 2 writes when phase 3 could not run: "Can not transfer: "
-// and what is missing.
-std::string Phase3MissingLine(bool program_found, std::string_view program,
-                              const std::vector<std::string>& missing_files);
+// What phase 3 lacks, as phase 2 tells it after "Can not transfer: " (and
+// in the reason of the returns it then leaves unconverted).
+std::string Phase3Missing(bool program_found, std::string_view program,
+                          const std::vector<std::string>& missing_files);
 
 }  // namespace handover

@@ -340,8 +340,9 @@ void Zub2Asc::CheckPhase3() {
   const bool found = units_->ui.search.FindOnPath(kNextProgram, &full);
   const std::vector<std::string> missing = handover::MissingVepProgramFiles(platform_.dos);
   if (found && missing.empty()) return;
-  missing_line_ = handover::Phase3MissingLine(found, kNextProgram, missing);
-  stop_reason_ = "phase 3 cannot run (" + missing_line_.substr(std::string_view("Can not transfer: ").size()) + ")";
+  const std::string lacking = handover::Phase3Missing(found, kNextProgram, missing);
+  missing_line_ = "Can not transfer: " + lacking;
+  stop_reason_ = "phase 3 cannot run (" + lacking + ")";
 }
 
 void Zub2Asc::StopWithReport(int code) {
