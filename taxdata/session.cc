@@ -26,22 +26,6 @@ constexpr FailureRow kFailures[] = {
     {StartupStep::kSystemForms, "Open_TD Failed", {1, 1}},
 };
 
-bool RunStep(const StartupUnits& u, const DictionaryPaths& p, StartupStep step) {
-  switch (step) {
-    case StartupStep::kNone: return true;
-    case StartupStep::kBlockStore: return u.blocks.BS_Init(BlockStore::kBlockBuffers);
-    case StartupStep::kRecalc: return u.recalc.Init_RC(0);
-    case StartupStep::kTaxInfo: return u.dictionary.Open_TaxInfo(p[kTaxInfo], 0);
-    case StartupStep::kGroupInfo:
-      return u.dictionary.Open_GroupInfo(p[kGroupNumbers], p[kGroupCoords], p[kInterview], p[kGroupTable], 0, 0,
-                                         0, 0);
-    case StartupStep::kDataIndex: return u.dictionary.Open_DIO(p[kDataIndex], 0);
-    case StartupStep::kSystemForms:
-      return u.fields != nullptr && u.fields->Open_TD(p[kSystemForms], kSystemFormsMode);
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string_view DictionaryFileName(console::Edition edition, DictionaryFile file) {
@@ -63,15 +47,6 @@ RecalcFiles RecalcFilesIn(console::Edition edition, std::string_view dir, std::s
   return rc;
 }
 
-StartupStep RunStartup(const StartupUnits& units, const DictionaryPaths& paths, StartupStep first,
-                       StartupStep last) {
-  for (int s = static_cast<int>(first); s <= static_cast<int>(last); ++s) {
-    const auto step = static_cast<StartupStep>(s);
-    if (!RunStep(units, paths, step)) return step;
-  }
-  return StartupStep::kNone;
-}
-
 StartupFailure StartupFailureOf(StartupPhase phase, StartupStep step) {
   for (const FailureRow& r : kFailures)
     if (r.step == step) return {r.line, r.exit_code[phase == StartupPhase::kPhase2 ? 0 : 1]};
@@ -88,8 +63,28 @@ TaxDataUnits::TaxDataUnits(console::Edition edition, host::Dos& dos, host::Runti
       returns(edition, blocks, dictionary, recalc, dos, runtime, console),
       fields(edition, dictionary, returns, recalc, dos) {}
 
+bool TaxDataUnits::RunStep(StartupStep step) {
+  const DictionaryPaths& p = paths_;
+  switch (step) {
+    case StartupStep::kNone: return true;
+    case StartupStep::kBlockStore: return blocks.BS_Init(BlockStore::kBlockBuffers);
+    case StartupStep::kRecalc: return recalc.Init_RC(0);
+    case StartupStep::kTaxInfo: return dictionary.Open_TaxInfo(p[kTaxInfo], 0);
+    case StartupStep::kGroupInfo:
+      return dictionary.Open_GroupInfo(p[kGroupNumbers], p[kGroupCoords], p[kInterview], p[kGroupTable], 0, 0, 0,
+                                       0);
+    case StartupStep::kDataIndex: return dictionary.Open_DIO(p[kDataIndex], 0);
+    case StartupStep::kSystemForms: return fields.Open_TD(p[kSystemForms], kSystemFormsMode);
+  }
+  return false;
+}
+
 StartupStep TaxDataUnits::Open(StartupStep first, StartupStep last) {
-  return RunStartup({blocks, recalc, dictionary, &fields}, paths_, first, last);
+  for (int s = static_cast<int>(first); s <= static_cast<int>(last); ++s) {
+    const auto step = static_cast<StartupStep>(s);
+    if (!RunStep(step)) return step;
+  }
+  return StartupStep::kNone;
 }
 
 }  // namespace taxdata

@@ -49,21 +49,6 @@ enum class StartupStep {
   kNone, kBlockStore, kRecalc, kTaxInfo, kGroupInfo, kDataIndex, kSystemForms
 };
 
-// The units the start-up opens. `fields` is needed only for the system
-// forms step.
-struct StartupUnits {
-  BlockStore& blocks;
-  Recalc& recalc;
-  Dictionary& dictionary;
-  FieldAccess* fields = nullptr;
-};
-
-// Runs the steps `first` through `last` in order on the files of `paths`
-// and answers the first that failed (kNone when all passed). A caller with
-// work between two steps runs the chain in two parts.
-StartupStep RunStartup(const StartupUnits& units, const DictionaryPaths& paths, StartupStep first,
-                       StartupStep last);
-
 // The converters that run the start-up: phase 2 (Zub2Asc, the ZUB units)
 // and phase 3 (Asc2Vep, the VEP units).
 enum class StartupPhase { kPhase2, kPhase3 };
@@ -89,8 +74,8 @@ class TaxDataUnits {
   TaxDataUnits(const TaxDataUnits&) = delete;
   TaxDataUnits& operator=(const TaxDataUnits&) = delete;
 
-  // Runs the start-up steps `first` through `last` (RunStartup on the
-  // dictionary files of the directory) and answers the step that failed,
+  // Runs the start-up steps `first` through `last` in order on the
+  // dictionary files of the directory and answers the first that failed,
   // kNone when all passed. A caller with work between two steps opens in
   // two parts.
   StartupStep Open(StartupStep first = StartupStep::kBlockStore, StartupStep last = StartupStep::kSystemForms);
@@ -99,6 +84,9 @@ class TaxDataUnits {
   const DictionaryPaths& paths() const { return paths_; }
 
  private:
+  // One step of the start-up; true when it passed.
+  bool RunStep(StartupStep step);
+
   console::Edition edition_;
   DictionaryPaths paths_;
 
