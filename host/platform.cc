@@ -85,13 +85,14 @@ static void OpenMissingStandardFiles() {
 }
 
 void RunThenExitActions(Platform& platform, const std::function<void()>& main) {
-  try {
-    main();
-  } catch (const ProgramExit&) {
-    platform.runtime.RunExitActions();
-    throw;
-  }
-  platform.runtime.RunExitActions();
+  Runtime& runtime = platform.runtime;
+  int stop_code = 0;
+  const bool ended = runtime.RunStoppable(main, &stop_code);
+  if (ended) runtime.set_exit_code(0);
+  // An action that halts sets the exit code, as it does when RunProgram
+  // runs the actions itself; the stop goes on with the code that stands.
+  runtime.RunExitActions();
+  if (!ended || runtime.exit_code() != 0) runtime.Halt(runtime.exit_code());
 }
 
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body) {

@@ -41,8 +41,9 @@ struct Platform {
 // signals restore the terminal and then take their default action.
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body);
 
-// Runs `main`, then the exit actions, on every end (a ProgramExit passes on
-// afterwards). For a body whose units register exit actions that use them:
+// Runs `main`, then the exit actions, on every end; a stop of `main`, or
+// an action's halt, passes on afterwards as a ProgramExit with the exit
+// code that stands (an action that halts sets it). For a body whose units register exit actions that use them:
 // the actions run while the units, built in the caller's scope, still stand.
 void RunThenExitActions(Platform& platform, const std::function<void()>& main);
 
