@@ -109,6 +109,33 @@ TEST_F(RunProgramTest, TheProgramOutlivesItsExitActions) {
   EXPECT_EQ(Slurp("out"), "run\nexit action of phase\nprogram gone\n");
 }
 
+// A program whose exit action halts with 7, after a Run that ends by
+// itself (run_code < 0) or halts with run_code.
+class HaltingActionProgram {
+ public:
+  HaltingActionProgram(Platform& platform, int run_code) : platform_(platform), run_code_(run_code) {
+    platform_.runtime.PushExitAction([this] { platform_.runtime.Halt(7); });
+  }
+  void Run() {
+    if (run_code_ >= 0) platform_.runtime.Halt(run_code_);
+  }
+
+ private:
+  Platform& platform_;
+  int run_code_;
+};
+
+TEST_F(RunProgramTest, AnExitActionThatHaltsSetsTheExitCodeUnderEitherRunner) {
+  EXPECT_EQ(RunMain([](int argc, char** argv) { return RunProgramOf<HaltingActionProgram>(argc, argv, -1); }), 7);
+  EXPECT_EQ(RunMain([](int argc, char** argv) { return RunProgramOf<HaltingActionProgram>(argc, argv, 3); }), 7);
+  EXPECT_EQ(Run([](Platform& p) { p.runtime.PushExitAction([&p] { p.runtime.Halt(7); }); }), 7);
+  EXPECT_EQ(Run([](Platform& p) {
+              p.runtime.PushExitAction([&p] { p.runtime.Halt(7); });
+              p.runtime.Halt(3);
+            }),
+            7);
+}
+
 TEST_F(RunProgramTest, KeysComeFromStandardInputWithoutATerminal) {
   int code = Run(
       [](Platform& p) {
