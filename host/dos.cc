@@ -45,6 +45,20 @@ namespace {
 
 constexpr int64_t kFreeSpaceCap = 2147483647;
 
+// Reads up to `want` bytes at the file's offset; a file shorter by now
+// gives its present content. 0 or the host's errno.
+int ReadUpTo(int fd, uint8_t* data, size_t want, size_t* got) {
+  *got = 0;
+  while (*got < want) {
+    const ssize_t r = ::read(fd, data + *got, want - *got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) break;
+    *got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int64_t DosFreeSpaceCount(uint64_t bytes) {
@@ -235,26 +249,19 @@ int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* by
   int fd = -1, err = 0;
   if (int rc = OpenPath(path, O_RDONLY | O_CLOEXEC, &hp, &fd, &err); rc != 0) return rc;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    const int e = stated && S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
     return MapErrno(e);
   }
   *id = IdentityOf(st);
-  const size_t want = std::min<size_t>(static_cast<size_t>(st.st_size), limit);
-  bytes->resize(want);
+  bytes->resize(std::min<size_t>(static_cast<size_t>(st.st_size), limit));
   size_t got = 0;
-  while (got < want) {
-    ssize_t r = ::read(fd, bytes->data() + got, want - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      int e = errno;
-      ::close(fd);
-      bytes->clear();
-      return MapErrno(e);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
+  if (int e = ReadUpTo(fd, bytes->data(), bytes->size(), &got); e != 0) {
+    ::close(fd);
+    bytes->clear();
+    return MapErrno(e);
   }
   bytes->resize(got);
   ::close(fd);
@@ -787,16 +794,7 @@ int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std:
     if (id != nullptr) *id = IdentityOf(st);
     bytes->resize(static_cast<size_t>(*size));
     size_t got = 0;
-    while (got < bytes->size()) {
-      const ssize_t r = ::read(fd, bytes->data() + got, bytes->size() - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        rc = MapErrno(errno);
-        break;
-      }
-      if (r == 0) break;  // shorter by now: its present content
-      got += static_cast<size_t>(r);
-    }
+    if (int e = ReadUpTo(fd, bytes->data(), bytes->size(), &got); e != 0) rc = MapErrno(e);
     bytes->resize(rc == 0 ? got : 0);
     if (rc != 0 && id != nullptr) *id = FileIdentity();
   }
