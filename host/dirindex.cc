@@ -166,11 +166,14 @@ void DirIndex::Names::Build() {
   national_ = Slots{};
   national_live_ = 0;
   live_ = starts_.size();
-  std::string key;
+  // The national table is sized for every name not pure ASCII: at most
+  // that many have a national key.
+  size_t non_ascii = 0;
   for (uint32_t i = 0; i < starts_.size(); ++i)
-    if (!IsAscii(NameAt(i)) && NationalKey(NameAt(i), &key)) ++national_live_;
+    if (!IsAscii(NameAt(i))) ++non_ascii;
   Rehash(&caseless_, false, live_);
-  if (national_live_ > 0) Rehash(&national_, true, national_live_);
+  if (non_ascii > 0) Rehash(&national_, true, non_ascii);
+  std::string key;
   for (uint32_t i = 0; i < starts_.size(); ++i) {
     if (Has(NameAt(i))) {  // a name read twice (the directory changed meanwhile)
       --live_;
@@ -178,7 +181,10 @@ void DirIndex::Names::Build() {
       continue;
     }
     Insert(&caseless_, false, i);
-    if (!IsAscii(NameAt(i)) && NationalKey(NameAt(i), &key)) Insert(&national_, true, i);
+    if (!IsAscii(NameAt(i)) && NationalKey(NameAt(i), &key)) {
+      ++national_live_;
+      Insert(&national_, true, i);
+    }
   }
 }
 
