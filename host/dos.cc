@@ -144,57 +144,44 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
     case OpenMode::kReplace:
     case OpenMode::kReplacePrivate: break;  // above
   }
-  auto open_host = [flags](const std::string& hp) {
-    int fd;
-    do {
-      fd = ::open(hp.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  };
-  std::string_view dir_text, last;
-  const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
   int fd = -1;
-  for (;;) {
-    paths_.StartCall();
-    std::string hp, dir, name;
-    DirIndex::Names* index = nullptr;
-    bool creates = false;
-    if (!plain) {
-      bool exists = false;
-      if (int rc = paths_.ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
-      creates = mode == OpenMode::kCreate && !exists;
-      index = creates ? dirs_.BeginChange(dir) : nullptr;
-      fd = open_host(hp);
-    } else {
-      if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
-      name = std::string(last);
-      if (mode != OpenMode::kCreate) {
-        // The exact name first; the index only when it is missing.
-        fd = open_host(JoinHostPath(dir, name));
-        if (fd < 0 && errno == ENOENT) {
-          if (dirs_.Lookup(dir, name, &name, &index)) {
-            if (name != last) fd = open_host(JoinHostPath(dir, name));
-            else errno = ENOENT;  // gone since the index was read
-          } else if (index != nullptr) {
-            return dos_error::kFileNotFound;  // the directory is there, the name is not
-          }
-          index = nullptr;
-        }
+  if (mode != OpenMode::kCreate) {
+    std::string hp;
+    int err = 0;
+    if (int rc = OpenPath(path, flags, &hp, &fd, &err); rc != 0) return rc;
+  } else {
+    std::string_view dir_text, last;
+    const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
+    for (;;) {
+      paths_.StartCall();
+      std::string hp, dir, name;
+      DirIndex::Names* index = nullptr;
+      bool creates = false;
+      if (!plain) {
+        bool exists = false;
+        if (int rc = paths_.ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
+        creates = !exists;
+        index = creates ? dirs_.BeginChange(dir) : nullptr;
       } else {
+        if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
+        name = std::string(last);
         // A name that exists in another case is that file.
         creates = !dirs_.Lookup(dir, name, &name, &index);
         if (creates) index = dirs_.ForChange(index);
-        fd = open_host(JoinHostPath(dir, name));
+        hp = JoinHostPath(dir, name);
       }
+      do {
+        fd = ::open(hp.c_str(), flags, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        int err = errno;
+        if (paths_.Stale(err)) continue;
+        return MapErrno(err);
+      }
+      if (creates) dirs_.EndChange(index, dir, name, std::string());
+      Changed(JoinHostPath(dir, name));
+      break;
     }
-    if (fd < 0) {
-      int err = errno;
-      if (paths_.Stale(err)) continue;
-      return MapErrno(err);
-    }
-    if (creates) dirs_.EndChange(index, dir, name, std::string());
-    if (mode == OpenMode::kCreate) Changed(JoinHostPath(dir, name));
-    break;
   }
   OpenFile file(fd, mode == OpenMode::kCreate ? 0 : -1);
   file.read_ahead = mode != OpenMode::kCreate;
