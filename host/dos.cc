@@ -891,7 +891,7 @@ int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string*
   if (int rc = paths_.ResolveParts(near_path, &hp, &dir, &name, &exists); rc != 0) return rc;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string fresh = FreshName(name);
-    const std::string full = dir.empty() ? fresh : JoinHostPath(dir, fresh);
+    const std::string full = JoinHostPath(dir, fresh);
     DirIndex::Names* index = dirs_.BeginChange(dir);
     int fd;
     do {
