@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -223,21 +222,6 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 
 // ---- Running the program ----------------------------------------------------------
 
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string ReadText(const fs::path& p) {
-  const std::vector<uint8_t> b = ReadBytes(p);
-  return std::string(b.begin(), b.end());
-}
-
 struct RunResult {
   int code = -1;
   std::string out, err;
@@ -265,13 +249,11 @@ class Zub2AscRunTest : public testing::Test {
     std::string list;
     for (int i = 0; i < count; ++i) {
       const tools::GeneratedReturn r = tools::ZubReturn(seed, i);
-      std::ofstream(root_ / "data" / r.name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(r.bytes.data()),
-                 static_cast<std::streamsize>(r.bytes.size()));
+      tmp_.Write("data/" + r.name, r.bytes);
       names.push_back(r.name);
       list += r.name + "\r\n";
     }
-    WriteText(root_ / "Transfer.ssn", list);
+    testsupport::WriteFile(root_ / "Transfer.ssn", list);
     return names;
   }
 
@@ -282,11 +264,10 @@ class Zub2AscRunTest : public testing::Test {
     ASSERT_EQ(tools::WriteFiles(dos_, root_.string(), tools::VepProgramFiles(), &error), 0) << error;
     // Beside the program, where it is looked for first.
     fs::create_directories(root_ / "bin");
-    WriteText(root_ / "bin" / "Asc2Vep", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > chained.txt\n");
-    fs::permissions(root_ / "bin" / "Asc2Vep", fs::perms::owner_all);
+    testsupport::WriteScript(root_ / "bin" / "Asc2Vep", "printf '%s|' \"$#\" \"$@\" > chained.txt\n");
   }
   std::string Chained() const {
-    return fs::exists(root_ / "chained.txt") ? ReadText(root_ / "chained.txt") : std::string();
+    return fs::exists(root_ / "chained.txt") ? testsupport::ReadFile(root_ / "chained.txt") : std::string();
   }
 
   // Runs a copy of the program from the installation's root (so that no
@@ -299,14 +280,14 @@ class Zub2AscRunTest : public testing::Test {
       fs::create_directories(root_ / "bin");
       fs::copy_file(program_, root_ / "bin" / "Zub2Asc");
     }
-    WriteText(root_ / "input.txt", input);
+    testsupport::WriteFile(root_ / "input.txt", input);
     const std::string cmd = "cd '" + root_.string() + "' && PATH=/usr/bin:/bin ./bin/Zub2Asc " + args +
                             " < input.txt > out.txt 2> err.txt";
     const int status = std::system(cmd.c_str());
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(root_ / "out.txt");
-    r.err = ReadText(root_ / "err.txt");
+    r.out = testsupport::ReadFile(root_ / "out.txt");
+    r.err = testsupport::ReadFile(root_ / "err.txt");
     return r;
   }
 
@@ -327,14 +308,14 @@ TEST_F(Zub2AscRunTest, TwoHundredReturnsGiveTheirAscFilesAndChainPhaseThree) {
   EXPECT_EQ(Chained(), "1|" + parameter + "|");
 
   const Values system =
-      ReadSavedFile(ReadBytes(root_ / "zub" / "TaxSys.us0"), tools::ZubDictionary());
+      ReadSavedFile(tmp_.Read("zub/TaxSys.us0"), tools::ZubDictionary());
   ASSERT_FALSE(system.empty());
   std::map<std::string, std::vector<uint8_t>> first;
   int with_a = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     std::string asc = names[i];
     asc.replace(asc.size() - 2, 2, "AS");
-    const std::vector<uint8_t> bytes = ReadBytes(root_ / "new" / asc);
+    const std::vector<uint8_t> bytes = tmp_.Read("new/" + asc);
     ASSERT_EQ(bytes.size(), 4158u) << asc;
     tools::ReturnSummary summary;
     const tools::TaxFileBuilder content = tools::ZubReturnContent(seed, static_cast<int>(i), &summary);
@@ -357,7 +338,7 @@ TEST_F(Zub2AscRunTest, TwoHundredReturnsGiveTheirAscFilesAndChainPhaseThree) {
   fs::remove(root_ / "chained.txt");
   r = Run(parameter);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  for (const auto& [asc, bytes] : first) EXPECT_EQ(ReadBytes(root_ / "new" / asc), bytes) << asc;
+  for (const auto& [asc, bytes] : first) EXPECT_EQ(tmp_.Read("new/" + asc), bytes) << asc;
   EXPECT_FALSE(Chained().empty());
 }
 
@@ -371,16 +352,16 @@ TEST_F(Zub2AscRunTest, ListLinesAreTakenOnlyWithAFullName) {
   fs::copy_file(root_ / "data" / names[1], root_ / "data" / "sub" / "SUBDIR01.5US");
   // Only the last two characters of a name change: USER0001.3AS.
   fs::copy_file(root_ / "data" / names[0], root_ / "data" / "USER0001.3US");
-  WriteText(root_ / "Transfer.ssn", "12345.3US\r\n" + names[0] +
+  testsupport::WriteFile(root_ / "Transfer.ssn", "12345.3US\r\n" + names[0] +
                                         "\r\n12345678.3us\r\nMISSING1.3US\r\n" + names[1] +
                                         "\r\nsub\\SUBDIR01.5US\r\nUSER0001.3US\r\n");
-  const std::vector<uint8_t> sub_before = ReadBytes(root_ / "data" / "sub" / "SUBDIR01.5US");
+  const std::vector<uint8_t> sub_before = tmp_.Read("data/sub/SUBDIR01.5US");
   AddNextPhase();
   const RunResult r = Run("zub,data\\,new\\");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("data\\MISSING1.3US NOT found!"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Skipped sub\\SUBDIR01.5US: not a bare file name\n"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadBytes(root_ / "data" / "sub" / "SUBDIR01.5US"), sub_before);
+  EXPECT_EQ(tmp_.Read("data/sub/SUBDIR01.5US"), sub_before);
   for (const std::string& n : names) {
     std::string asc = n;
     asc.replace(asc.size() - 2, 2, "AS");
@@ -429,7 +410,7 @@ TEST_F(Zub2AscRunTest, AnExistingAscFileIsReplaced) {
   const std::vector<std::string> names = AddReturns(9, 1);
   std::string asc = names[0];
   asc.replace(asc.size() - 2, 2, "AS");
-  WriteText(root_ / "new" / asc, std::string(10000, 'x'));
+  testsupport::WriteFile(root_ / "new" / asc, std::string(10000, 'x'));
   AddNextPhase();
   const RunResult r = Run("zub,data,new");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -438,14 +419,14 @@ TEST_F(Zub2AscRunTest, AnExistingAscFileIsReplaced) {
 
 TEST_F(Zub2AscRunTest, WithoutPhaseThreeNothingIsConverted) {
   const std::vector<std::string> names = AddReturns(11, 1);
-  const std::vector<uint8_t> before = ReadBytes(root_ / "data" / names[0]);
+  const std::vector<uint8_t> before = tmp_.Read("data/" + names[0]);
   const RunResult r = Run("zub,data,new");
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("Can not transfer: Asc2Vep.Exe not found; the VEP program files TAXINFO.pr0"),
             std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Transferred 0 of 1 return (1 not-reached): see Transfer.txt"), std::string::npos)
       << r.out;
-  EXPECT_EQ(ReadBytes(root_ / "data" / names[0]), before);
+  EXPECT_EQ(tmp_.Read("data/" + names[0]), before);
   EXPECT_TRUE(fs::is_empty(root_ / "new"));
 }
 
@@ -544,7 +525,7 @@ TEST_F(Zub2AscRunTest, TheSystemFormsFileOpensUnlessItCannotBeRead) {
     fs::remove_all(root_ / "z2");
     fs::copy(root_ / "zub", root_ / "z2");
     fs::remove(root_ / "z2" / "TaxSys.us0");
-    if (c.present) WriteText(root_ / "z2" / "TaxSys.us0", c.bytes);
+    if (c.present) testsupport::WriteFile(root_ / "z2" / "TaxSys.us0", c.bytes);
     fs::remove(root_ / "new" / asc);
     fs::remove(root_ / "chained.txt");
     const RunResult r = Run("z2,data,new");
@@ -559,7 +540,7 @@ TEST_F(Zub2AscRunTest, ADirectoryOfAReturnsNameIsSkippedAndTheRunGoesOn) {
   std::vector<std::string> names = AddReturns(19, 2);
   // A directory of a return's name holds no return.
   fs::create_directory(root_ / "data" / "DIRECTRY.1US");
-  WriteText(root_ / "Transfer.ssn", names[0] + "\r\nDIRECTRY.1US\r\n" + names[1] + "\r\n");
+  testsupport::WriteFile(root_ / "Transfer.ssn", names[0] + "\r\nDIRECTRY.1US\r\n" + names[1] + "\r\n");
   AddNextPhase();
   const RunResult r = Run("zub,data,new");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -581,7 +562,7 @@ TEST_F(Zub2AscRunTest, AnAscFileThatCannotBeWrittenStopsTheRun) {
   EXPECT_TRUE(Chained().empty());
   // The report says which return stopped the run, at which step, and that
   // the others were not reached.
-  const std::string csv = ReadText(root_ / "Transfer.csv");
+  const std::string csv = testsupport::ReadFile(root_ / "Transfer.csv");
   EXPECT_NE(csv.find(",failed,,,,,,,,,,,the Asc file could not be written (run-time error 3)\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",not-reached,,,,,,,,,,,phase 2 stopped at "), std::string::npos) << csv;
 }
