@@ -47,11 +47,10 @@ grep -Eq '^ +39 .* amount +1$' "$work/out" || fail "printer type not 1"
 # A whole transfer of five returns (one per filing status), then
 # taxdump --recalc of each VEP return: every one has a taxable income
 # (line 81) and a tax (line 82), and the return file is left alone.
-mkdir -p "$work/run"
-( cd "$work/run" &&
-  "$bin/taxfixture" zub . > /dev/null && "$bin/taxfixture" vep . > /dev/null &&
-  "$bin/taxfixture" returns . --count 5 --seed 7 > /dev/null &&
-  printf '\r\r\rx' | PATH="$bin:$PATH" "$bin/transfer" > /dev/null 2>&1 ) || fail "the transfer"
+fixture zub "$work/run"
+fixture vep "$work/run"
+fixture returns "$work/run" --count 5 --seed 7
+( cd "$work/run" && printf '\r\r\rx' | PATH="$bin:$PATH" "$bin/transfer" > /dev/null 2>&1 ) || fail "the transfer"
 n=0
 for R in "$work/run/"*.1PR; do
   before=$(md5sum < "$R")

@@ -53,10 +53,7 @@ for _ in 1 2 3; do
   sleep 0.5
   tm send-keys -t t:chain Enter
 done
-for ((i = 0; i < 300; i++)); do
-  tm capture-pane -p -t t:chain | grep -qF "Transfer Finished" && break
-  sleep 0.1
-done
+wait_screen t:chain "Transfer Finished" 300 || true
 tm send-keys -t t:chain x
 wait_file "$work/rc_chain" 300 || fail "no $work/rc_chain"
 [[ "$(cat "$work/rc_chain")" == 0 ]] || fail "chain on TERM=linux: exit code $(cat "$work/rc_chain")"

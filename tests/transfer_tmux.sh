@@ -22,14 +22,7 @@ on_fail() {
 screen() { tm capture-pane -p -t t | sed 's/[[:space:]]*$//'; }
 
 # Waits (at most about 20 s, only to end a hang) until the screen shows text.
-wait_for() {
-  local text="$1" i
-  for ((i = 0; i < 200; i++)); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "screen never showed: $text"
-}
+wait_for() { wait_screen t "$1" || fail "screen never showed: $1"; }
 
 # Waits until a whole screen line matches the extended regular expression.
 wait_for_line() {

@@ -60,8 +60,7 @@ tm capture-pane -p -t main | grep -qF "${first%US}PR" || fail "the question name
 tm send-keys -t main y                          # override this return
 wait_for "Transfer Finished !!"
 tm send-keys -t main Enter
-for ((i = 0; i < 600; i++)); do [ -s "$work/rc" ] && break; sleep 0.1; done
-[ -s "$work/rc" ] || fail "transfer did not end"
+wait_file "$work/rc" 600 || fail "transfer did not end"
 [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc")"
 
 screen="$(tm capture-pane -p -t main)"
