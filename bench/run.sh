@@ -190,7 +190,7 @@ for n in "${sizes[@]}"; do
   progress "timed $n returns"
 done
 
-# ---- Peak memory of each program at each size ------------------------------------------
+# ---- Peak memory of each program at the detailed size ----------------------------------
 # Phase 2 alone runs from a folder of its own, where it hands over to a
 # stand-in for Asc2Vep that ends at once (the peak stays phase 2's); phase 3
 # then runs by hand on what it left.
@@ -198,16 +198,14 @@ mkdir -p "$work/solo"
 cp "$bin/Zub2Asc" "$work/solo/"
 printf '#!/bin/sh\nexit 0\n' >"$work/solo/Asc2Vep"
 chmod +x "$work/solo/Asc2Vep"
-declare -A mem2=() mem3=()
-for n in "$main"; do
-  fresh "$n"
-  (cd "$work/$n/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
-    </dev/null >/dev/null 2>&1) || true
-  (cd "$work/$n/vep" && printf '\r' | /usr/bin/time -f '%M' -o "$work/mem3" "$bin/Asc2Vep" "$(param "$n")" >/dev/null 2>&1) ||
-    { echo "bench: Asc2Vep failed" >&2; exit 1; }
-  mem2[$n]="$(calc '%.1f' "$(tail -1 "$work/mem2") / 1024")"
-  mem3[$n]="$(calc '%.1f' "$(tail -1 "$work/mem3") / 1024")"
-done
+n="$main"
+fresh "$n"
+(cd "$work/$n/vep" && PATH="$work/solo" /usr/bin/time -f '%M' -o "$work/mem2" "$work/solo/Zub2Asc" "$(param "$n")" \
+  </dev/null >/dev/null 2>&1) || true
+(cd "$work/$n/vep" && printf '\r' | /usr/bin/time -f '%M' -o "$work/mem3" "$bin/Asc2Vep" "$(param "$n")" >/dev/null 2>&1) ||
+  { echo "bench: Asc2Vep failed" >&2; exit 1; }
+mem2="$(calc '%.1f' "$(tail -1 "$work/mem2") / 1024")"
+mem3="$(calc '%.1f' "$(tail -1 "$work/mem3") / 1024")"
 
 progress "measured the peak memory"
 # ---- System calls (strace -c -f) and bytes (strace -f) of the chained run ----------------
@@ -516,7 +514,7 @@ per_stat="$(calc '%.1f' "$stats / $n")"
 large="${sizes[${#sizes[@]} - 1]}"
 declare -A per_return=()
 for s in "${sizes[@]}"; do per_return[$s]="$(calc '%.3f' "1000 * ${t_all[$s]} / $s")"; done
-mem_max="$(printf '%s\n' "${mem2[@]}" "${mem3[@]}" "${peak[@]}" | sort -g | tail -1)"
+mem_max="$(printf '%s\n' "$mem2" "$mem3" "${peak[@]}" | sort -g | tail -1)"
 
 table="$(
   echo "| figure | value | target |"
@@ -557,7 +555,7 @@ table="$(
   else
     echo "| drawing | $draw_verdict | at most 2 % |"
   fi
-  echo "| peak memory at $main returns, MiB (phase 2, phase 3) | ${mem2[$main]}, ${mem3[$main]} | |"
+  echo "| peak memory at $main returns, MiB (phase 2, phase 3) | $mem2, $mem3 | |"
   for s in "${sizes[@]}"; do
     echo "| peak memory at $s returns, MiB (the larger program, chained run) | ${peak[$s]} | |"
   done
