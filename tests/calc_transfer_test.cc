@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,13 +73,12 @@ class CalcTransferTest : public ::testing::Test {
     std::string list;
     for (int i = 0; i < kReturns; ++i) {
       const tools::GeneratedReturn r = tools::ZubReturn(kSeed, i);
-      std::ofstream(root_ / "data" / r.name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+      tmp_.Write("data/" + r.name, r.bytes);
       names_.push_back(r.name);
       statuses_.push_back(r.summary.filing_status);
       list += r.name + "\r\n";
     }
-    std::ofstream(root_ / "vep" / "Transfer.ssn", std::ios::binary) << list;
+    testsupport::WriteFile(root_ / "vep" / "Transfer.ssn", list);
     fs::current_path(root_ / "vep");
     const std::string parameter = (root_ / "zub").string() + "," + (root_ / "data").string() + "," +
                                   (root_ / "out").string() + "/";
@@ -88,8 +86,7 @@ class CalcTransferTest : public ::testing::Test {
     // Phase 2 converts only when it finds phase 3: a stand-in beside the
     // program, which "runs" from the VEP directory here (the hand-over
     // itself is done in-process below).
-    std::ofstream(root_ / "vep" / "Asc2Vep") << "#!/bin/sh\n";
-    fs::permissions(root_ / "vep" / "Asc2Vep", fs::perms::owner_all);
+    testsupport::WriteScript(root_ / "vep" / "Asc2Vep", "");
     dos_.SetOwnProgramPath((root_ / "vep" / "Zub2Asc").string());
     RunPhase2(parameter);
     ASSERT_EQ(RunPhase3(parameter), 0);
@@ -326,8 +323,7 @@ TEST_F(CalcTransferTest, BadCustomPrinterCodeEndsPhase3) {
   sys.SetAmount(tools::vep_form::kPrinter, 1, 39, 6);
   sys.SetText(tools::vep_form::kPrinter, 1, 10, "1b 2d-00");
   const std::vector<uint8_t> bytes = sys.Save();
-  std::ofstream(root_ / "vep" / "SysFrm.pr0", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  tmp_.Write("vep/SysFrm.pr0", bytes);
   std::vector<std::string> screens;
   EXPECT_EQ(RunPhase3(parameter_, &screens), 1);
   ASSERT_EQ(screens.size(), 1u);
