@@ -264,23 +264,6 @@ TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
   EXPECT_EQ(fs::file_size(dir_ / "TaxOpt.pr0"), 262u);
 }
 
-// Counts the times the marker is put in place, and removes it when the
-// save of a return whose name holds `remove_at` begins.
-class MarkerDos : public host::Dos {
- public:
-  explicit MarkerDos(std::string remove_at) : remove_at_(std::move(remove_at)) {}
-  int Open(std::string_view path, host::OpenMode mode, int* handle) override {
-    if (mode == host::OpenMode::kReplace && path == asc2vep::kMarkerFile) ++placed;
-    if (mode == host::OpenMode::kReplace && !remove_at_.empty() && path.find(remove_at_) != std::string_view::npos)
-      fs::remove(asc2vep::kMarkerFile);
-    return host::Dos::Open(path, mode, handle);
-  }
-  int placed = 0;
-
- private:
-  std::string remove_at_;
-};
-
 TEST_F(Asc2VepTest, TheMarkerIsPutInPlaceOnceARunAndPutBackWhenItWentMeanwhile) {
   struct {
     const char* remove_at;
@@ -294,12 +277,20 @@ TEST_F(Asc2VepTest, TheMarkerIsPutInPlaceOnceARunAndPutBackWhenItWentMeanwhile) 
       WriteAsc("OUT\\" + std::string(8, d[0]) + "." + d + "AS", SampleAsc(i));
     }
     WriteList("11111111.1US\r\n22222222.2US\r\n33333333.3US\r\n");
-    MarkerDos dos(c.remove_at);
+    // Counts the times the marker is put in place, and removes it when the
+    // save of a return whose name holds `remove_at` begins.
+    testsupport::FaultDos dos;
+    int placed = 0;
+    const std::string_view remove_at = c.remove_at;
+    dos.Before(testsupport::FaultDos::Call::kCreate, [&](std::string_view path) {
+      if (path == asc2vep::kMarkerFile) ++placed;
+      if (!remove_at.empty() && path.find(remove_at) != std::string_view::npos) fs::remove(asc2vep::kMarkerFile);
+    });
     dos_ = &dos;
     Result r = Run(kParam, 1);
     dos_ = nullptr;
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(dos.placed, c.placed);
+    EXPECT_EQ(placed, c.placed);
     EXPECT_EQ(testsupport::ReadFile(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
   }
 }
