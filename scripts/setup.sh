@@ -17,6 +17,6 @@ if ((${#missing[@]})); then
 fi
 build="${1:-$root/build}"
 shift || true
-jobs="$(nproc)"
+jobs="${ZV_JOBS:-$(nproc)}"  # ZV_JOBS caps the build on a shared machine
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
