@@ -125,6 +125,8 @@ std::string CsvRow(const ReportRow& r) {
     s += ",,,,,,,,,,";
   }
   s += ',' + CsvField(r.reason);
+  // original, to_reenter, also_in_vep, not_carried: not filled yet.
+  s += ",,,,";
   return s;
 }
 

@@ -25,7 +25,7 @@ inline constexpr std::string_view kCsvReportName = "Transfer.csv";
 inline constexpr std::string_view kTextReportName = "Transfer.txt";
 inline constexpr std::string_view kCsvHeader =
     "zub_file,vep_file,outcome,taxpayer,ssn,filing_status,carried,left_behind,dropped,agi,tax,"
-    "refund,owed,reason";
+    "refund,owed,reason,original,to_reenter,also_in_vep,not_carried";
 
 // A text carried into the VEP return that arrived cut.
 struct CutText {

@@ -494,9 +494,9 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "22222222.2PR"), "");
   EXPECT_FALSE(Exists("OUT/33333333.3PR"));
   const std::string csv = testsupport::ReadFile(dir_ / "Transfer.csv");
-  EXPECT_NE(csv.find("11111111.1US,11111111.1PR,failed,,,,,,,,,,,the target disk is full (DOS error 101)\r\n"),
+  EXPECT_NE(csv.find("11111111.1US,11111111.1PR,failed,,,,,,,,,,,the target disk is full (DOS error 101),,,,\r\n"),
             std::string::npos) << csv;
-  EXPECT_NE(csv.find("33333333.3US,33333333.3PR,not-reached,,,,,,,,,,,the target disk is full\r\n"),
+  EXPECT_NE(csv.find("33333333.3US,33333333.3PR,not-reached,,,,,,,,,,,the target disk is full,,,,\r\n"),
             std::string::npos) << csv;
   EXPECT_EQ(asc2vep::UnsavedFilesMessage(2), "Transfer incomplete: 2 files were not saved");
 }

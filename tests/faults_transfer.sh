@@ -197,7 +197,7 @@ import collections, csv, os, re, sys
 left = [f for f in os.listdir(".") if f.startswith(".Transfer.")]
 if left: sys.exit(f"temporary files left: {left}")
 rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))
-if rows[0][0] != "zub_file" or len(rows) != int(sys.argv[1]) + 1 or any(len(r) != 14 for r in rows):
+if rows[0][0] != "zub_file" or len(rows) != int(sys.argv[1]) + 1 or any(len(r) != 18 for r in rows):
     sys.exit(f"Transfer.csv is not complete ({len(rows)} rows)")
 text = open("Transfer.txt", newline="", encoding="utf-8").read()
 counts = {m.group(1): int(m.group(2)) for m in re.finditer(r"^  ([a-z-]+) +(\d+)\r$", text, re.M)}

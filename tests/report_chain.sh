@@ -87,7 +87,7 @@ want = [a.split("|") for a in sys.argv[1:]]
 dropped_seen = False
 raw = open("Transfer.csv", "rb").read()
 rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))
-head = "zub_file,vep_file,outcome,taxpayer,ssn,filing_status,carried,left_behind,dropped,agi,tax,refund,owed,reason"
+head = "zub_file,vep_file,outcome,taxpayer,ssn,filing_status,carried,left_behind,dropped,agi,tax,refund,owed,reason,original,to_reenter,also_in_vep,not_carried"
 assert rows[0] == head.split(","), rows[0]
 assert raw.endswith(b"\r\n"), "CSV rows end with CR LF"
 rows = rows[1:]
@@ -99,7 +99,7 @@ body = text.split("Returns, in the order they were taken:\r\n\r\n", 1)[1]
 sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
 assert len(sections) == len(rows), (len(sections), len(rows))
 for r, w, s in zip(rows, want, sections):
-    assert len(r) == 14, r
+    assert len(r) == 18, r
     # Every listed or declined return names its VEP file; a skipped line and
     # a file that could not be listed have none.
     assert (r[1] != "") == (r[2] not in ("skipped", "not-listed")), r
