@@ -6,6 +6,7 @@
 #include "handover/phaseusage.h"
 
 int main(int argc, char** argv) {
-  if (int code = host::AnswerInfoRequest(argc, argv, handover::kAsc2VepInfo); code >= 0) return code;
-  return host::RunProgramOf<asc2vep::Asc2Vep>(argc, argv, calc::Phase3FormUnits);
+  host::CommandLine line;
+  if (int code = host::ReadCommandLine(argc, argv, handover::kAsc2VepInfo, &line); code >= 0) return code;
+  return host::RunProgramOf<asc2vep::Asc2Vep>(line, calc::Phase3FormUnits);
 }

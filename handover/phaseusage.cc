@@ -22,6 +22,7 @@ namespace {
   "         a bad transfer parameter, a terminal that cannot show the screen,\n" \
   "         or no keyboard input left\n"                                         \
   "  N      \"Runtime error N\": a file error stopped the run (e.g. 2, 101)\n"   \
+  "  64     an unknown option (nothing is drawn or written)\n"                  \
   "  128+N  ended by signal N\n"
 
 constexpr const char kTransferUsage[] =

@@ -95,7 +95,17 @@ void RunThenExitActions(Platform& platform, const std::function<void()>& main) {
   if (!ended || runtime.exit_code() != 0) runtime.Halt(runtime.exit_code());
 }
 
+CommandLine CommandLineOf(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) line.args.emplace_back(argv[i]);
+  return line;
+}
+
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body) {
+  return RunProgram(CommandLineOf(argc, argv), body);
+}
+
+int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& body) {
   OpenMissingStandardFiles();
   InstallSignalHandlers();
   Runtime runtime;
@@ -121,8 +131,7 @@ int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body
     keys = std::make_unique<ByteKeys>(STDIN_FILENO, ByteKeys::Mode::kHeadless, runtime, nullptr);
   }
 
-  Platform platform{screen, *display, *keys, HostDos(), runtime, {}};
-  for (int i = 1; i < argc; ++i) platform.args.emplace_back(argv[i]);
+  Platform platform{screen, *display, *keys, HostDos(), runtime, line.args, line.options};
 
   Guarded(runtime, [&] {
     body(platform);

@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/display.h"
 #include "host/dos.h"
 #include "host/keys.h"
+#include "host/programinfo.h"
 #include "host/runtime.h"
 #include "host/screen.h"
 
@@ -22,7 +24,8 @@ struct Platform {
   KeySource& keys;
   Dos& dos;
   Runtime& runtime;
-  std::vector<std::string> args;  // command-line arguments without the program name
+  std::vector<std::string> args;  // command-line arguments without the program name and the options
+  std::vector<std::string> options = {};  // the program's options (see host/programinfo.h)
 };
 
 // Runs a program's main sequence: opens the terminal (or goes headless when
@@ -40,6 +43,11 @@ struct Platform {
 // and end with 128 + signal at once (no exit actions, no hand-over); crash
 // signals restore the terminal and then take their default action.
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body);
+// The same for a command line read by ReadCommandLine: its arguments and
+// options go to the platform.
+int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& body);
+// argv's arguments (without the program name), none of them an option.
+CommandLine CommandLineOf(int argc, char** argv);
 
 // Runs `main`, then the exit actions, on every end; a stop of `main`, or
 // an action's halt, passes on afterwards as a ProgramExit with the exit
@@ -53,11 +61,16 @@ void RunThenExitActions(Platform& platform, const std::function<void()>& main);
 // units stop with host::ProgramExit (Halt, a run-time error, a fatal stop,
 // a hand-over); this runner is what catches it.
 template <typename Program, typename... Args>
-int RunProgramOf(int argc, char** argv, Args&&... args) {
-  return RunProgram(argc, argv, [&](Platform& platform) {
+int RunProgramOf(const CommandLine& line, Args&&... args) {
+  return RunProgram(line, [&](Platform& platform) {
     Program program(platform, args...);
     RunThenExitActions(platform, [&] { program.Run(); });
   });
+}
+// The same with every argument an ordinary one.
+template <typename Program, typename... Args>
+int RunProgramOf(int argc, char** argv, Args&&... args) {
+  return RunProgramOf<Program>(CommandLineOf(argc, argv), std::forward<Args>(args)...);
 }
 
 }  // namespace host

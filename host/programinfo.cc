@@ -1,5 +1,6 @@
 #include "host/programinfo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace host {
@@ -23,9 +24,9 @@ std::string InfoText(InfoRequest request, const ProgramInfo& info) {
   return "";
 }
 
-int AnswerInfoRequest(int argc, char** argv, const ProgramInfo& info) {
-  const InfoRequest request = FindInfoRequest(std::vector<std::string>(argv + 1, argv + argc));
-  if (request == InfoRequest::kNone) return -1;
+namespace {
+
+int Answer(InfoRequest request, const ProgramInfo& info) {
   const std::string text = InfoText(request, info);
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (std::fflush(stdout) != 0 || !written) {
@@ -33,6 +34,53 @@ int AnswerInfoRequest(int argc, char** argv, const ProgramInfo& info) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int AnswerInfoRequest(int argc, char** argv, const ProgramInfo& info) {
+  const InfoRequest request = FindInfoRequest(std::vector<std::string>(argv + 1, argv + argc));
+  if (request == InfoRequest::kNone) return -1;
+  return Answer(request, info);
+}
+
+bool CommandLine::Has(std::string_view option) const {
+  return std::find(options.begin(), options.end(), option) != options.end();
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramInfo& info) {
+  ParsedCommandLine parsed;
+  bool options_end = false;
+  for (const std::string& a : args) {
+    if (options_end || !(a.starts_with("--") || a == "-h")) {
+      parsed.line.args.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
+      continue;
+    }
+    parsed.line.options.push_back(a);
+    const InfoRequest request = FindInfoRequest({a});
+    if (request != InfoRequest::kNone) {
+      if (parsed.request == InfoRequest::kNone) parsed.request = request;
+    } else if (parsed.unknown.empty() &&
+               std::find(info.options.begin(), info.options.end(), a) == info.options.end()) {
+      parsed.unknown = a;
+    }
+  }
+  return parsed;
+}
+
+int ReadCommandLine(int argc, char** argv, const ProgramInfo& info, CommandLine* line) {
+  ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), info);
+  if (!parsed.unknown.empty()) {
+    std::fprintf(stderr, "%s: unknown option %s\nsee %s --help\n", info.name, parsed.unknown.c_str(), info.name);
+    return kUsageExitCode;
+  }
+  if (parsed.request != InfoRequest::kNone) return Answer(parsed.request, info);
+  *line = std::move(parsed.line);
+  return -1;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include "handover/phaseusage.h"
 
 int main(int argc, char** argv) {
-  if (int code = host::AnswerInfoRequest(argc, argv, handover::kTransferInfo); code >= 0) return code;
-  return host::RunProgramOf<launcher::TransferProgram>(argc, argv);
+  host::CommandLine line;
+  if (int code = host::ReadCommandLine(argc, argv, handover::kTransferInfo, &line); code >= 0) return code;
+  return host::RunProgramOf<launcher::TransferProgram>(line);
 }

@@ -50,6 +50,23 @@ if [ -w /dev/full ]; then
   [ "$status" = 1 ] || fail "--help into a full disk: exit code $status"
 fi
 
+# The phases take their options wherever they stand and refuse one they do
+# not know: one line naming it, one pointing at --help, exit code 64,
+# before anything is drawn or written (the listing below).
+for prog in transfer Zub2Asc Asc2Vep; do
+  for case in "--frobnicate|--frobnicate" "C:\\,C:\\,C:\\ --frobnicate|--frobnicate" \
+    "--frobnicate --help|--frobnicate" "/cm --Help|--Help"; do
+    args="${case%|*}" opt="${case#*|}"
+    status=0
+    # shellcheck disable=SC2086
+    "$bin/$prog" $args </dev/null >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 64 ] || fail "$prog $args: exit code $status"
+    [ -s "$work/out" ] && fail "$prog $args wrote to standard output: $(head -c 200 "$work/out")"
+    printf '%s: unknown option %s\nsee %s --help\n' "$prog" "$opt" "$prog" | cmp -s - "$work/err" ||
+      fail "$prog $args: $(cat "$work/err")"
+  done
+done
+
 listing >"$work/after"
 diff "$work/before" "$work/after" || fail "the current directory changed"
 echo "program info: ok"

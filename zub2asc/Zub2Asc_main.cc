@@ -4,6 +4,7 @@
 #include "zub2asc/zub2asc.h"
 
 int main(int argc, char** argv) {
-  if (int code = host::AnswerInfoRequest(argc, argv, handover::kZub2AscInfo); code >= 0) return code;
-  return host::RunProgramOf<zub2asc::Zub2Asc>(argc, argv);
+  host::CommandLine line;
+  if (int code = host::ReadCommandLine(argc, argv, handover::kZub2AscInfo, &line); code >= 0) return code;
+  return host::RunProgramOf<zub2asc::Zub2Asc>(line);
 }
