@@ -3,7 +3,7 @@
 # into build/ (or the folder given as $1 with extra cmake options after it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-pkgs=(cmake g++ make libgtest-dev libncurses-dev tmux clang libclang-rt-14-dev strace groff-base man-db dpkg-dev python3)
+pkgs=(cmake g++ make libgtest-dev libncurses-dev tmux clang libclang-rt-14-dev strace groff-base man-db dpkg-dev lintian python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The installed programs work: cmake --install into a temporary prefix puts
-# the programs side by side in bin, the manual pages and the README beside
-# them, and the installed transfer runs a whole transfer headless on a
-# generated installation, finding its phases there. cpack -G DEB makes the
-# Debian package with its library dependencies (the ncurses runtime).
+# the programs side by side in bin, the manual pages (compressed, naming the
+# prefix's documentation folder), the README, the copyright file and the
+# changelog beside them, in folders of mode 0755 under any umask, and the
+# installed transfer runs a whole transfer headless on a generated
+# installation, finding its phases there. cpack -G DEB makes the Debian
+# package with its library dependencies (the ncurses runtime), and lintian
+# finds neither an error nor a warning in it.
 set -euo pipefail
 build="${ZV_BUILD:?ZV_BUILD names the build folder}"
 . "$(dirname "$0")/lib.sh"
@@ -11,12 +14,22 @@ make_work install_package
 progs=(transfer Zub2Asc Asc2Vep taxdump taxfixture splaycode screencheck)
 
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
+doc="$prefix/share/doc/zubtovep"
+(umask 077 && cmake --install "$build" --prefix "$prefix" >"$work/install.log") ||
+  fail "cmake --install: $(cat "$work/install.log")"
 for p in "${progs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p not installed"
-  [ -f "$prefix/share/man/man1/$p.1" ] || fail "share/man/man1/$p.1 not installed"
+  gzip -t "$prefix/share/man/man1/$p.1.gz" 2>/dev/null || fail "share/man/man1/$p.1.gz not installed"
 done
-[ -f "$prefix/share/doc/zubtovep/README.md" ] || fail "README not installed"
+for f in README.md copyright changelog.gz; do [ -f "$doc/$f" ] || fail "$f not installed"; done
+wrong_dirs="$(find "$prefix" -type d ! -perm 0755)"
+[ -z "$wrong_dirs" ] || fail "folders not of mode 0755 under umask 077: $wrong_dirs"
+page="$(zcat "$prefix/share/man/man1/transfer.1.gz")"
+grep -qxF ".I $doc" <<<"$page" || fail "transfer.1 does not name the installed README's folder $doc"
+! grep -q '/usr/share/doc' <<<"$page" || fail "transfer.1 names /usr/share/doc for prefix $prefix"
+changes="$(zcat "$doc/changelog.gz")"
+grep -q '^zubtovep (1\.0\.0) ' <<<"$changes" || fail "changelog: $changes"
+grep -qxF 'Copyright: 2026-2027 The ZUB to VEP transfer authors' "$doc/copyright" || fail "copyright file: $(cat "$doc/copyright")"
 
 # A transfer with the installed programs only (PATH holds no build folder).
 mkdir "$work/vep"
@@ -37,7 +50,7 @@ n=$(find . -maxdepth 1 -name '*.1PR' | wc -l)
 # The Debian package.
 command -v dpkg-deb >/dev/null || fail "dpkg-deb is not installed (scripts/setup.sh installs dpkg-dev)"
 command -v cpack >/dev/null || fail "cpack is not installed"
-(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
+(cd "$build" && umask 077 && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 deb="$(find "$work/pkg" -maxdepth 1 -name 'zubtovep_*.deb' | head -1)"
 [ -n "$deb" ] || fail "no package written: $(ls "$work/pkg")"
 info="$(dpkg-deb --info "$deb")"
@@ -48,7 +61,12 @@ grep -qE 'libtinfo6|libncursesw?6' <<<"$depends" || fail "the ncurses runtime is
 contents="$(dpkg-deb --contents "$deb")"
 for p in "${progs[@]}"; do
   grep -q "\./usr/bin/$p\$" <<<"$contents" || fail "package lacks usr/bin/$p"
-  grep -q "\./usr/share/man/man1/$p\.1" <<<"$contents" || fail "package lacks the manual page of $p"
+  grep -q "\./usr/share/man/man1/$p\.1\.gz\$" <<<"$contents" || fail "package lacks the manual page of $p"
 done
-grep -q '\./usr/share/doc/zubtovep/README.md$' <<<"$contents" || fail "package lacks the README"
+for f in README.md copyright changelog.gz; do
+  grep -q "\./usr/share/doc/zubtovep/$f\$" <<<"$contents" || fail "package lacks $f"
+done
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+# lintian warns on standard error when it runs as root and goes on.
+lint="$(lintian --fail-on error,warning "$deb" 2>&1)" || fail "lintian: $lint"
 echo "install and package: ok (depends: $depends)"
