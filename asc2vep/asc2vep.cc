@@ -277,8 +277,9 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
     row->reason = "the target disk is full (DOS error 101)";
     stop_reason_ = "the target disk is full";
   }
+  // The screen is not sent with the title alone: the terminal shows this
+  // box until the next return's box is drawn and sent.
   box_.Close();
-  p_.display.MaybeFlush();
 }
 
 void Program::ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,

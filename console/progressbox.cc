@@ -12,6 +12,7 @@ ProgressBox::ProgressBox(Video& video, const Attributes& attributes, Fill fill, 
 
 void ProgressBox::Open(std::string_view title) {
   const AttributeSet set = attributes_.AttributeGroup(kGroupProgress);
+  titled_ = !title.empty();
   video_.OpenWindow(kLeft, kTop, kWidth, kHeight, set[0], kStyleFrameShadow);
   video_.WriteAt(CentreCopy(title, kTitleWidth), kTitleColumn, kTop, set);  // a longer one is not cut
   const std::string rule(kCells, '\xC4');
@@ -26,9 +27,12 @@ void ProgressBox::Step(int step) {
   const int first = fill_ == Fill::kCell ? step : last_step_;
   for (int i = first; i <= step; ++i) video_.WriteAt(cell, kBarColumn + 1 + i, kBarRow, set);
   last_step_ = step;
-  if (display_ != nullptr) display_->MaybeFlush();
+  if (display_ != nullptr && titled_) display_->MaybeFlush();
 }
 
-void ProgressBox::Close() { video_.CloseWindow(); }
+void ProgressBox::Close() {
+  titled_ = false;
+  video_.CloseWindow();
+}
 
 }  // namespace console

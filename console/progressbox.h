@@ -30,7 +30,9 @@ class ProgressBox {
   enum class Fill { kCell, kFromLastStep };
 
   // display (optional) is brought up to date after each step, at most
-  // every 50 ms, so that the bar is seen moving.
+  // every 50 ms, so that the bar is seen moving; a box opened with an empty
+  // title (the one between two returns) is not sent: the terminal keeps
+  // showing the last return's box until the next one's title is drawn.
   ProgressBox(Video& video, const Attributes& attributes, Fill fill, host::Display* display = nullptr);
   ProgressBox(const ProgressBox&) = delete;
   ProgressBox& operator=(const ProgressBox&) = delete;
@@ -49,6 +51,7 @@ class ProgressBox {
   Fill fill_;
   host::Display* display_;
   int last_step_ = 0;
+  bool titled_ = false;
 };
 
 }  // namespace console

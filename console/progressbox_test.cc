@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/attributes.h"
 #include "console/video.h"
+#include "host/display.h"
 #include "host/runtime.h"
 #include "host/screen.h"
 
@@ -113,6 +115,31 @@ TEST_F(ProgressBoxTest, PhaseThreeStepShadesItsOneCell) {
   EXPECT_EQ(Bar(), ".#..#" + std::string(17, '.'));
   phase3_.Step(2);
   EXPECT_EQ(Bar(), ".##.#" + std::string(17, '.'));
+}
+
+// A terminal that takes every screen it is offered: the title row of each.
+struct SendingDisplay : host::NullDisplay {
+  explicit SendingDisplay(const host::Screen& s) : screen(s) {}
+  void MaybeFlush() override { titles.push_back(screen.RowText(8).substr(27, 25)); }
+  const host::Screen& screen;
+  std::vector<std::string> titles;
+};
+
+// Between two returns phase 2 draws an empty box with an empty title; the
+// screen is offered to the terminal only once the next return's name is
+// drawn, so a screen sent during the work always names a return.
+TEST_F(ProgressBoxTest, AnUntitledBoxIsNotSentUntilTheNextTitle) {
+  SendingDisplay display(screen_);
+  ProgressBox box(video_, zub_attributes_, Fill::kFromLastStep, &display);
+  for (const char* name : {"Transferring 11111111.1US", "Transferring 22222222.2US"}) {
+    box.Open(name);
+    box.Step(1);
+    box.Step(21);
+    box.Open("");
+    box.Step(0);
+  }
+  EXPECT_EQ(display.titles, (std::vector<std::string>{"Transferring 11111111.1US", "Transferring 11111111.1US",
+                                                      "Transferring 22222222.2US", "Transferring 22222222.2US"}));
 }
 
 }  // namespace

@@ -163,11 +163,24 @@ class Asc2VepTest : public ::testing::Test {
     int code = 0;
     std::string out;
     std::vector<std::string> screens;
+    // What a terminal was offered while the returns were worked on: the
+    // screen at each call that may send it (every one is taken).
+    std::vector<std::string> offered;
     int windows_left = -1;
+  };
+  struct OfferedScreens : host::NullDisplay {
+    explicit OfferedScreens(const host::Screen& s) : screen(s) {}
+    void MaybeFlush() override {
+      std::string rows;
+      for (int y = 0; y < host::Screen::kRows; ++y) rows += screen.RowText(y) + "\n";
+      offered.push_back(std::move(rows));
+    }
+    const host::Screen& screen;
+    std::vector<std::string> offered;
   };
   Result Run(const std::string& parameter, int keys, bool form_units = false) {
     host::Screen screen;
-    host::NullDisplay display;
+    OfferedScreens display(screen);
     // Keys that keep what the screen showed whenever one was read (the
     // boxes that waited for it).
     testsupport::TestKeys watch(screen);
@@ -186,6 +199,7 @@ class Asc2VepTest : public ::testing::Test {
     }
     r.out = runtime.captured_stdout();
     r.screens = watch.Screens();
+    r.offered = std::move(display.offered);
     EXPECT_EQ(watch.Remaining(), 0u) << "keys left over";
     return r;
   }
@@ -253,6 +267,12 @@ TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
     EXPECT_EQ(host::PString<15>::Load(f.header.data() + 138), std::string_view("  KOLT  "));
     EXPECT_EQ(host::PString<9>::Load(f.header.data() + 154), std::string_view("123-45-67"));
   }
+  // The terminal is offered the screen only while a return's box is up,
+  // never the title alone between two boxes.
+  ASSERT_FALSE(r.offered.empty());
+  for (const std::string& offered : r.offered)
+    EXPECT_NE(offered.find("Transferring "), std::string::npos) << offered;
+
   // One marker line; the Asc files, the list and no work files remain.
   EXPECT_EQ(testsupport::ReadFile(dir_ / "Transfer.OK"), "Transfer.OK\r\n");
   EXPECT_TRUE(Exists("OUT/11111111.1AS"));
