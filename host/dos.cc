@@ -423,7 +423,9 @@ int Dos::Close(int handle) {
   if (it == open_.end()) return dos_error::kBadHandle;
   if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
     int rc = Flush(*it, *fresh);
-    if (rc == 0) rc = fresh_.PutInPlace(handle, dirs_, &unsynced_dirs_);
+    if (rc == 0) rc = fresh_.PutInPlace(handle, dirs_, &unsynced_dirs_, [this](const std::string& a, const std::string& b) {
+      return ExchangeHostNames(a, b);
+    });
     Changed(JoinHostPath(fresh->dir, fresh->name));
     if (int d = Discard(handle); rc == 0) rc = d;
     return rc;
@@ -519,6 +521,33 @@ int Dos::Rename(std::string_view from, std::string_view to) {
     }
     return dos_error::kOk;
   }
+}
+
+int Dos::ExchangeHostNames(const std::string& a, const std::string& b) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return dos_error::kOk;
+  const int err = errno;
+  if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) return dos_error::kInvalidFunction;
+  return MapErrno(err);
+}
+
+int Dos::Exchange(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return dos_error::kFileNotFound;
+  std::string ha, hb, adir, aname, bdir, bname;
+  bool aexists = false, bexists = false;
+  if (int rc = paths_.ResolveParts(a, &ha, &adir, &aname, &aexists); rc != 0) return rc;
+  if (int rc = paths_.ResolveParts(b, &hb, &bdir, &bname, &bexists); rc != 0) return rc;
+  struct stat st;
+  if (::lstat(ha.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) paths_.ForgetAll();  // paths through it move
+  if (::lstat(hb.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) paths_.ForgetAll();
+  // The names stay as they are: each index only takes its directory's new stamp.
+  DirIndex::Names* a_index = dirs_.BeginChange(adir);
+  DirIndex::Names* b_index = adir == bdir ? a_index : dirs_.BeginChange(bdir);
+  Changed(ha);
+  Changed(hb);
+  const int rc = ExchangeHostNames(ha, hb);
+  dirs_.EndChange(a_index, adir, std::string(), std::string());
+  if (b_index != a_index) dirs_.EndChange(b_index, bdir, std::string(), std::string());
+  return rc;
 }
 
 int Dos::Replace(std::string_view temp, std::string_view target) {

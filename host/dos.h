@@ -74,10 +74,15 @@ class Dos {
   // Closes a kReplace file without putting it in place (other files: Close).
   virtual int Discard(int handle);
   // A kReplace file is put in place only while the name still holds the
-  // file `id` (same device, inode, size and modification time, checked
-  // just before the rename), or, for nullptr (no file was there), while
-  // the name holds none (the rename then never replaces a file that
-  // appeared).
+  // file `id` (same device, inode, size and modification time), or, for
+  // nullptr (no file was there), while the name holds none (the rename
+  // then never replaces a file that appeared). For a file, where the file
+  // system can swap two names (Exchange), the fresh file is swapped with
+  // the one at the name and the one swapped out is checked at its new
+  // name; when it is no longer `id` (another program saved it meanwhile),
+  // the two are swapped back, so that the other program's version is
+  // under its name again, and Close answers kFileChanged. Elsewhere the
+  // name is checked just before the rename.
   virtual int Expect(int handle, const FileIdentity* id);
   // A kReplace file that need not survive a crash (a marker that nothing
   // reads): Close puts it in place without syncing its data first.
@@ -89,6 +94,11 @@ class Dos {
 
   virtual int Erase(std::string_view path);
   virtual int Rename(std::string_view from, std::string_view to);
+  // Swaps what two existing names hold in one atomic step (both in one
+  // file system; a link is swapped as it is, never followed): 0, or 1
+  // (kInvalidFunction) where the file system cannot swap names, so that
+  // the caller takes another way; else the DOS code of the failure.
+  virtual int Exchange(std::string_view a, std::string_view b);
   // Atomic replace of a saved file: syncs `temp` and renames it over
   // `target`, so a crash leaves either the old or the new file. The rename
   // itself is made durable by the next SyncDirectories.
@@ -168,6 +178,9 @@ class Dos {
  protected:
   // Host errno -> DOS error code, in one place.
   static int MapErrno(int err);
+  // The swap of Exchange on two host paths, which Close of a kReplace file
+  // takes too (a test forces its other way by failing it with 1).
+  virtual int ExchangeHostNames(const std::string& a, const std::string& b);
 
  private:
   // An open file: its host descriptor (the handle), its size as far as

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/faultdos.h"
+
 namespace host {
 namespace {
 
@@ -656,6 +658,60 @@ TEST_F(DosTest, ReplaceOnlyTheFileThatWasRead) {
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
+}
+
+// The window between the check and the rename is closed by swapping the
+// fresh file with the one at the name and checking the one swapped out: a
+// save by another program just before the swap is swapped back, whole.
+// Where the file system cannot swap names, the check before the rename
+// stays.
+TEST_F(DosTest, ReplaceSwapsAndChecksTheFileSwappedOut) {
+  {
+    Touch(dir_ / "a", "a");
+    Touch(dir_ / "b", "b");
+    const int rc = dos_.Exchange("a", "B");
+    if (rc == dos_error::kInvalidFunction) GTEST_SKIP() << "this file system cannot swap names";
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(Slurp(dir_ / "a"), "b");
+    EXPECT_EQ(Slurp(dir_ / "b"), "a");
+    EXPECT_EQ(dos_.Exchange("a", "missing"), dos_error::kFileNotFound);
+  }
+  struct Case {
+    const char* what;
+    bool can_swap;
+    bool save_meanwhile;  // another program saves the file just before the swap
+    int rc;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"swapped", true, false, 0, "mine"},
+      {"swapped, saved meanwhile", true, true, dos_error::kFileChanged, "theirs, a little longer"},
+      {"checked", false, false, 0, "mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::FaultDos dos;
+    int swaps = 0;
+    dos.Before(testsupport::FaultDos::Call::kExchange, [&](std::string_view) {
+      ++swaps;
+      if (c.save_meanwhile && swaps == 1) Touch(dir_ / "R.1US", "theirs, a little longer");
+    });
+    if (!c.can_swap) dos.Fail(testsupport::FaultDos::Call::kExchange, "", dos_error::kInvalidFunction);
+    Touch(dir_ / "R.1US", "read");
+    std::vector<uint8_t> bytes;
+    FileIdentity id;
+    ASSERT_EQ(dos.ReadWhole("R.1US", 100, &bytes, &id), 0);
+    int h = -1;
+    ASSERT_EQ(dos.Open("R.1US", OpenMode::kReplace, &h), 0);
+    ASSERT_EQ(dos.Expect(h, &id), 0);
+    size_t put = 0;
+    ASSERT_EQ(dos.Write(h, "mine", 4, &put), 0);
+    EXPECT_EQ(dos.Close(h), c.rc);
+    EXPECT_EQ(Slurp(dir_ / "R.1US"), c.left);
+    EXPECT_EQ(swaps, c.save_meanwhile ? 2 : 1);  // swapped back
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
+  }
 }
 
 // A replace after a whole read takes what the read learned of the name: a

@@ -10,6 +10,8 @@ namespace host {
 
 namespace dos_error {
 constexpr int kOk = 0;
+// Also: the file system cannot do what was asked (e.g. swap two names).
+constexpr int kInvalidFunction = 1;
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kTooManyFiles = 4;

@@ -8,7 +8,6 @@ namespace host {
 
 namespace {
 
-constexpr int kInvalidFunction = 1;
 constexpr int kNoMemory = 8;
 constexpr int kBadEnvironment = 10;
 constexpr int kBadFormat = 11;
@@ -38,7 +37,7 @@ int DosErrorOfErrno(int err) {
     case EDQUOT:
     case EFBIG: return dos_error::kDiskWrite;
     case EROFS: return dos_error::kWriteProtected;
-    case EINVAL: return kInvalidFunction;  // e.g. a negative seek
+    case EINVAL: return dos_error::kInvalidFunction;  // e.g. a negative seek
     case EIO:
     default: return dos_error::kGeneralFailure;
   }
@@ -52,7 +51,7 @@ int DosErrorOfFailedExec(int err) {
     default: break;
   }
   const int code = DosErrorOfErrno(err);
-  return code == dos_error::kGeneralFailure ? kInvalidFunction : code;
+  return code == dos_error::kGeneralFailure ? dos_error::kInvalidFunction : code;
 }
 
 }  // namespace host

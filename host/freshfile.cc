@@ -124,7 +124,8 @@ void FreshFiles::Drop(int fd) {
   files_.erase(it);
 }
 
-int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsynced_dirs) {
+int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsynced_dirs,
+                           const Exchanger& exchange) {
   FreshFile* found = Find(fd);
   if (found == nullptr) return dos_error::kBadHandle;
   FreshFile& fresh = *found;
@@ -194,12 +195,30 @@ int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsync
       rc = ::rename(temp.c_str(), target.c_str());
     }
   } else {
+    bool swapped = false;
     if (fresh.expect) {
       struct stat st;
-      if (::stat(target.c_str(), &st) != 0 || !(IdentityOf(st) == fresh.id))
-        return dos_error::kFileChanged;
+      auto holds_expected = [&](const std::string& at) {
+        return ::stat(at.c_str(), &st) == 0 && IdentityOf(st) == fresh.id;
+      };
+      if (!holds_expected(target)) return dos_error::kFileChanged;
+      // Swapped, the file replaced is checked at the temporary name, where
+      // no other program saves it any more: a save that came between the
+      // check above and the swap is caught, and swapped back.
+      const int ex = exchange(temp, target);
+      if (ex == dos_error::kOk) {
+        if (!holds_expected(temp)) {
+          if (exchange(temp, target) != dos_error::kOk && ::rename(temp.c_str(), target.c_str()) != 0)
+            fresh.temp.clear();  // the other program's version stays at the temporary name
+          return dos_error::kFileChanged;
+        }
+        ::unlink(temp.c_str());  // the version replaced
+        swapped = true;
+      } else if (ex != dos_error::kInvalidFunction) {
+        return ex;
+      }
     }
-    rc = ::rename(temp.c_str(), target.c_str());
+    if (!swapped) rc = ::rename(temp.c_str(), target.c_str());
   }
   if (rc != 0) return DosErrorOfErrno(errno);
   fresh.temp.clear();

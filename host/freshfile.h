@@ -7,6 +7,7 @@
 // behind. The rename can be bound to an expectation: the name still holds
 // the file that was read (compared just before the rename), or none.
 #pragma once
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -61,11 +62,17 @@ class FreshFiles {
            int* fd);
   // The fresh file of a descriptor; nullptr for any other descriptor.
   FreshFile* Find(int fd);
+  // Swaps what two host paths hold in one step: 0, kInvalidFunction where
+  // the file system cannot, else a DOS code.
+  using Exchanger = std::function<int(const std::string& a, const std::string& b)>;
   // Puts the file of `fd` in place of its name, keeping `index` current;
-  // the directory renamed into is added to `*unsynced_dirs`. kFileChanged
+  // the directory renamed into is added to `*unsynced_dirs`. A file
+  // expected at the name is swapped out by `exchange` and checked at its
+  // new name (swapped back when it is not the one expected), or, where the
+  // file system cannot swap, checked just before the rename. kFileChanged
   // when the expectation no longer holds; the error of a failed write,
   // with nothing put in place.
-  int PutInPlace(int fd, DirIndex& index, std::set<std::string>* unsynced_dirs);
+  int PutInPlace(int fd, DirIndex& index, std::set<std::string>* unsynced_dirs, const Exchanger& exchange);
   // Forgets the file of `fd` and removes its temporary name, if any; the
   // descriptor is left for the caller to close.
   void Drop(int fd);

@@ -74,6 +74,11 @@ int FaultDos::Write(int handle, const void* buf, size_t n, size_t* put) {
   return rc;
 }
 
+int FaultDos::ExchangeHostNames(const std::string& a, const std::string& b) {
+  if (int rc = Check(Call::kExchange, b); rc != 0) return rc;
+  return Dos::ExchangeHostNames(a, b);
+}
+
 int FaultDos::Sync(int handle) {
   if (int rc = Check(Call::kSync, PathOf(handle)); rc != 0) return rc;
   return Dos::Sync(handle);

@@ -22,9 +22,11 @@ class FaultDos : public host::Dos {
   // The calls a fault or a hook is for. kOpen is an open of an existing
   // file (OpenMode kRead, kReadWrite), kCreate one that makes the file
   // (kCreate, kReplace, kReplacePrivate); kRead, kWrite and kSync are the
-  // calls on a handle, by the path it was opened by.
+  // calls on a handle, by the path it was opened by. kExchange is a swap
+  // of two names (Exchange, and the one Close of a kReplace file makes),
+  // by the host path of its second name, the one put in place of.
   enum class Call {
-    kOpen, kCreate, kRead, kWrite, kSync, kReadWholeFile, kErase, kRename, kGetAttr, kFindFirst,
+    kOpen, kCreate, kRead, kWrite, kSync, kReadWholeFile, kErase, kRename, kGetAttr, kFindFirst, kExchange,
   };
   // How a fault's path is compared with the DOS path the call is given: the
   // same text, or any path holding it. A fault for "" is for every path.
@@ -84,6 +86,9 @@ class FaultDos : public host::Dos {
   int64_t FreeSpace(std::string_view path) override;
   std::string GetEnv(std::string_view name) override;
   std::string OwnProgramPath() override;
+
+ protected:
+  int ExchangeHostNames(const std::string& a, const std::string& b) override;
 
  private:
   struct Fault {

@@ -285,9 +285,22 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->texts = std::move(account.mapped_texts);
     // The ZUB return stays as it was when it cannot be rewritten.
     if (!u.tax->fields.Close_TD(path, taxdata::kReturnMode)) {
-      const std::string why = taxdata::ReturnStore::CloseErrorReason(u.tax->returns.TD_CloseError());
-      e->reason = "the ZUB return could not be rewritten: " + why;
+      const int code = u.tax->returns.TD_CloseError();
+      const std::string why = taxdata::ReturnStore::CloseErrorReason(code);
       platform_.runtime.WriteLine(path + " not rewritten: " + why);
+      if (code == host::dos_error::kFileChanged) {
+        // Another program saved the return meanwhile: what the Asc file
+        // holds is the version before, which is not to be moved.
+        e->outcome = handover::Outcome::kFailed;
+        e->reason = why + ": run again to move the new version";
+        e->has_asc = e->has_asc_sum = false;
+        e->left_behind.clear();
+        e->dropped.clear();
+        e->texts.clear();
+        platform_.dos.Erase(asc_path);
+      } else {
+        e->reason = "the ZUB return could not be rewritten: " + why;
+      }
     }
   } else {
     e->outcome = handover::Outcome::kUnreadable;
