@@ -98,6 +98,10 @@ class Program {
   // `texts`: the whole ZUB texts behind the mapped texts (phase 2's record).
   void TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
                       handover::ReportRow* row);
+  // The return just opened holds an SSN (`*existing`, as it stands there)
+  // whose digits differ from those of the SSN of asc_; either empty is no
+  // taxpayer.
+  bool BelongsToAnother(std::string* existing);
   // The report's figures of a written return, from the form calculations
   // run until they settle on a copy of it in memory, and the texts that
   // arrived cut.
@@ -245,7 +249,21 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
   const std::string title = TransferTitle(name);
   box_.Open(title);
   row->outcome = handover::Outcome::kFailed;
-  if (tax_.fields.Open_TD(return_path, taxdata::kReturnMode)) {
+  std::string other_ssn;
+  if (!tax_.fields.Open_TD(return_path, taxdata::kReturnMode)) {
+    // A rejected return (not compatible, old format) leaves its header in
+    // the shared buffer; put the last sound one back so that the
+    // system-forms file is never saved with it.
+    tax_.returns.Header() = good_header_;
+    row->reason = "the existing VEP return was refused by its header check (not compatible or unreadable)";
+  } else if (BelongsToAnother(&other_ssn)) {
+    // Updated, it would hold this taxpayer's values in its mapped lines and
+    // the other one's in all the rest: left exactly as it is.
+    tax_.fields.Drop_TD(taxdata::kReturnMode);
+    tax_.returns.Header() = good_header_;
+    row->reason = "the existing VEP return belongs to another taxpayer (SSN " + other_ssn +
+                  "): move it away to transfer this return";
+  } else {
     mapping_.MapAscRecord(asc_, name);
     WriteTransferOK();
     // A return that could not be saved (its I/O error box has been shown)
@@ -263,12 +281,6 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
                             : "the VEP return could not be saved";
       ReportChanged(return_path);
     }
-  } else {
-    // A rejected return (not compatible, old format) leaves its header in
-    // the shared buffer; put the last sound one back so that the
-    // system-forms file is never saved with it.
-    tax_.returns.Header() = good_header_;
-    row->reason = "the existing VEP return was refused by its header check (not compatible or unreadable)";
   }
   if (port_.disk_full()) {
     // A full disk ends the run once: this return failed, the rest waits.
@@ -280,6 +292,13 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
   // The screen is not sent with the title alone: the terminal shows this
   // box until the next return's box is drawn and sent.
   box_.Close();
+}
+
+bool Program::BelongsToAnother(std::string* existing) {
+  const std::string held = console::TrimSpaces(tax_.fields.Get_Text(kSsnForm, 1, kSsnLine));
+  const std::string old_digits = SsnDigits(held), new_digits = SsnDigits(Mapping::SsnOf(asc_));
+  *existing = held;
+  return !old_digits.empty() && !new_digits.empty() && old_digits != new_digits;
 }
 
 void Program::ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,

@@ -48,6 +48,19 @@ int Mapping::CarriedValues(const handover::AscImage& asc) {
   return n;
 }
 
+std::string Mapping::SsnOf(const handover::AscImage& asc) {
+  for (const MapEntry& e : MappingTable())
+    if (e.kind == MapKind::kText && e.form == kSsnForm && e.line == kSsnLine) return TextOf(asc, e);
+  return {};
+}
+
+std::string SsnDigits(std::string_view ssn) {
+  std::string digits;
+  for (char c : ssn)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
 void Mapping::StampHeader(const handover::AscImage& asc) {
   writer_.StampHeader();
   uint8_t* h = writer_.Header();

@@ -67,6 +67,12 @@ std::string TransferTitle(std::string_view list_line);
 
 // ---- The mapping ---------------------------------------------------------
 
+// The digits of an SSN as written anywhere ("123-45-6789", "123456789"):
+// what tells two taxpayers apart.
+std::string SsnDigits(std::string_view ssn);
+inline constexpr int kSsnForm = 2;  // VEP form 2 line 6
+inline constexpr int kSsnLine = 6;
+
 class Mapping {
  public:
   Mapping(ReturnWriter& writer, console::ProgressBox& box) : writer_(writer), box_(box) {}
@@ -86,6 +92,8 @@ class Mapping {
   // How many of the 117 values are not empty: an amount not 0, a mark byte
   // not 0, a text with a character other than a blank.
   static int CarriedValues(const handover::AscImage& asc);
+  // The SSN the mapping writes into VEP form 2 line 6, as the Asc file holds it.
+  static std::string SsnOf(const handover::AscImage& asc);
 
  private:
   void StampHeader(const handover::AscImage& asc);

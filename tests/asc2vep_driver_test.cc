@@ -373,6 +373,55 @@ TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
   EXPECT_EQ(after.header[212], 'X');
 }
 
+TEST_F(Asc2VepTest, AnExistingReturnOfAnotherTaxpayerIsNeverUpdated) {
+  // The existing return's SSN against the Asc file's, compared by their
+  // digits; an empty one on either side is no taxpayer to mix with.
+  struct Case {
+    const char* held;  // in the existing return's form 2 line 6
+    const char* sent;  // in the Asc file
+    bool refused;
+  } const cases[] = {
+      {"999-99-9999", "123-45-6783", true},
+      {"123-45-6783", "123456783", false},
+      {"", "123-45-6783", false},
+      {"999-99-9999", "", false},
+      {"  ", "123-45-6783", false},
+  };
+  const auto& dict = tools::VepDictionary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " / " + c.sent);
+    tools::TaxFileBuilder old(dict, 0);
+    old.SetHeader(tools::CurrentHeader());
+    ASSERT_TRUE(old.SetText(2, 1, 1, "OTHER"));
+    if (*c.held != '\0') {
+      ASSERT_TRUE(old.SetText(2, 1, 6, c.held));
+    }
+    const std::vector<uint8_t> saved = old.Save();
+    const std::string before(saved.begin(), saved.end());
+    testsupport::WriteFile(dir_ / "OUT" / "33333333.3PR", before);
+    AscImage asc = SampleAsc(3);
+    uint8_t* ssn = asc.Record(AscRecordId::kBasic).data() + 187;
+    ssn[0] = static_cast<uint8_t>(std::strlen(c.sent));
+    std::memcpy(ssn + 1, c.sent, ssn[0]);
+    WriteAsc("OUT\\33333333.3AS", asc);
+    WriteList("33333333.3US\r\n");
+    Result r = Run(kParam, 1);
+    const std::string csv = testsupport::ReadFile(dir_ / "Transfer.csv");
+    if (c.refused) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "33333333.3PR"), before);
+      EXPECT_NE(csv.find("33333333.3US,33333333.3PR,failed,,,,,,,,,,,the existing VEP return belongs to another "
+                         "taxpayer (SSN 999-99-9999): move it away to transfer this return,"),
+                std::string::npos)
+          << csv;
+      EXPECT_NE(r.out.find("Transferred 0 of 1 return (1 failed)"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.code, 0) << r.out;
+      ExpectMapped(Saved("33333333.3PR"), asc);
+    }
+  }
+}
+
 TEST_F(Asc2VepTest, EmptyListShowsTheClosingBoxAtOnce) {
   WriteList("");
   Result r = Run(kParam, 1);

@@ -69,11 +69,19 @@ run_transfer() {  # run_transfer SRC TARGET [env assignments...]; sets rc, out
 writes_done() { od -An -tu8 "$work/counter" 2>/dev/null | tr -d ' ' || echo 0; }
 
 # Old VEP returns for the first half of the names: the transfer of other
-# returns, renamed.
+# returns, renamed, each given the taxpayer's SSN of the return it stands
+# for (a VEP return of another taxpayer is never updated).
+ssn_of() { "$bin/taxdump" "$work/zub" "$1" | awk '$1 == 6 && $2 == 106 && !n++ { gsub(/"/, "", $5); print $5 }'; }
 fixture returns "$work/oldsrc" --count "$with_old" --seed 4
 mapfile -t oldnames < <(cd "$work/oldsrc" && ls | sort)
 for i in "${!oldnames[@]}"; do mv "$work/oldsrc/${oldnames[$i]}" "$work/oldsrc/${names[$i]}.tmp"; done
-for i in "${!oldnames[@]}"; do mv "$work/oldsrc/${names[$i]}.tmp" "$work/oldsrc/${names[$i]}"; done
+for i in "${!oldnames[@]}"; do
+  f="$work/oldsrc/${names[$i]}"
+  mv "$f.tmp" "$f"
+  old_ssn="$(ssn_of "$f")" new_ssn="$(ssn_of "$work/orig/${names[$i]}")"
+  [[ "$old_ssn" =~ ^[0-9-]{11}$ && "$new_ssn" =~ ^[0-9-]{11}$ ]] || fail "no SSN in ${names[$i]}: $old_ssn $new_ssn"
+  OLD="$old_ssn" NEW="$new_ssn" perl -0777 -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' "$f"
+done
 saved_names=("${names[@]}")
 names=("${names[@]:0:$with_old}")
 run_transfer "$work/oldsrc" "$work/oldvep"
