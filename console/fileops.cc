@@ -209,13 +209,13 @@ IoCheckedFile::~IoCheckedFile() {
 
 void IoCheckedFile::Fail(int code) { runtime_.RunError(code, file_.name); }
 
-void IoCheckedFile::Rewrite(uint16_t record_size) {
+void IoCheckedFile::Rewrite(uint16_t record_size, host::OpenMode mode) {
   if (file_.is_open()) {
     dos_.Discard(file_.handle);
     file_.handle = -1;
   }
   int handle = -1;
-  if (int rc = dos_.Open(file_.name, host::OpenMode::kReplace, &handle); rc != 0) Fail(rc);
+  if (int rc = dos_.Open(file_.name, mode, &handle); rc != 0) Fail(rc);
   file_.handle = handle;
   file_.read_only = false;
   file_.record_size = EffectiveRecordSize(record_size);

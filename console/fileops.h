@@ -106,7 +106,9 @@ class IoCheckedFile {
   const std::string& name() const { return file_.name; }
   bool is_open() const { return file_.is_open(); }
 
-  void Rewrite(uint16_t record_size);
+  // `mode`: kReplace, or kReplacePrivate for a file that holds personal
+  // data (readable by its owner only, whatever the file it replaces allowed).
+  void Rewrite(uint16_t record_size, host::OpenMode mode = host::OpenMode::kReplace);
   // After Rewrite: the file need not survive a crash by itself (what it
   // must hold is checked otherwise); Close puts it in place without a sync.
   void SkipSync();

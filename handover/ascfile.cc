@@ -273,7 +273,8 @@ void AscImage::SetReal(AscRecordId id, int line, const host::Real6& value) {
 void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
                   const AscImage& image, const AscStepFn& step) {
   console::IoCheckedFile file(dos, runtime, path);
-  file.Rewrite(1);
+  // It holds names and SSNs: readable by its owner only.
+  file.Rewrite(1, host::OpenMode::kReplacePrivate);
   file.SkipSync();
   if (step) step(12);
   int next_step = 14;

@@ -118,7 +118,7 @@ class AscImage {
 using AscStepFn = std::function<void(int step)>;
 
 // Writes the image to `path` (DOS path) under the run time's I/O check:
-// creates the file (an existing one is replaced), writes the Form 1040,
+// creates the file readable by its owner only (an existing one is replaced), writes the Form 1040,
 // Schedule A and BASIC records with one block write each, closes it. Its
 // data is not synced: phase 2 records the Checksum of the bytes beside the
 // file's identity (handover/record.h), and phase 3 checks both, so an Asc

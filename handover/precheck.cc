@@ -34,4 +34,8 @@ std::string Phase3Missing(bool program_found, std::string_view program,
   return s;
 }
 
+std::string CannotTransferLine(std::string_view lacking) {
+  return "Can not transfer: " + std::string(lacking);
+}
+
 }  // namespace handover

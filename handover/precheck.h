@@ -21,4 +21,8 @@ std::vector<std::string> MissingVepProgramFiles(host::Dos& dos);
 std::string Phase3Missing(bool program_found, std::string_view program,
                           const std::vector<std::string>& missing_files);
 
+// "Can not transfer: " and what phase 3 lacks: the one line that refuses
+// a run before anything is changed.
+std::string CannotTransferLine(std::string_view lacking);
+
 }  // namespace handover

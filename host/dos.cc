@@ -912,6 +912,20 @@ int Dos::ListDirectory(std::string_view dir, std::vector<DirEntry>* entries) {
   return ListHostDirectory(hdir, entries);
 }
 
+int Dos::TryCreateIn(std::string_view dir, std::string* host_dir) {
+  paths_.StartCall();
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/') && dir.size() > 1 && dir[dir.size() - 2] != ':')
+    dir.remove_suffix(1);
+  std::string hp;
+  if (int rc = paths_.ResolveDir(dir, &hp); rc != 0) return rc;
+  if (host_dir != nullptr) *host_dir = hp.empty() ? "." : hp;
+  int fd = -1;
+  if (int rc = fresh_.Open(hp, "probe", 0600, -1, &fd); rc != 0) return rc;
+  fresh_.Drop(fd);
+  ::close(fd);
+  return dos_error::kOk;
+}
+
 int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string* temp_path) {
   *handle = -1;
   temp_path->clear();

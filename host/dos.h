@@ -152,6 +152,14 @@ class Dos {
   // path, which every call of this class accepts as it stands.
   virtual int CreatePrivateTemp(std::string_view near_path, int* handle, std::string* temp_path);
 
+  // Whether files can be made in the directory `dir` (a DOS path, with or
+  // without its closing separator): a fresh unnamed file is made there and
+  // dropped at once, so nothing is left (the access rights alone do not
+  // tell a read-only mount or a full inode table). 0, or the DOS error of
+  // the failed create (3 for a missing directory). `*host_dir`, unless
+  // nullptr, is the directory's host path.
+  virtual int TryCreateIn(std::string_view dir, std::string* host_dir = nullptr);
+
   // Directory search with DOS 8.3 wildcards: 0 found, 18 no more, 3 path
   // not found, 15 invalid drive.
   virtual int FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec* rec);

@@ -83,4 +83,9 @@ int ReadCommandLine(int argc, char** argv, const ProgramInfo& info, CommandLine*
   return -1;
 }
 
+int RefuseStart(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  return 1;
+}
+
 }  // namespace host

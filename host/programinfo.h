@@ -61,4 +61,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const P
 // does. Otherwise fills *line and returns -1.
 int ReadCommandLine(int argc, char** argv, const ProgramInfo& info, CommandLine* line);
 
+// For main: a start refused before anything is drawn or written: `line`
+// on standard error; returns the exit code, 1.
+int RefuseStart(std::string_view line);
+
 }  // namespace host

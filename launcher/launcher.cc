@@ -6,6 +6,7 @@
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "console/utility.h"
+#include "handover/precheck.h"
 #include "handover/record.h"
 #include "host/ascii.h"
 #include "launcher/sourcescan.h"
@@ -79,7 +80,7 @@ bool Launcher::AskDirectory(DirectoryKind kind, std::string* directory) {
       u_.boxes.MessageBox(kAbortedMessage, console::PromptKind::kAnyKey, console::kColourClosing);
       return true;
     }
-    if (DirectoryIsBad(value)) {
+    if (DirectoryIsBad(value, kind)) {
       u_.video.CloseWindow();
       continue;  // what was typed is lost; the default is shown again
     }
@@ -88,7 +89,7 @@ bool Launcher::AskDirectory(DirectoryKind kind, std::string* directory) {
   }
 }
 
-bool Launcher::DirectoryIsBad(std::string_view directory) {
+bool Launcher::DirectoryIsBad(std::string_view directory, DirectoryKind kind) {
   // A directory that leaves no room for a file name is refused, never cut.
   if (!handover::DirectoryFits(directory)) {
     u_.boxes.MessageBox(kPathNotFoundMessage, console::PromptKind::kAnyKey, console::kColourError);
@@ -98,7 +99,13 @@ bool Launcher::DirectoryIsBad(std::string_view directory) {
   for (;;) {
     host::SearchRec rec;
     const int rc = u_.dos.FindFirst(pattern, 0x3F, &rec);
-    if (rc == host::dos_error::kOk || rc == host::dos_error::kNoMoreFiles) return false;
+    if (rc == host::dos_error::kOk || rc == host::dos_error::kNoMoreFiles) {
+      // Tried with a file that is made and dropped at once: the access
+      // rights alone do not tell a read-only mount.
+      if (kind != DirectoryKind::kTarget || u_.dos.TryCreateIn(directory) == host::dos_error::kOk) return false;
+      u_.boxes.MessageBox(kTargetNotWritableMessage, console::PromptKind::kAnyKey, console::kColourError);
+      return true;
+    }
     if (rc == host::dos_error::kPathNotFound) {
       u_.boxes.MessageBox(kPathNotFoundMessage, console::PromptKind::kAnyKey, console::kColourError);
       return true;
@@ -242,6 +249,12 @@ void Launcher::Run() {
   if (u_.search.FindOnPath(kNextProgram, &next)) u_.chain.ChainTo(next, parameter);
   u_.runtime.WriteLine(kCannotTransferLine);
   u_.runtime.Halt(1);  // a transfer that did not happen is not a success
+}
+
+std::string StartRefusal(host::Dos& dos) {
+  const std::vector<std::string> missing = handover::MissingVepProgramFiles(dos);
+  if (missing.empty()) return std::string();
+  return handover::CannotTransferLine(handover::Phase3Missing(true, "", missing));
 }
 
 TransferProgram::TransferProgram(host::Platform& platform)

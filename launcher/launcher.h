@@ -45,6 +45,8 @@ inline constexpr std::string_view kDiskErrorMessage =
 inline constexpr std::string_view kFreeSpaceMessage =
     " Error \\ For each file transfered you must have at least  2,000 Bytes free on your "
     "target drive";
+inline constexpr std::string_view kTargetNotWritableMessage =
+    "|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Can not write in the Target directory";
 inline constexpr std::string_view kLoadingLine = "Loading Pass #2, wait one moment....";
 inline constexpr std::string_view kCannotTransferLine = "Can not transfer";
 inline constexpr std::string_view kNextProgram = "Zub2Asc.Exe";
@@ -87,8 +89,9 @@ class Launcher {
   // "Transfer Aborted" box has been shown and the prompt closed). A
   // confirmed directory stays on the screen in its open prompt window.
   bool AskDirectory(DirectoryKind kind, std::string* directory);
-  // True if the directory cannot be used (after its error box).
-  bool DirectoryIsBad(std::string_view directory);
+  // True if the directory cannot be used (after its error box); a target
+  // directory must take new files as well.
+  bool DirectoryIsBad(std::string_view directory, DirectoryKind kind = DirectoryKind::kProgram);
   // 1-26 for a leading drive letter with colon, 0 for the current drive.
   static int DriveNumberOf(std::string_view path);
   // True if at least 2,000 bytes are free on the target's drive; otherwise
@@ -117,6 +120,11 @@ class Launcher {
   bool override_all_ = false;
   bool listed_ = false;
 };
+
+// Before anything is drawn or loaded: the line that refuses a start from a
+// directory without the VEP program files, which phase 3 opens there
+// ("Can not transfer: ..."); empty when they are all there.
+std::string StartRefusal(host::Dos& dos);
 
 // The transfer program: its console units, built in start-up order (in
 // this program the chaining unit comes after the display options, so a

@@ -48,6 +48,7 @@ wait_cursor() {
 # ---- installation: the VEP directory (current directory), ZUB program,
 # ZUB returns and a target with two existing VEP returns ----
 mkdir -p "$work/vep" "$work/zubprog" "$work/zubdata" "$work/target"
+fixture vep "$work/vep"
 for n in 12345678.1US 12345678.2US ABCDEFGH.3US; do : > "$work/zubdata/$n"; done
 : > "$work/zubdata/NOTES.TXT"
 echo old > "$work/target/12345678.1PR"

@@ -554,17 +554,37 @@ TEST_F(Zub2AscRunTest, ADirectoryOfAReturnsNameIsSkippedAndTheRunGoesOn) {
 }
 
 TEST_F(Zub2AscRunTest, AnAscFileThatCannotBeWrittenStopsTheRun) {
-  AddReturns(5, 2);
+  const std::vector<std::string> names = AddReturns(5, 2);
   AddNextPhase();
-  const RunResult r = Run("zub,data,nodir");
-  EXPECT_EQ(r.code, 3) << r.out << r.err;
-  EXPECT_NE(r.out.find("Runtime error 3"), std::string::npos) << r.out;
+  // A directory where the first Asc file goes: the write fails.
+  std::string asc = names[0];
+  asc.replace(asc.size() - 2, 2, "AS");
+  fs::create_directories(root_ / "new" / asc / "inside");
+  const RunResult r = Run("zub,data,new");
+  EXPECT_EQ(r.code, 5) << r.out << r.err;
+  EXPECT_NE(r.out.find("Runtime error 5"), std::string::npos) << r.out;
   EXPECT_TRUE(Chained().empty());
   // The report says which return stopped the run, at which step, and that
   // the others were not reached.
   const std::string csv = testsupport::ReadFile(root_ / "Transfer.csv");
-  EXPECT_NE(csv.find(",failed,,,,,,,,,,,the Asc file could not be written (run-time error 3),,,,\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",failed,,,,,,,,,,,the Asc file could not be written (run-time error 5),,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",not-reached,,,,,,,,,,,phase 2 stopped at "), std::string::npos) << csv;
+}
+
+TEST_F(Zub2AscRunTest, ATargetDirectoryThatCannotTakeFilesEndsTheRunBeforeAnyReturnIsRewritten) {
+  const std::vector<std::string> names = AddReturns(5, 2);
+  AddNextPhase();
+  std::vector<std::string> before;
+  for (const std::string& n : names) before.push_back(testsupport::ReadFile(root_ / "data" / n));
+  const RunResult r = Run("zub,data,nodir\\");
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Can not transfer: files can not be made in the target directory nodir\\ (DOS error 3)\n"),
+            std::string::npos)
+      << r.out;
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(testsupport::ReadFile(root_ / "data" / names[i]), before[i]) << names[i];
+  EXPECT_FALSE(fs::exists(root_ / "Transfer.csv"));
+  EXPECT_TRUE(Chained().empty());
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ void Zub2Asc::Run() {
   u.ui.boxes.MessageBox(kLoadingMessage, console::PromptKind::kNone, console::kColourNotice);
   platform_.display.MaybeFlush();
   ParseParameter();
+  CheckTarget();
   OpenDictionary();
   CheckPhase3();
   TransferList();
@@ -119,6 +120,19 @@ void Zub2Asc::ShowTitle() {
 void Zub2Asc::ParseParameter() {
   parameter_ = platform_.args.empty() ? std::string() : platform_.args[0];
   if (!handover::ParseTransferParameter(parameter_, kCommas, &dirs_)) FailLine("Error directory names!", 1);
+}
+
+void Zub2Asc::CheckTarget() {
+  // Tried with a file made and dropped at once, before any return is
+  // rewritten: the access rights alone do not tell a read-only mount.
+  std::string host_dir;
+  const int rc = platform_.dos.TryCreateIn(dirs_.target, &host_dir);
+  if (rc == host::dos_error::kOk) return;
+  std::string where = dirs_.target;
+  if (!host_dir.empty()) where += " (" + host_dir + ")";
+  FailLine(handover::CannotTransferLine("files can not be made in the target directory " + where + " (DOS error " +
+                                        std::to_string(rc) + ")"),
+           1);
 }
 
 void Zub2Asc::FailLine(std::string_view line, int code) {
@@ -354,7 +368,7 @@ void Zub2Asc::CheckPhase3() {
   const std::vector<std::string> missing = handover::MissingVepProgramFiles(platform_.dos);
   if (found && missing.empty()) return;
   const std::string lacking = handover::Phase3Missing(found, kNextProgram, missing);
-  missing_line_ = "Can not transfer: " + lacking;
+  missing_line_ = handover::CannotTransferLine(lacking);
   stop_reason_ = "phase 3 cannot run (" + lacking + ")";
 }
 

@@ -48,6 +48,9 @@ class Zub2Asc {
   void ShowTitle();
   void TakeLocks();
   void ParseParameter();
+  // A target directory that cannot take a new file ends the run before
+  // anything is changed.
+  void CheckTarget();
   void OpenDictionary();
   void TransferList();
   void TakeListLine(int line_number, const std::string& line);
