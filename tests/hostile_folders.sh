@@ -10,8 +10,11 @@
 #  - a ZUB program directory and a source directory the user cannot write:
 #    every VEP return is written, each ZUB return stays as it was with a
 #    line and a report entry saying why it was not rewritten, and the ZUB
-#    program directory is only read. (As root this part runs as the user nobody; it is
-#    skipped when that cannot be done.)
+#    program directory is only read. (As root this part runs as the user
+#    nobody, from copies of the three phases in a folder of the work folder
+#    that every user can enter, since the build folder may lie in a folder
+#    closed to others; it is skipped when that user cannot run them there:
+#    no setpriv, a temporary directory mounted noexec or closed to others.)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 make_work hostile_folders
@@ -91,6 +94,18 @@ if [ "$(id -u)" = 0 ]; then
   fi
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+# The phases side by side (each finds the next in its own directory).
+phases="$bin"
+if [ "${#as_user[@]}" -gt 0 ]; then
+  phases="$work/phases"
+  mkdir -m 755 "$phases"
+  cp "$bin/transfer" "$bin/Zub2Asc" "$bin/Asc2Vep" "$phases/"
+  chmod 755 "$phases"/*
+  # Through a shell, as a phase starts the next (setpriv itself may reach a
+  # program that the user cannot).
+  "${as_user[@]}" sh -c 'cd "$1" && "$2/Zub2Asc" --version' sh "$work" "$phases" >/dev/null 2>&1 ||
+    skip "hostile folders: links ok; read-only part skipped (the user nobody cannot run programs in $phases: mounted noexec, or a folder above it closed to others)"
+fi
 z="$work/rozub" v="$work/vep2" s="$work/rosrc" t="$work/tgt2"
 fixture zub "$z"
 fixture vep "$v"
@@ -105,7 +120,7 @@ fi
 zub_before="$(sums "$z")"
 src_before="$(sums "$s")"
 status=0
-out="$(cd "$v" && keys "$z" "$s" "$t" | env PATH="$bin:$PATH" "${as_user[@]}" "$bin/transfer" 2>&1)" || status=$?
+out="$(cd "$v" && keys "$z" "$s" "$t" | env PATH="$phases:$PATH" "${as_user[@]}" "$phases/transfer" 2>&1)" || status=$?
 chmod -R u+w "$z" "$s"
 [ "$status" = 0 ] || fail "read-only: exit code $status: $out"
 grep -q 'Open_TD Failed' <<<"$out" && fail "read-only ZUB program directory: $out"
