@@ -2,7 +2,7 @@
 # the changelog in place compressed with gzip -9n (no name, no time stamp,
 # so the same sources give the same bytes), and fills into the pages the
 # documentation folder of this installation's prefix. Set before it:
-#   ZV_MAN_PAGES    the source pages (*.1)
+#   ZV_MAN_PAGES    the source pages (NAME.SECTION)
 #   ZV_CHANGELOG    the generated Debian changelog
 #   ZV_STAGE        a scratch folder in the build tree
 #   ZV_MANDIR, ZV_DOCDIR   destinations, relative to the prefix or absolute
@@ -19,7 +19,7 @@ endforeach()
 string(MD5 stage_key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
 set(stage "${ZV_STAGE}/${stage_key}")
 file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${stage}/man1" "${stage}/doc")
+file(MAKE_DIRECTORY "${stage}/man" "${stage}/doc")
 
 # gzip -9n SRC into DIR/NAME.gz.
 function(zv_gzip src dir name)
@@ -30,18 +30,17 @@ function(zv_gzip src dir name)
   endif()
 endfunction()
 
-set(pages)
+set(modes PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 foreach(page ${ZV_MAN_PAGES})
   get_filename_component(name "${page}" NAME)
+  string(REGEX REPLACE "^.*\\." "man" section "${name}")
   file(READ "${page}" text)
   string(REPLACE "/usr/share/doc/zubtovep" "${ZV_DOCDIR_FULL}" text "${text}")
   file(WRITE "${stage}/${name}" "${text}")
-  zv_gzip("${stage}/${name}" "${stage}/man1" "${name}")
-  list(APPEND pages "${stage}/man1/${name}.gz")
+  zv_gzip("${stage}/${name}" "${stage}/man" "${name}")
+  file(INSTALL DESTINATION "${ZV_MANDIR_FULL}/${section}" TYPE FILE ${modes}
+       FILES "${stage}/man/${name}.gz")
 endforeach()
 zv_gzip("${ZV_CHANGELOG}" "${stage}/doc" changelog)
-
-set(modes PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-file(INSTALL DESTINATION "${ZV_MANDIR_FULL}/man1" TYPE FILE ${modes} FILES ${pages})
 file(INSTALL DESTINATION "${ZV_DOCDIR_FULL}" TYPE FILE ${modes} FILES "${stage}/doc/changelog.gz")
 file(REMOVE_RECURSE "${stage}")

@@ -21,6 +21,7 @@ for p in "${progs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p not installed"
   gzip -t "$prefix/share/man/man1/$p.1.gz" 2>/dev/null || fail "share/man/man1/$p.1.gz not installed"
 done
+gzip -t "$prefix/share/man/man5/taxfixture.5.gz" 2>/dev/null || fail "share/man/man5/taxfixture.5.gz not installed"
 for f in README.md copyright changelog.gz; do [ -f "$doc/$f" ] || fail "$f not installed"; done
 wrong_dirs="$(find "$prefix" -type d ! -perm 0755)"
 [ -z "$wrong_dirs" ] || fail "folders not of mode 0755 under umask 077: $wrong_dirs"
@@ -63,6 +64,7 @@ for p in "${progs[@]}"; do
   grep -q "\./usr/bin/$p\$" <<<"$contents" || fail "package lacks usr/bin/$p"
   grep -q "\./usr/share/man/man1/$p\.1\.gz\$" <<<"$contents" || fail "package lacks the manual page of $p"
 done
+grep -q '\./usr/share/man/man5/taxfixture\.5\.gz$' <<<"$contents" || fail "package lacks taxfixture.5"
 for f in README.md copyright changelog.gz; do
   grep -q "\./usr/share/doc/zubtovep/$f\$" <<<"$contents" || fail "package lacks $f"
 done
