@@ -33,6 +33,7 @@ taxfixture.1 taxfixture zub /tmp/demo
 taxfixture.1 taxfixture vep /tmp/demo
 taxfixture.1 taxfixture returns /tmp/demo --count 12 --seed 1
 taxfixture.1 cd /tmp/demo && transfer
+taxfixture.1 taxfixture returns /tmp/demo --count 12 --seed 1 --damaged 4
 EOF
 )"
 

@@ -74,6 +74,8 @@ TEST_F(CliTest, UsageAndErrors) {
       {"returns " + Dir("a") + " --count -3", 2, "whole number"},
       {"returns " + Dir("a") + " --seed 99999999999999999999999", 2, "whole number"},
       {"vep " + Dir("a") + " extra", 2, "unexpected argument"},
+      {"returns " + Dir("a") + " --damaged", 2, "--damaged needs a value"},
+      {"returns " + Dir("a") + " --damaged some", 2, "whole number"},
   };
   std::ofstream(Dir("a") + "/plain.txt") << "a file, not a directory";
   for (const Case& c : fixture_cases) {
@@ -137,6 +139,53 @@ TEST_F(CliTest, GeneratedReturnsRoundTripThroughTaxdump) {
     const std::string bytes = Slurp(c + "/" + g.name);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), g.bytes);
     EXPECT_EQ(Shell(Tool("taxdump") + " " + zub + " " + c + "/" + g.name).code, 0);
+  }
+}
+
+// K damaged returns follow the N sound ones under the next names of the
+// seed, one of each kind in turn, each what its kind says of the sound
+// return of its index; the help names the kinds.
+TEST_F(CliTest, DamagedReturnsFollowTheSoundOnesOneKindEachInTurn) {
+  const std::string help = Shell(Tool("taxfixture") + " --help").out;
+  for (const char* kind : {"cut", "empty", "count0", "garbage"})
+    EXPECT_NE(help.find(kind), std::string::npos) << kind;
+  const std::string d = Dir("d");
+  ASSERT_EQ(Shell(Tool("taxfixture") + " returns " + d + " --count 2 --damaged 5 --seed 3").code, 0);
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(d)) n += e.path().extension() == ".1US" ? 1 : 100;
+  EXPECT_EQ(n, 7);
+  const DamageKind kinds[] = {DamageKind::kCut, DamageKind::kEmpty, DamageKind::kCountZero,
+                              DamageKind::kGarbage, DamageKind::kCut};
+  for (int i = 0; i < 7; ++i) {
+    const GeneratedReturn sound = ZubReturn(3, i);
+    const std::string bytes = Slurp(d + "/" + sound.name);
+    const std::vector<uint8_t> got(bytes.begin(), bytes.end());
+    if (i < 2) {
+      EXPECT_EQ(got, sound.bytes) << sound.name;
+      continue;
+    }
+    const DamageKind kind = kinds[i - 2];
+    SCOPED_TRACE(sound.name + " " + DamageKindName(kind));
+    EXPECT_EQ(NthDamageKind(static_cast<uint64_t>(i - 2)), kind);
+    EXPECT_EQ(got, DamagedZubReturn(3, i, kind).bytes);
+    switch (kind) {
+      case DamageKind::kCut:
+        EXPECT_EQ(got, std::vector<uint8_t>(sound.bytes.begin(), sound.bytes.begin() + sound.bytes.size() / 2));
+        break;
+      case DamageKind::kEmpty: EXPECT_TRUE(got.empty()); break;
+      case DamageKind::kCountZero: {
+        std::vector<uint8_t> want = sound.bytes;
+        ASSERT_NE(want[256] | want[257], 0);  // the sound return has forms
+        want[256] = want[257] = 0;
+        EXPECT_EQ(got, want);
+        break;
+      }
+      case DamageKind::kGarbage:
+        ASSERT_EQ(got.size(), sound.bytes.size());
+        EXPECT_NE(std::vector<uint8_t>(got.begin(), got.begin() + 256),
+                  std::vector<uint8_t>(sound.bytes.begin(), sound.bytes.begin() + 256));
+        break;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/bytes.h"
+#include "taxdata/returnstore.h"
 #include "tools/fixturedict.h"
 
 namespace tools {
@@ -392,6 +393,35 @@ GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped) {
   }
   g.bytes = WriteSavedFile(b.header(), forms);
   if (dropped) *dropped = lost;
+  return g;
+}
+
+const char* DamageKindName(DamageKind kind) {
+  switch (kind) {
+    case DamageKind::kCut: return "cut";
+    case DamageKind::kEmpty: return "empty";
+    case DamageKind::kCountZero: return "count0";
+    case DamageKind::kGarbage: return "garbage";
+  }
+  return "?";
+}
+
+DamageKind NthDamageKind(uint64_t n) { return static_cast<DamageKind>(n % kDamageKinds); }
+
+GeneratedReturn DamagedZubReturn(uint64_t seed, int index, DamageKind kind) {
+  GeneratedReturn g = ZubReturn(seed, index);
+  g.summary = ReturnSummary{};
+  std::vector<uint8_t>& b = g.bytes;
+  switch (kind) {
+    case DamageKind::kCut: b.resize(b.size() / 2); break;
+    case DamageKind::kEmpty: b.clear(); break;
+    case DamageKind::kCountZero: host::EncodeU16(b.data() + taxdata::ReturnStore::kHeaderSize, 0); break;
+    case DamageKind::kGarbage: {
+      Rng r(seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index) + 0xBAD);
+      for (uint8_t& byte : b) byte = static_cast<uint8_t>(r.Next());
+      break;
+    }
+  }
   return g;
 }
 

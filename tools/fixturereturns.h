@@ -44,4 +44,17 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
 // non-zero values so lost (each once).
 GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped);
 
+// Damaged returns, what a broken disk or copy leaves of a saved return:
+// cut short (its first half), empty (no bytes), count0 (the form count
+// before the forms reads 0) and garbage (random bytes of its length).
+enum class DamageKind { kCut, kEmpty, kCountZero, kGarbage };
+inline constexpr int kDamageKinds = 4;
+// "cut", "empty", "count0", "garbage".
+const char* DamageKindName(DamageKind kind);
+// The kind of damaged return `n` (0-based) of a set: one of each in turn.
+DamageKind NthDamageKind(uint64_t n);
+// Return `index` of the set for `seed` (its name, the same bytes for the
+// same arguments) damaged as `kind`.
+GeneratedReturn DamagedZubReturn(uint64_t seed, int index, DamageKind kind);
+
 }  // namespace tools

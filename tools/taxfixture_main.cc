@@ -1,7 +1,8 @@
 // taxfixture: writes test installations and returns.
 //   taxfixture zub DIR                          ZUB program directory
 //   taxfixture vep DIR                          VEP program directory
-//   taxfixture returns DIR [--count N] [--seed S] [--extras]   N saved ZUB returns
+//   taxfixture returns DIR [--count N] [--seed S] [--extras] [--damaged K]
+//                                               N saved ZUB returns (and K damaged)
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: taxfixture zub DIR\n"
     "       taxfixture vep DIR\n"
-    "       taxfixture returns DIR [--count N] [--seed S] [--extras]\n"
+    "       taxfixture returns DIR [--count N] [--seed S] [--extras] [--damaged K]\n"
     "       taxfixture --help | --version\n"
     "\n"
     "Writes test installations into the directory DIR (made, with its\n"
@@ -32,7 +33,11 @@ constexpr const char* kUsage =
     "           seed S = 1); the same seed always gives the same files;\n"
     "           --extras adds values that the transfer drops (unknown form and\n"
     "           line ids, a value wider than its line, a value under a linked\n"
-    "           member line, a system-form block, copies outside the slots)\n";
+    "           member line, a system-form block, copies outside the slots);\n"
+    "           --damaged K adds K damaged returns, named by the next numbers\n"
+    "           of the seed, one of each kind in turn: cut (cut short), empty,\n"
+    "           count0 (form count 0 before the forms), garbage (random bytes\n"
+    "           of a return's length); the transfer reports them as damaged\n";
 
 bool ParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
   if (s.empty() || s.size() > 20) return false;
@@ -78,28 +83,34 @@ int Main(int argc, char** argv) {
     files = what == "zub" ? tools::ZubProgramFiles() : tools::VepProgramFiles();
     if (int rc = MakeDir(dir); rc != 0) return rc;
   } else if (what == "returns") {
-    uint64_t count = 1, seed = 1;
+    uint64_t count = 1, seed = 1, damaged = 0;
     bool extras = false;
     for (size_t i = 2; i < args.size(); ++i) {
       const std::string& opt = args[i];
       if (opt == "--extras") {
         extras = true;
-      } else if ((opt == "--count" || opt == "--seed") && i + 1 < args.size()) {
+      } else if ((opt == "--count" || opt == "--seed" || opt == "--damaged") && i + 1 < args.size()) {
         const std::string& val = args[++i];
         if (opt == "--count" && !ParseNumber(val, 1000000, &count))
           return Fail("--count needs a whole number from 0 to 1000000, not '" + val + "'");
+        if (opt == "--damaged" && !ParseNumber(val, 1000000, &damaged))
+          return Fail("--damaged needs a whole number from 0 to 1000000, not '" + val + "'");
         if (opt == "--seed" && !ParseNumber(val, UINT64_MAX, &seed))
           return Fail("--seed needs a whole number, not '" + val + "'");
       } else {
-        return Fail(opt == "--count" || opt == "--seed" ? opt + " needs a value"
+        return Fail(opt == "--count" || opt == "--seed" || opt == "--damaged" ? opt + " needs a value"
                                                         : "unexpected argument: " + opt);
       }
     }
     if (int rc = MakeDir(dir); rc != 0) return rc;
     // One return at a time: a large set never sits in memory whole.
-    for (uint64_t i = 0; i < count; ++i) {
-      tools::GeneratedReturn g = extras ? tools::ZubReturnWithExtras(seed, static_cast<int>(i), nullptr)
-                                        : tools::ZubReturn(seed, static_cast<int>(i));
+    // The damaged ones after the sound ones, by the next indexes.
+    for (uint64_t i = 0; i < count + damaged; ++i) {
+      const int index = static_cast<int>(i);
+      tools::GeneratedReturn g =
+          i >= count ? tools::DamagedZubReturn(seed, index, tools::NthDamageKind(i - count))
+          : extras   ? tools::ZubReturnWithExtras(seed, index, nullptr)
+                     : tools::ZubReturn(seed, index);
       std::string error;
       if (tools::WriteFiles(host::HostDos(), dir, {{g.name, std::move(g.bytes)}}, &error) != 0)
         return Fail(error);
