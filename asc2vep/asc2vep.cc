@@ -420,11 +420,7 @@ void Program::EndOfRun() {
     ui_.video.CloseWindow();
   }
   if (unsaved_ > 0) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
-  if (!report_.Finish() && report_.error() != 0)
-    p_.runtime.WriteLine("The transfer report could not be written (DOS error " +
-                         std::to_string(report_.error()) + ")");
-  p_.runtime.WriteLine(report_.SummaryLine());
-  int code = report_.ExitCode();
+  int code = report_.FinishAndSay(p_.runtime);
   if (unsaved_ > 0) code = 1;
   if (stop_code_ != 0) code = stop_code_;
   if (code != 0) p_.runtime.Halt(code);

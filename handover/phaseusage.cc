@@ -20,7 +20,8 @@ namespace {
   "  1      a return was not transferred (see Transfer.txt), a phase or the\n"   \
   "         VEP dictionary is missing, another transfer is using a directory,\n" \
   "         a bad transfer parameter, a terminal that cannot show the screen,\n" \
-  "         or no keyboard input left\n"                                         \
+  "         no keyboard input left, or the report or the summary line could\n"  \
+  "         not be written\n"                                                    \
   "  N      \"Runtime error N\": a file error stopped the run (e.g. 2, 101)\n"   \
   "  64     an unknown option (nothing is drawn or written)\n"                  \
   "  128+N  ended by signal N\n"

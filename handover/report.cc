@@ -144,8 +144,8 @@ bool Report::Begin(const ReportHeading& heading) {
     if (error_ != 0) handle_[i] = -1;
   }
   if (error_ != 0) {
+    // The create's own error: a full disk (or no inodes left) is 101.
     Abandon();
-    error_ = host::dos_error::kAccessDenied;
     return false;
   }
   Put(0, kCsvHeader);
@@ -218,7 +218,28 @@ void Report::Add(const ReportRow& r) {
   Put(1, t);
 }
 
-std::string Report::SummaryLine() const {
+std::string Report::SummaryLine() const { return Counts() + ": see " + std::string(kTextReportName); }
+
+std::string Report::NotWrittenLine() const {
+  uint8_t attr = 0;
+  const bool earlier = dos_.GetAttr(kTextReportName, &attr) == host::dos_error::kOk;
+  return Counts() + ": the report was not written (" +
+         (earlier ? "the " + std::string(kTextReportName) + " in place is an earlier run's)"
+                  : "there is no " + std::string(kTextReportName) + ")");
+}
+
+int Report::FinishAndSay(host::Runtime& runtime) {
+  if (Finish()) {
+    runtime.WriteLine(SummaryLine());
+    return ExitCode();
+  }
+  if (error_ != 0)
+    runtime.WriteLine("The transfer report could not be written (DOS error " + std::to_string(error_) + ")");
+  runtime.WriteLine(NotWrittenLine());
+  return 1;
+}
+
+std::string Report::Counts() const {
   int total = 0;
   for (int i = 0; i < kOutcomeCount; ++i)
     if (static_cast<Outcome>(i) != Outcome::kNotListed) total += counts_[i];
@@ -235,7 +256,7 @@ std::string Report::SummaryLine() const {
   if (with_values_ > 0)
     s += "; " + std::to_string(with_values_) + (with_values_ == 1 ? " has" : " have") +
          " values to re-enter (" + std::to_string(values_) + (values_ == 1 ? " value)" : " values)");
-  return s + ": see " + std::string(kTextReportName);
+  return s;
 }
 
 int Report::ExitCode() const {

@@ -8,7 +8,8 @@
 // place, each by one rename, so that a run that stops or is killed part
 // way leaves the previous complete report or a complete one for what was
 // done, and no temporary file. Owns the counts per outcome, the summary
-// line and the exit code they give.
+// line and the exit code they give; a report that could not be written
+// makes the run a failure.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 #include "handover/record.h"
 #include "host/dos.h"
+#include "host/runtime.h"
 
 namespace handover {
 
@@ -86,12 +88,23 @@ class Report {
   // "Transferred T of N returns (1 declined, 1 damaged); R have values to
   // re-enter (V values): see Transfer.txt"
   std::string SummaryLine() const;
+  // The summary line of a run whose report could not be written: the
+  // counts, then that the report was not written and whether the
+  // Transfer.txt in place (an earlier run's) is there at all.
+  std::string NotWrittenLine() const;
   // 0 when every row is transferred, declined or not listed; 1 otherwise.
   int ExitCode() const;
+  // The end of the report: Finish, then the run's closing lines on
+  // standard output ("The transfer report could not be written (DOS error
+  // N)" and NotWrittenLine where it failed, else SummaryLine). Returns the
+  // run's exit code by the report: ExitCode when it was written, 1 when not.
+  int FinishAndSay(host::Runtime& runtime);
 
  private:
   void Put(int which, std::string_view text);
   void Flush(int which);
+  // The summary line's counts, before what it points to.
+  std::string Counts() const;
 
   host::Dos& dos_;
   ReportHeading heading_;

@@ -35,9 +35,10 @@ void InstallSignalHandlers() {
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnEndSignal;
-  // SIGPIPE too (standard output read by a program that ended): the same
-  // end as by default, but with the terminal given back.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  // A write into a pipe whose reader ended fails (EPIPE) like any other
+  // failed write: the run ends as one that could not say what it did.
+  ::signal(SIGPIPE, SIG_IGN);
   sa.sa_handler = OnCrashSignal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
@@ -160,6 +161,8 @@ int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& bo
     ::execv(program.c_str(), args);
     return DosErrorOfFailedExec(errno);  // the next phase did not start
   }
+  // A run whose last lines were lost has not told what it did.
+  if (runtime.output_failed() && runtime.exit_code() == 0) return 1;
   return runtime.exit_code();
 }
 

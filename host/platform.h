@@ -39,9 +39,11 @@ struct Platform {
 // that halts changes it); an allocation that fails is the run-time error
 // 203. The hand-over execs the next program with the parameter as its one
 // argument; when that fails the code is the DOS error (2 not found, 5
-// denied, ...). SIGINT, SIGTERM, SIGHUP (and SIGPIPE) restore the terminal
-// and end with 128 + signal at once (no exit actions, no hand-over); crash
-// signals restore the terminal and then take their default action.
+// denied, ...). SIGINT, SIGTERM, SIGHUP restore the terminal and end with
+// 128 + signal at once (no exit actions, no hand-over); crash signals
+// restore the terminal and then take their default action. SIGPIPE is
+// ignored: a line written into a closed pipe, like one into a full device,
+// fails, and a run that would end with 0 then ends with 1.
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body);
 // The same for a command line read by ReadCommandLine: its arguments and
 // options go to the platform.

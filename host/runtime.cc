@@ -112,9 +112,10 @@ void Runtime::Emit(int fd, std::string_view line) {
   size_t left = text.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere to report a failing standard stream
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      output_failed_ = true;  // nowhere to report it but the exit code
+      return;
     }
     p += n;
     left -= static_cast<size_t>(n);

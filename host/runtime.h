@@ -73,6 +73,9 @@ class Runtime {
   void WriteErrorLine(std::string_view line);
   // Writes held lines (called when the screen is left).
   void FlushHeldLines();
+  // A line that could not be written whole (a full device, a closed pipe):
+  // the run could not tell what it did.
+  bool output_failed() const { return output_failed_; }
   // Set by the terminal back end while its screen is up: holds lines for
   // both streams, or per stream (only a stream that is the terminal).
   void SetHoldOutput(bool hold) { hold_output_ = hold_error_ = hold; }
@@ -102,6 +105,7 @@ class Runtime {
   bool hold_error_ = false;
   int exit_code_ = 0;
   bool capture_ = false;
+  bool output_failed_ = false;
   std::string out_, err_;
   Display* display_ = nullptr;
   std::string chain_program_, chain_parameter_;

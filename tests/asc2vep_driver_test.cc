@@ -570,6 +570,46 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   EXPECT_EQ(asc2vep::UnsavedFilesMessage(2), "Transfer incomplete: 2 files were not saved");
 }
 
+TEST_F(Asc2VepTest, AReportThatCannotBeWrittenFailsTheRun) {
+  // The create of the report refused (no room, no inodes: 101; kept as the
+  // create gave it), or the disk full while it is written; with an earlier
+  // run's report in place, or none.
+  struct Case {
+    const char* name;
+    bool create_fails;
+    bool earlier;
+    const char* said;
+  } const cases[] = {
+      {"create", true, true, "the Transfer.txt in place is an earlier run's"},
+      {"create, none before", true, false, "there is no Transfer.txt"},
+      {"write", false, true, "the Transfer.txt in place is an earlier run's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "Transfer.txt");
+    fs::remove(dir_ / "Transfer.csv");
+    if (c.earlier) testsupport::WriteFile(dir_ / "Transfer.txt", "an earlier run's report");
+    WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
+    WriteList("11111111.1US\r\n");
+    testsupport::FaultDos dos;
+    if (c.create_fails) {
+      dos.FailCreate("Transfer.csv", 101);
+    } else {
+      dos.FillDisk(0, "Transfer.");
+    }
+    dos_ = &dos;
+    Result r = Run(kParam, 1);
+    dos_ = nullptr;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "The transfer report could not be written (DOS error 101)\n"
+                     "Transferred 1 of 1 return: the report was not written (" + std::string(c.said) + ")\n");
+    EXPECT_EQ(Exists("Transfer.txt") ? testsupport::ReadFile(dir_ / "Transfer.txt") : "none",
+              c.earlier ? "an earlier run's report" : "none");
+    EXPECT_FALSE(Exists("Transfer.csv"));
+    ExpectMapped(Saved("11111111.1PR"), SampleAsc(1));
+  }
+}
+
 TEST_F(Asc2VepTest, MissingSystemFormsFileIsCreatedUsable) {
   fs::remove(dir_ / "SysFrm.pr0");
   WriteList("");

@@ -373,11 +373,8 @@ void Zub2Asc::CheckPhase3() {
 }
 
 void Zub2Asc::StopWithReport(int code) {
-  if (!report_.Finish() && report_.error() != 0)
-    platform_.runtime.WriteLine("The transfer report could not be written (DOS error " +
-                                std::to_string(report_.error()) + ")");
-  platform_.runtime.WriteLine(report_.SummaryLine());
-  platform_.runtime.Halt(code != 0 ? code : report_.ExitCode());
+  const int by_report = report_.FinishAndSay(platform_.runtime);
+  platform_.runtime.Halt(code != 0 ? code : by_report);
 }
 
 }  // namespace zub2asc
