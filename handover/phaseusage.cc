@@ -42,7 +42,8 @@ constexpr const char kTransferUsage[] =
     "\n"
     "In a prompt (53 characters) typing appends to the path shown; Ctrl-Del\n"
     "clears it, Ctrl-U restores it, Ctrl-T deletes a word; Enter confirms,\n"
-    "Esc ends the run.\n"
+    "Esc ends the run: nothing is changed but the display options file\n"
+    "(TaxOpt.us0).\n"
     "\n"
     "Files: reads the ZUB returns *.?US; writes Transfer.ssn and TaxOpt.us0 in\n"
     "the current directory. The later phases write *.?AS (Asc files) and\n"
@@ -57,7 +58,7 @@ constexpr const char kTransferUsage[] =
     "\nThe manual page says more: man transfer\n";
 
 constexpr const char kZub2AscUsage[] =
-    "usage: Zub2Asc PROGRAMDIR,SOURCEDIR,TARGETDIR\n"
+    "usage: Zub2Asc [PROGRAMDIR,SOURCEDIR,TARGETDIR]\n"
     "       Zub2Asc --help | --version\n"
     "\n"
     "Phase 2 of the ZUB to VEP transfer, started by transfer; by hand, run it\n"
@@ -66,6 +67,10 @@ constexpr const char kZub2AscUsage[] =
     "and the target directory joined by commas (DOS or host paths; an empty\n"
     "part is the current directory), e.g.\n"
     "  Zub2Asc 'C:\\srv\\zub\\,C:\\srv\\zub\\data\\,C:\\srv\\vep\\'\n"
+    "Without it (or with an empty one) all three are the current directory:\n"
+    "a whole phase 2 and 3 runs over the Transfer.ssn found there, reading\n"
+    "the ZUB dictionary and returns and writing the Asc files and VEP returns\n"
+    "in the current directory.\n"
     "\n"
     "For each return listed in Transfer.ssn it reads the ZUB return through\n"
     "the ZUB dictionary of PROGRAMDIR, writes its Asc file (*.?AS, 4,158\n"
@@ -77,12 +82,13 @@ constexpr const char kZub2AscUsage[] =
     "\nThe manual page says more: man Zub2Asc\n";
 
 constexpr const char kAsc2VepUsage[] =
-    "usage: Asc2Vep PROGRAMDIR,SOURCEDIR,TARGETDIR\n"
+    "usage: Asc2Vep [PROGRAMDIR,SOURCEDIR,TARGETDIR]\n"
     "       Asc2Vep --help | --version\n"
     "\n"
     "Phase 3 of the ZUB to VEP transfer, started by Zub2Asc; by hand, run it\n"
     "from the VEP program directory that holds Transfer.ssn, with the same\n"
-    "transfer parameter as Zub2Asc.\n"
+    "transfer parameter as Zub2Asc; without it the Asc files are read and\n"
+    "the VEP returns written in the current directory.\n"
     "\n"
     "For each return listed in Transfer.ssn that phase 2 converted it reads\n"
     "the Asc file (*.?AS) in TARGETDIR and builds the VEP return (*.?PR)\n"

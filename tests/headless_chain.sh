@@ -40,4 +40,22 @@ done <<'KEYS'
 \r\r\rA|Transfer Finished !!
 \033|Transfer Aborted !!
 KEYS
+# Esc at any prompt ends the run (exit code 0) with nothing changed but the
+# display options file, which every end saves.
+mkdir "$work/esc"
+cd "$work/esc"
+fixture zub .
+fixture vep .
+fixture returns . --count 2 --seed 6
+state() { find . ! -name TaxOpt.us0 -type f -exec md5sum {} + | sort; ls -A | grep -vx TaxOpt.us0; }
+for before in '' '\r' '\r\r'; do
+  rm -f TaxOpt.us0
+  expected="$(state)"
+  status=0
+  # shellcheck disable=SC2059
+  out="$({ printf "$before\033"; sleep 0.3; printf x; } | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
+  [ "$status" = 0 ] || fail "Esc after '$before': exit code $status"
+  [ -f TaxOpt.us0 ] || fail "Esc after '$before': no display options file"
+  [ "$(state)" = "$expected" ] || fail "Esc after '$before' changed: $(diff <(echo "$expected") <(state))"
+done
 echo "headless chain: ok"
