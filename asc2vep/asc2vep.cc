@@ -4,6 +4,7 @@
 
 #include "asc2vep/mapping.h"
 #include "calc/settle.h"
+#include "handover/leftbehind.h"
 #include "handover/precheck.h"
 #include "handover/record.h"
 #include "handover/report.h"
@@ -192,11 +193,12 @@ void Program::ReportChanged(std::string_view path) {
 void Program::Take(const handover::Entry& e, bool from_record) {
   handover::ReportRow row = handover::RowOf(e);
   if (e.outcome == handover::Outcome::kConverted) {
-    row.left_behind = e.left_behind;
+    row.left_behind = handover::DivideLeftBehind(e.left_behind);
     row.dropped = e.dropped;
     if (!stop_reason_.empty()) {
       row.outcome = handover::Outcome::kNotReached;
-      row.reason = stop_reason_;
+      row.reason.clear();
+      row.run_reason = stop_reason_;
       if (disk_full_) ++unsaved_;
     } else if (ReadAsc(e, from_record, &row)) {
       const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
@@ -306,6 +308,10 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
   // The copy is opened from the bytes just saved and dropped unsaved:
   // nothing of it reaches the disk, and the saved return stays as written.
   if (tax_.fields.Open_TD_Copy(return_path, taxdata::kReturnMode, tax_.returns.LastSaved())) {
+    // The left-behind values that the return holds as written.
+    handover::VepValues written;
+    written.Read(tax_.returns, tax_.fields.dictionary());
+    handover::FindInVep(written, &row->left_behind);
     auto text = [&](int form, int line) { return console::TrimSpaces(tax_.fields.Get_Text(form, 1, line)); };
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
@@ -328,8 +334,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
       for (const MapEntry& m : MappingTable())
         if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, Mapping::TextOf(asc_, m));
     }
-    bool settled = false;
-    calc::RecalcUntilSettled(tax_.fields, calc::kMaxRecalcPasses, &settled);
+    row->passes = calc::RecalcUntilSettled(tax_.fields, calc::kMaxRecalcPasses, &row->settled);
     // Line 117 is computed from the status marks the transfer wrote.
     row->filing_status = std::to_string(tax_.fields.Get_Long(1, 1, 117));
     row->agi = tax_.fields.Get_Long(1, 1, 58);

@@ -15,9 +15,11 @@ namespace {
   "NO_COLOR set to a non-empty value gives the monochrome screen.\n"             \
   "\n"                                                                           \
   "Exit codes:\n"                                                                \
-  "  0      every return was transferred or declined (or the run was left\n"    \
-  "         with Esc at a prompt)\n"                                             \
-  "  1      a return was not transferred (see Transfer.txt), a phase or the\n"   \
+  "  0      nothing needs attention: every return was transferred or\n"      \
+  "         declined (or the run was left with Esc at a prompt)\n"               \
+  "  1      something needs attention (Transfer.txt lists it first: a return\n"  \
+  "         not transferred or a file named like a return that could not be\n"  \
+  "         listed), a phase or the\n"                                           \
   "         VEP dictionary is missing, another transfer is using a directory,\n" \
   "         a bad transfer parameter, a terminal that cannot show the screen,\n" \
   "         no keyboard input left, or the report or the summary line could\n"  \

@@ -1,5 +1,9 @@
 #include "handover/report.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "console/utility.h"
 #include "handover/transferfmt.h"
 #include "host/codepage.h"
 
@@ -53,9 +57,40 @@ void PutLine(std::string_view pad, std::string_view cp437, std::string* out) {
   out->append("\r\n");
 }
 
-// A paragraph in lines of at most 80 columns, broken at blanks (a word
-// longer than a line is cut); continuation lines are indented by `pad`.
-void WrapParagraph(std::string_view text, std::string_view pad, std::string* out) {
+// A paragraph of the printable report: its text and the blanks that must
+// not end a line (those between a label and its value, so that the two
+// start on one line).
+struct Para {
+  std::string text;
+  std::vector<size_t> glue;  // positions in text, ascending
+
+  Para() = default;
+  // A plain text is a paragraph without glued blanks.
+  Para(std::string t) : text(std::move(t)) {}  // NOLINT(google-explicit-constructor)
+  Para(const char* t) : text(t) {}             // NOLINT(google-explicit-constructor)
+  Para& Add(std::string_view t) {
+    text += t;
+    return *this;
+  }
+  // "label: value", its blanks padded to `width` columns held together.
+  Para& Field(std::string_view label, std::string_view value, size_t width = 0) {
+    text += label;
+    text += ':';
+    do {
+      glue.push_back(text.size());
+      text += ' ';
+    } while (text.size() < width);
+    text += value;
+    return *this;
+  }
+  bool Glued(size_t pos) const { return std::binary_search(glue.begin(), glue.end(), pos); }
+};
+
+// A paragraph (from `at` in `p`, `n` characters) in lines of at most 80
+// columns, broken at blanks that are not glued (a word longer than a line
+// is cut); continuation lines are indented by `pad`.
+void WrapParagraph(const Para& p, size_t at, size_t n, std::string_view pad, std::string* out) {
+  std::string_view text = std::string_view(p.text).substr(at, n);
   bool first = true;
   for (;;) {
     const size_t room = static_cast<size_t>(kColumns) - (first ? 0 : pad.size());
@@ -63,15 +98,20 @@ void WrapParagraph(std::string_view text, std::string_view pad, std::string* out
       PutLine(first ? "" : pad, text, out);
       return;
     }
-    // The line ends at the last blank that leaves a word on it.
+    // The line ends at the last free blank that leaves a word on it.
     const size_t lead = text.find_first_not_of(' ');
     size_t cut = text.rfind(' ', room);
+    while (cut != std::string_view::npos && cut > 0 && p.Glued(at + cut)) cut = text.rfind(' ', cut - 1);
     if (cut == std::string_view::npos || lead == std::string_view::npos || cut <= lead) cut = room;
     std::string_view line = text.substr(0, cut);
     while (line.size() > lead && line.back() == ' ') line.remove_suffix(1);
     PutLine(first ? "" : pad, line, out);
     text.remove_prefix(cut);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    at += cut;
+    while (!text.empty() && text.front() == ' ') {
+      text.remove_prefix(1);
+      ++at;
+    }
     if (text.empty()) return;
     first = false;
   }
@@ -79,13 +119,14 @@ void WrapParagraph(std::string_view text, std::string_view pad, std::string* out
 
 // Printable lines of at most 80 columns; a line end inside the text (CR,
 // LF or CR LF) ends a line.
-void Wrap(std::string_view cp437, int indent, std::string* out) {
+void Wrap(const Para& p, int indent, std::string* out) {
   const std::string pad(static_cast<size_t>(indent), ' ');
+  const std::string_view cp437 = p.text;
   size_t start = 0;
   do {
     size_t end = cp437.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = cp437.size();
-    WrapParagraph(cp437.substr(start, end - start), pad, out);
+    WrapParagraph(p, start, end - start, pad, out);
     if (end < cp437.size() && cp437[end] == '\r' && end + 1 < cp437.size() && cp437[end + 1] == '\n') ++end;
     start = end + 1;
   } while (start < cp437.size());
@@ -93,22 +134,115 @@ void Wrap(std::string_view cp437, int indent, std::string* out) {
 
 std::string Amount(int32_t v) { return std::to_string(v); }
 
-std::string ValueLine(const NamedValue& v) {
-  std::string s = "      " + v.form_name + " copy " + std::to_string(v.copy) + " " + v.line_name + ": ";
-  return s + v.value;
+Para ValueLine(const NamedValue& v) {
+  return Para("      ").Field(v.form_name + " copy " + std::to_string(v.copy) + " " + v.line_name, v.value);
+}
+
+std::string Count(size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string JoinReasons(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  return std::string(a) + "; " + std::string(b);
+}
+
+// The reason of a row as the CSV gives it: its own, the run's and that
+// the form calculations did not settle.
+std::string FullReason(const ReportRow& r) {
+  std::string s = JoinReasons(r.reason, r.run_reason);
+  if (r.outcome == Outcome::kTransferred && !r.settled)
+    s = JoinReasons(s, "the form calculations did not settle after " + Count(r.passes, "pass", "passes") +
+                           ": the amounts are not given");
+  return s;
+}
+
+// What the preparer does about a return of this outcome.
+std::string_view WhatToDo(Outcome o) {
+  switch (o) {
+    case Outcome::kDamaged:
+      return "it was left as it was; repair it in the ZUB program or put back your backup copy, then run "
+             "again";
+    case Outcome::kUnreadable:
+      return "it was left as it was; make it readable (or put it back) and run again";
+    case Outcome::kFailed:
+      return "fix the cause and run again; this run wrote no VEP return for it";
+    case Outcome::kNotReached:
+      return "fix the cause and run again; this return has no VEP return yet";
+    case Outcome::kSkipped:
+      return "the line is not a return's bare name; nothing was done with it (run transfer to make a new "
+             "list)";
+    case Outcome::kNotListed:
+      return "give it a DOS name (8 characters, a dot, 3) that no other return has in any letter case, or "
+             "move it away, then run again";
+    default:
+      return "";
+  }
+}
+
+// The host directory a DOS directory resolves to, as an absolute path
+// ("" when it cannot be resolved).
+std::string HostDirOf(host::Dos& dos, std::string_view dir) {
+  std::string host;
+  if (dos.Resolve(dir.empty() ? std::string_view(".") : dir, &host) != 0) return "";
+  if (host.empty() || host.front() != '/') {
+    std::string cwd, host_cwd;
+    if (dos.CurrentDir(0, &cwd) != 0 || dos.Resolve(cwd, &host_cwd) != 0) return "";
+    host = host_cwd + "/" + host;
+  }
+  // "." and ".." and empty parts taken out.
+  std::vector<std::string_view> parts;
+  std::string_view rest = host;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (std::string_view part : parts) out += "/" + std::string(part);
+  if (out.empty()) out = "/";
+  std::string cp437;
+  return host::HostToCp437(out, &cp437) ? cp437 : out;
 }
 
 }  // namespace
 
 std::string CsvField(std::string_view cp437) { return Quote(host::Cp437TextToUtf8(cp437)); }
 
+std::string FilingStatusWords(std::string_view code) {
+  static constexpr std::string_view kWords[] = {"none marked", "single", "married filing jointly",
+                                                "married filing separately", "head of household",
+                                                "qualifying widow(er)"};
+  if (code.size() == 1 && code[0] >= '0' && code[0] <= '5') return std::string(kWords[code[0] - '0']);
+  return "not known (" + std::string(code) + ")";
+}
+
+bool NeedsAttention(Outcome o) { return o != Outcome::kTransferred && o != Outcome::kDeclined; }
+
 ReportRow RowOf(const Entry& e) {
   ReportRow row;
   row.zub_file = e.name;
   row.name_is_host = e.kind == Entry::kNotListed;
   row.outcome = e.outcome;
-  row.reason = e.reason;
+  // A return not reached waits for the run's reason.
+  (e.outcome == Outcome::kNotReached ? row.run_reason : row.reason) = e.reason;
   if (e.kind != Entry::kNotListed && e.outcome != Outcome::kSkipped) row.vep_file = VepNameOf(e.name);
+  // The taxpayer's names as the ZUB return holds them (the texts that go
+  // to VEP form 2 lines 3 and 1).
+  std::string first, last;
+  for (const MappedText& t : e.texts) {
+    if (t.vep_form != 2) continue;
+    if (t.vep_line == 3) first = console::TrimSpaces(t.text);
+    if (t.vep_line == 1) last = console::TrimSpaces(t.text);
+  }
+  row.taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
   return row;
 }
 
@@ -116,17 +250,25 @@ std::string CsvRow(const ReportRow& r) {
   std::string s = Quote(NameText(r));
   s += ',' + CsvField(r.vep_file);
   s += ',' + std::string(OutcomeName(r.outcome));
-  if (r.outcome == Outcome::kTransferred) {
+  const bool transferred = r.outcome == Outcome::kTransferred;
+  if (transferred) {
     s += ',' + CsvField(r.taxpayer) + ',' + CsvField(r.ssn) + ',' + CsvField(r.filing_status);
     s += ',' + std::to_string(r.carried) + ',' + std::to_string(r.left_behind.size()) + ',' +
          std::to_string(r.dropped.size());
-    s += ',' + Amount(r.agi) + ',' + Amount(r.tax) + ',' + Amount(r.refund) + ',' + Amount(r.owed);
+    if (r.settled)
+      s += ',' + Amount(r.agi) + ',' + Amount(r.tax) + ',' + Amount(r.refund) + ',' + Amount(r.owed);
+    else
+      s += ",,,,";
   } else {
     s += ",,,,,,,,,,";
   }
-  s += ',' + CsvField(r.reason);
-  // original, to_reenter, also_in_vep, not_carried: not filled yet.
-  s += ",,,,";
+  s += ',' + CsvField(FullReason(r));
+  s += ',';  // original: not filled yet
+  if (transferred)
+    s += ',' + std::to_string(r.left_behind.to_reenter.size()) + ',' +
+         std::to_string(r.left_behind.also_in_vep.size()) + ',' + std::to_string(r.left_behind.not_carried.size());
+  else
+    s += ",,,";
   return s;
 }
 
@@ -135,11 +277,15 @@ Report::~Report() { Abandon(); }
 bool Report::Begin(const ReportHeading& heading) {
   Abandon();
   heading_ = heading;
+  host_dirs_ = {HostDirOf(dos_, heading.program_dir), HostDirOf(dos_, heading.source_dir),
+                HostDirOf(dos_, heading.target_dir)};
   counts_ = {};
   with_values_ = 0;
   values_ = 0;
-  const std::string_view names[2] = {kCsvReportName, kTextReportName};
-  for (int i = 0; i < 2 && error_ == 0; ++i) {
+  attention_ = 0;
+  run_reasons_.clear();
+  const std::string_view names[kFiles] = {kCsvReportName, kTextReportName, kTextReportName};
+  for (int i = 0; i < kFiles && error_ == 0; ++i) {
     error_ = dos_.Open(names[i], host::OpenMode::kReplacePrivate, &handle_[i]);
     if (error_ != 0) handle_[i] = -1;
   }
@@ -167,19 +313,10 @@ void Report::Flush(int which) {
   buffer_[which].clear();
 }
 
-void Report::Add(const ReportRow& r) {
-  ++counts_[static_cast<int>(r.outcome)];
-  const bool transferred = r.outcome == Outcome::kTransferred;
-  const size_t to_enter = transferred ? r.left_behind.size() + r.dropped.size() : 0;
-  if (to_enter > 0) {
-    ++with_values_;
-    values_ += static_cast<int64_t>(to_enter);
-  }
-  Put(0, CsvRow(r));
-  Put(0, "\r\n");
+namespace {
 
-  std::string t;
-  std::string head = r.name_is_host ? std::string() : r.zub_file;
+// The first line of a return's entry: its names and the outcome.
+void PutTitle(const ReportRow& r, std::string* t) {
   std::string title = r.vep_file.empty() ? std::string() : " -> " + r.vep_file;
   title += ": " + std::string(OutcomeName(r.outcome));
   if (r.name_is_host) {
@@ -187,34 +324,119 @@ void Report::Add(const ReportRow& r) {
     // control bytes (a line end in a name) as their glyphs.
     for (const char c : HostText(r.zub_file)) {
       if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F)
-        t += host::Cp437ToUtf8(std::string_view(&c, 1));
+        *t += host::Cp437ToUtf8(std::string_view(&c, 1));
       else
-        t += c;
+        *t += c;
     }
-    Wrap(title, 4, &t);
+    Wrap(title, 4, t);
   } else {
-    Wrap(head + title, 4, &t);
+    Wrap(r.zub_file + title, 4, t);
   }
+}
+
+void PutValues(std::string_view heading, const std::vector<NamedValue>& values, std::string* t) {
+  if (values.empty()) return;
+  Wrap("    " + std::string(heading) + " (" + std::to_string(values.size()) + "):", 6, t);
+  for (const NamedValue& v : values) Wrap(ValueLine(v), 8, t);
+}
+
+}  // namespace
+
+void Report::AddAttention(const ReportRow& r) {
+  ++attention_;
+  if (!r.run_reason.empty() &&
+      std::find(run_reasons_.begin(), run_reasons_.end(), r.run_reason) == run_reasons_.end())
+    run_reasons_.push_back(r.run_reason);
+  std::string t;
+  PutTitle(r, &t);
+  if (!r.taxpayer.empty()) Wrap(Para("    ").Field("Taxpayer", r.taxpayer), 6, &t);
+  std::string why = r.reason;
+  if (!r.run_reason.empty()) {
+    const size_t n = static_cast<size_t>(
+        std::find(run_reasons_.begin(), run_reasons_.end(), r.run_reason) - run_reasons_.begin());
+    why = JoinReasons(why, run_reasons_.size() == 1 && n == 0 ? std::string("the run stopped (above)")
+                                                              : "the run stopped (above, " + std::to_string(n + 1) + ")");
+  }
+  if (!why.empty()) Wrap(Para("    ").Field("Reason", why), 6, &t);
+  Wrap(Para("    ").Field("To do", WhatToDo(r.outcome)), 6, &t);
+  Put(2, t);
+}
+
+void Report::Add(const ReportRow& r) {
+  ++counts_[static_cast<int>(r.outcome)];
+  const bool transferred = r.outcome == Outcome::kTransferred;
+  const size_t to_enter = transferred ? r.left_behind.to_reenter.size() : 0;
+  if (to_enter > 0) {
+    ++with_values_;
+    values_ += static_cast<int64_t>(to_enter);
+  }
+  Put(0, CsvRow(r));
+  Put(0, "\r\n");
+  if (NeedsAttention(r.outcome)) AddAttention(r);
+
+  std::string t;
+  PutTitle(r, &t);
   if (transferred) {
-    Wrap("    Taxpayer: " + r.taxpayer + "   SSN: " + r.ssn + "   Filing status: " + r.filing_status, 6, &t);
-    Wrap("    AGI " + Amount(r.agi) + "   Tax " + Amount(r.tax) + "   Refund " + Amount(r.refund) +
-             "   Owed " + Amount(r.owed) + "   Values carried: " + std::to_string(r.carried),
+    Wrap(Para("    ")
+             .Field("Taxpayer", r.taxpayer)
+             .Add("   ")
+             .Field("SSN", r.ssn)
+             .Add("   ")
+             .Field("Filing status", FilingStatusWords(r.filing_status)),
          6, &t);
-    if (!r.left_behind.empty()) {
-      Wrap("    Left behind (" + std::to_string(r.left_behind.size()) + "), to re-enter:", 6, &t);
-      for (const NamedValue& v : r.left_behind) Wrap(ValueLine(v), 8, &t);
+    Para figures("    ");
+    figures.Field("AGI", Amount(r.agi))
+        .Add("   ")
+        .Field("Tax", Amount(r.tax))
+        .Add("   ")
+        .Field("Refund", Amount(r.refund))
+        .Add("   ")
+        .Field("Owed", Amount(r.owed));
+    if (!r.settled) figures.Add("   (not settled after " + Count(r.passes, "pass)", "passes)"));
+    figures.Add("   ").Field("Values carried", std::to_string(r.carried));
+    Wrap(figures, 6, &t);
+    const LeftBehind& left = r.left_behind;
+    if (!left.not_carried.empty()) {
+      Wrap("    Not carried by the transfer (" + std::to_string(left.not_carried.size()) + "):", 6, &t);
+      // Summarised per form and copy (the values lie form by form), the
+      // values beneath.
+      for (size_t i = 0; i < left.not_carried.size();) {
+        size_t j = i;
+        while (j < left.not_carried.size() && left.not_carried[j].form_name == left.not_carried[i].form_name &&
+               left.not_carried[j].copy == left.not_carried[i].copy)
+          ++j;
+        const NamedValue& v = left.not_carried[i];
+        Wrap(Para("      ").Field(v.form_name + " copy " + std::to_string(v.copy),
+                                  Count(j - i, "value", "values") + "; the transfer carries nothing from this " +
+                                      (v.copy == 1 ? "form" : "copy")),
+             8, &t);
+        for (; i < j; ++i)
+          Wrap(Para("        ").Field(left.not_carried[i].line_name, left.not_carried[i].value), 10, &t);
+      }
     }
+    if (!left.also_in_vep.empty()) {
+      Wrap("    Also in the VEP return (" + std::to_string(left.also_in_vep.size()) + "):", 6, &t);
+      for (const FoundValue& f : left.also_in_vep)
+        Wrap(ValueLine(f.value).Add(", on VEP form " + std::to_string(f.vep_form) + " copy " +
+                                    std::to_string(f.vep_copy) + " line " + std::to_string(f.vep_line)),
+             8, &t);
+    }
+    PutValues("To re-enter", left.to_reenter, &t);
     if (!r.dropped.empty()) {
-      Wrap("    Dropped (" + std::to_string(r.dropped.size()) + "), to re-enter:", 6, &t);
-      for (const NamedValue& v : r.dropped) Wrap(ValueLine(v), 8, &t);
+      // Not counted as values to re-enter: the ZUB program never showed
+      // most of them (unknown forms and lines, system forms).
+      PutValues("Dropped by the rewrite", r.dropped, &t);
+      Wrap("    The ZUB return no longer holds them; your backup copy of it as it was before the run does.",
+           6, &t);
     }
     if (!r.cut_texts.empty()) {
       Wrap("    Texts that arrived cut:", 6, &t);
       for (const CutText& c : r.cut_texts)
-        Wrap("      " + c.where + ": \"" + c.whole + "\" holds \"" + c.held + "\"", 8, &t);
+        Wrap(Para("      ").Field(c.where, "\"" + c.whole + "\" holds \"" + c.held + "\""), 8, &t);
     }
   }
-  if (!r.reason.empty()) Wrap("    Reason: " + r.reason, 6, &t);
+  const std::string reason = FullReason(r);
+  if (!reason.empty()) Wrap(Para("    ").Field("Reason", reason), 6, &t);
   Put(1, t);
 }
 
@@ -259,56 +481,79 @@ std::string Report::Counts() const {
   return s;
 }
 
-int Report::ExitCode() const {
-  for (int i = 0; i < kOutcomeCount; ++i) {
-    const auto o = static_cast<Outcome>(i);
-    if (o == Outcome::kTransferred || o == Outcome::kDeclined || o == Outcome::kNotListed) continue;
-    if (counts_[i] > 0) return 1;
+int Report::ExitCode() const { return attention_ > 0 ? 1 : 0; }
+
+std::string Report::Head() {
+  std::string h;
+  Wrap("ZUB TO VEP TRANSFER REPORT", 2, &h);
+  Wrap(Para().Field("Date and time", heading_.date, 23), 23, &h);
+  const std::string_view labels[3] = {"ZUB program directory", "Source directory", "Target directory"};
+  const std::string* given[3] = {&heading_.program_dir, &heading_.source_dir, &heading_.target_dir};
+  for (int i = 0; i < 3; ++i) {
+    Wrap(Para().Field(labels[i], given[i]->empty() ? "(none given: the current directory)" : *given[i], 23), 23,
+         &h);
+    Wrap(Para("  ").Field("host directory", host_dirs_[i].empty() ? "(not found)" : host_dirs_[i], 23), 23,
+         &h);
   }
-  return 0;
+  h += "\r\n";
+  Wrap(Counts(), 2, &h);
+  for (int i = 0; i < kOutcomeCount; ++i) {
+    if (counts_[i] == 0) continue;
+    std::string n(OutcomeName(static_cast<Outcome>(i)));
+    n.resize(14, ' ');
+    h += "  " + n + std::to_string(counts_[i]) + "\r\n";
+  }
+  h += "  values to re-enter: " + std::to_string(values_) + "\r\n\r\n";
+  if (attention_ == 0) {
+    h += "Needs attention: nothing; every return was transferred or declined.\r\n";
+  } else {
+    Wrap("Needs attention (" + Count(static_cast<size_t>(attention_), "return", "returns") +
+             ", not transferred; each with what to do):",
+         2, &h);
+    h += "\r\n";
+    for (size_t i = 0; i < run_reasons_.size(); ++i) {
+      const std::string n = run_reasons_.size() == 1 ? std::string() : " (" + std::to_string(i + 1) + ")";
+      Wrap(Para("  ").Field("The run stopped" + n, run_reasons_[i]), 4, &h);
+    }
+    if (!run_reasons_.empty()) h += "\r\n";
+  }
+  return h;
 }
 
-bool Report::Finish() {
-  if (handle_[0] < 0 || handle_[1] < 0) {
-    Abandon();
-    return false;
-  }
-  Flush(0);
-  Flush(1);
-  // The printable report: its head (with the counts known only now), then
-  // the body streamed so far, copied over in pieces.
-  int out = -1;
-  if (error_ == 0) error_ = dos_.Open(kTextReportName, host::OpenMode::kReplacePrivate, &out);
-  if (error_ == 0) {
-    std::string h;
-    Wrap("ZUB TO VEP TRANSFER REPORT", 2, &h);
-    Wrap("Date and time:         " + heading_.date, 23, &h);
-    Wrap("ZUB program directory: " + heading_.program_dir, 23, &h);
-    Wrap("Source directory:      " + heading_.source_dir, 23, &h);
-    Wrap("Target directory:      " + heading_.target_dir, 23, &h);
-    h += "\r\n";
-    Wrap(SummaryLine(), 2, &h);
-    for (int i = 0; i < kOutcomeCount; ++i) {
-      if (counts_[i] == 0) continue;
-      std::string n(OutcomeName(static_cast<Outcome>(i)));
-      n.resize(14, ' ');
-      h += "  " + n + std::to_string(counts_[i]) + "\r\n";
-    }
-    h += "\r\nReturns, in the order they were taken:\r\n\r\n";
-    size_t put = 0;
-    error_ = dos_.Write(out, h.data(), h.size(), &put);
-    if (error_ == 0 && put != h.size()) error_ = host::dos_error::kDiskWrite;
-  }
-  if (error_ == 0) error_ = dos_.Seek(handle_[1], 0);
+void Report::CopyInto(int from, int to) {
+  if (error_ == 0) error_ = dos_.Seek(from, 0);
   std::string chunk(65536, '\0');
   while (error_ == 0) {
     size_t got = 0;
-    error_ = dos_.Read(handle_[1], chunk.data(), chunk.size(), &got);
+    error_ = dos_.Read(from, chunk.data(), chunk.size(), &got);
     if (error_ != 0 || got == 0) break;
     size_t put = 0;
-    error_ = dos_.Write(out, chunk.data(), got, &put);
+    error_ = dos_.Write(to, chunk.data(), got, &put);
     if (error_ == 0 && put != got) error_ = host::dos_error::kDiskWrite;
   }
+}
+
+bool Report::Finish() {
+  if (handle_[0] < 0 || handle_[1] < 0 || handle_[2] < 0) {
+    Abandon();
+    return false;
+  }
+  for (int i = 0; i < kFiles; ++i) Flush(i);
+  // The printable report: its head (with the counts known only now), the
+  // returns that need attention and the detail of every return, each
+  // streamed so far, copied over in pieces.
+  int out = -1;
+  if (error_ == 0) error_ = dos_.Open(kTextReportName, host::OpenMode::kReplacePrivate, &out);
+  auto write = [&](const std::string& text) {
+    if (error_ != 0) return;
+    size_t put = 0;
+    error_ = dos_.Write(out, text.data(), text.size(), &put);
+    if (error_ == 0 && put != text.size()) error_ = host::dos_error::kDiskWrite;
+  };
+  write(Head());
+  CopyInto(handle_[2], out);
+  write("\r\nReturns, in the order they were taken:\r\n\r\n");
+  CopyInto(handle_[1], out);
   // Both files are complete and on the disk before either is put in place:
   // a failure of either leaves the previous pair as it was. The printable
   // report goes first; its date line names the run of the CSV beside it.
@@ -320,13 +565,14 @@ bool Report::Finish() {
   }
   const int rc = error_ == 0 ? dos_.Close(handle_[0]) : dos_.Discard(handle_[0]);
   if (error_ == 0) error_ = rc;
-  dos_.Discard(handle_[1]);  // the body, copied
-  handle_ = {-1, -1};
+  dos_.Discard(handle_[1]);  // the detail and the returns that need attention, copied
+  dos_.Discard(handle_[2]);
+  handle_ = {-1, -1, -1};
   return error_ == 0;
 }
 
 void Report::Abandon() {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kFiles; ++i) {
     if (handle_[i] >= 0) dos_.Discard(handle_[i]);
     handle_[i] = -1;
     buffer_[i].clear();

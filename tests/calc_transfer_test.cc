@@ -3,7 +3,8 @@
 // registered; the transferred VEP returns then hold the lines that the
 // initial calculations and the system-form pass compute, and a full
 // recalculation of each return gives form 1 values that follow the rules,
-// a tax for each filing status among them.
+// a tax for each filing status among them. A return built value by value
+// shows how the report divides what the transfer leaves behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,6 +79,8 @@ class CalcTransferTest : public ::testing::Test {
       statuses_.push_back(r.summary.filing_status);
       list += r.name + "\r\n";
     }
+    tmp_.Write("data/" + std::string(kBuilt), BuiltReturn().Save());
+    list += std::string(kBuilt) + "\r\n";
     testsupport::WriteFile(root_ / "vep" / "Transfer.ssn", list);
     fs::current_path(root_ / "vep");
     const std::string parameter = (root_ / "zub").string() + "," + (root_ / "data").string() + "," +
@@ -141,6 +144,34 @@ class CalcTransferTest : public ::testing::Test {
                            : tools::DumpTaxFile(dos_, dir, file, scratch.path(), &r, &error);
     EXPECT_TRUE(ok) << error;
     return r;
+  }
+
+  // A return with known values: a name and a street that VEP form 2 holds
+  // (in another case, with blanks around), an amount of a line the mapping
+  // does not read that a carried amount equals, a line the mapping does not
+  // read, a mark and an amount of 5 that VEP values equal, a W2 and a DEP
+  // copy; and the carried values they meet.
+  static constexpr std::string_view kBuilt = "REENTRY1.1US";
+  static constexpr int32_t kWages = 31234;
+  static tools::TaxFileBuilder BuiltReturn() {
+    namespace z = tools::zub_form;
+    tools::TaxFileBuilder b(tools::ZubDictionary(), 0);
+    b.SetHeader(tools::ZubHeader());
+    b.SetText(z::kBasic, 1, 2, "ANNA");
+    b.SetText(z::kBasic, 1, 4, "KOLT");
+    b.SetText(z::kBasic, 1, 13, "12 MAIN ST");
+    b.SetAmount(z::k1040, 1, 105, kWages);
+    b.SetAmount(z::k1040, 1, 106, 5);
+    b.SetAmount(z::k1040, 1, 4, kWages);       // also in the VEP return
+    b.SetText(z::k1040, 1, 9, " 12 main st ");  // also in the VEP return
+    b.SetText(z::k1040, 1, 30, "Kolt");         // also in the VEP return
+    b.SetMark(z::k1040, 1, 14, 'X');            // to re-enter: a mark
+    b.SetAmount(z::k1040, 1, 28, 5);            // to re-enter: under 10
+    b.SetText(z::k1040, 1, 33, "NEPHEW");       // to re-enter
+    b.SetText(z::kW2, 1, 1, "ACME");            // not carried
+    b.SetAmount(z::kW2, 1, 3, kWages);          // not carried, though equal
+    b.SetText(z::kDep, 2, 1, "KOLT");           // not carried
+    return b;
   }
 
   static constexpr uint64_t kSeed = 7;
@@ -329,6 +360,79 @@ TEST_F(CalcTransferTest, BadCustomPrinterCodeEndsPhase3) {
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_NE(screens[0].find("Pause"), std::string::npos) << screens[0];
   EXPECT_NE(screens[0].find("Compressed text too big in MsgU!"), std::string::npos) << screens[0];
+}
+
+// The values the transfer leaves behind, divided as placed: read back from
+// Transfer.txt and Transfer.csv as a preparer reads them, the VEP lines
+// from the saved VEP return.
+TEST_F(CalcTransferTest, LeftBehindValuesAreDividedByWhatThePreparerHasToDo) {
+  const std::string vep = (root_ / "out" / "REENTRY1.1PR").string();
+  const Listing v(Dump(vep, false));
+  // Where the VEP return holds the wages first (forms, copies, lines in
+  // order), and that it holds 5 and marks.
+  std::string wages_at, five_at;
+  for (const auto& [key, line] : v.lines) {
+    const auto& [form, copy, number] = key;
+    const std::string at =
+        "VEP form " + std::to_string(form) + " copy " + std::to_string(copy) + " line " + std::to_string(number);
+    if (line.kind == taxdata::FieldKind::kAmount && line.amount == kWages && wages_at.empty()) wages_at = at;
+    if (line.kind == taxdata::FieldKind::kAmount && line.amount == 5 && five_at.empty()) five_at = at;
+  }
+  ASSERT_FALSE(wages_at.empty());
+  ASSERT_FALSE(five_at.empty()) << "no VEP line of 5 to be matched wrongly";
+  ASSERT_EQ(v.Text(2, 1), "KOLT");
+  ASSERT_EQ(v.Text(2, 10), "12 MAIN ST");
+
+  // The printable report's lists of this return: heading -> its lines.
+  const std::string text = testsupport::ReadFile(root_ / "vep" / "Transfer.txt");
+  const size_t at = text.find("\r\nREENTRY1.1US -> REENTRY1.1PR: transferred\r\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string section = text.substr(at + 2);
+  section = section.substr(0, section.find("\r\n\r\n"));
+  std::map<std::string, std::vector<std::string>> lists;
+  std::string heading;
+  for (size_t pos = 0; pos < section.size();) {
+    size_t end = section.find("\r\n", pos);
+    if (end == std::string::npos) end = section.size();
+    const std::string line = section.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.rfind("    ", 0) == 0 && line[4] != ' ') heading = line.substr(4);
+    else if (line.rfind("      ", 0) == 0) lists[heading].push_back(line.substr(6));
+  }
+  // In form order: DEP is form 57, W2 form 99.
+  const std::vector<std::string> not_carried = {
+      "DEP copy 2: 1 value; the transfer carries nothing from this copy", "  line 1: \"KOLT\"",
+      "W2 copy 1: 2 values; the transfer carries nothing from this form", "  line 1: \"ACME\"",
+      "  line 3: " + std::to_string(kWages)};
+  EXPECT_EQ(lists["Not carried by the transfer (3):"], not_carried);
+  const std::vector<std::string> also = {"1040 copy 1 line 4: " + std::to_string(kWages) + ", on " + wages_at,
+                                         "1040 copy 1 line 9: \" 12 main st \", on VEP form 2 copy 1 line 10",
+                                         "1040 copy 1 line 30: \"Kolt\", on VEP form 2 copy 1 line 1"};
+  EXPECT_EQ(lists["Also in the VEP return (3):"], also);
+  const std::vector<std::string> reenter = {"1040 copy 1 line 14: 'X'", "1040 copy 1 line 28: 5",
+                                            "1040 copy 1 line 33: \"NEPHEW\""};
+  EXPECT_EQ(lists["To re-enter (3):"], reenter);
+
+  // The CSV row: left_behind 9 = to_reenter 3 + also_in_vep 3 + not_carried 3.
+  const std::string csv = testsupport::ReadFile(root_ / "vep" / "Transfer.csv");
+  const size_t row = csv.find("\r\nREENTRY1.1US,");
+  ASSERT_NE(row, std::string::npos);
+  std::vector<std::string> cells;
+  std::string cell;
+  for (size_t i = row + 2; i < csv.size() && csv[i] != '\r'; ++i) {
+    if (csv[i] == ',') {
+      cells.push_back(cell);
+      cell.clear();
+    } else {
+      cell += csv[i];
+    }
+  }
+  cells.push_back(cell);
+  ASSERT_EQ(cells.size(), 18u) << csv.substr(row);
+  EXPECT_EQ(cells[7], "9");
+  EXPECT_EQ(cells[15], "3");
+  EXPECT_EQ(cells[16], "3");
+  EXPECT_EQ(cells[17], "3");
 }
 
 }  // namespace

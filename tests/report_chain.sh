@@ -94,17 +94,45 @@ rows = rows[1:]
 assert [(r[0], r[2]) for r in rows] == [(w[0], w[1]) for w in want], [(r[0], r[2]) for r in rows]
 text = open("Transfer.txt", newline="", encoding="utf-8").read()
 assert all(len(l) <= 80 for l in text.split("\r\n")), "a line over 80 columns"
-# The sections of the printable report, one per row, in the same order.
-body = text.split("Returns, in the order they were taken:\r\n\r\n", 1)[1]
+head, body = text.split("\r\nReturns, in the order they were taken:\r\n\r\n", 1)
+assert "see Transfer.txt" not in head, "the report points to itself"
+# Before any detail, the returns that need attention: exactly the rows that
+# are neither transferred nor declined, in order, each with its reason and
+# what to do; a run-level reason once, above them.
+attention = [r for r in rows if r[2] not in ("transferred", "declined")]
+if not attention:
+    assert "\r\nNeeds attention: nothing; every return was transferred or declined.\r\n" in head + "\r\n", head
+else:
+    section = head.split("Needs attention (", 1)[1]
+    assert section.startswith(f"{len(attention)} return"), section[:40]
+    entries = re.split(r"\r\n(?=\S)", section.split("\r\n\r\n", 1)[1].strip("\r\n"))
+    if entries[0].startswith("  The run stopped"):
+        entries = entries[1:]
+    entries = [e for e in entries if not e.startswith("  The run stopped")]
+    assert len(entries) == len(attention), (len(entries), len(attention), entries)
+    for r, e in zip(attention, entries):
+        title = e.split("\r\n", 1)[0]
+        assert title.startswith(r[0].replace("\n", "\u25d9")) and title.endswith(": " + r[2]), (title, r[0])
+        joined = re.sub(r"\r\n +", " ", e)
+        assert "    To do: " in e, e
+        assert r[13] == "" or ("Reason: " + r[13]) in joined or "the run stopped (above" in joined, (r[13], e)
+# The detail, one section per row, in the same order.
 sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
 assert len(sections) == len(rows), (len(sections), len(rows))
+def listed(s, heading, indent="      "):
+    """The values under a heading: (count in the heading, lines at indent)."""
+    m = re.search(r"^    " + heading + r" \((\d+)\)[^\r]*:\r\n((?:(?:      ).*\r\n)*)", s + "\r\n", re.M)
+    if m is None:
+        return 0, []
+    values = re.findall(r"^" + indent + r"(\S.*?)\r$", m.group(2), re.M)
+    return int(m.group(1)), values
 for r, w, s in zip(rows, want, sections):
     assert len(r) == 18, r
     # Every listed or declined return names its VEP file; a skipped line and
     # a file that could not be listed have none.
     assert (r[1] != "") == (r[2] not in ("skipped", "not-listed")), r
     if r[2] != "transferred":
-        assert all(c == "" for c in r[3:13]), r
+        assert all(c == "" for c in r[3:13] + r[15:18]), r
         continue
     assert w[2] == "" or r[3] == w[2], (r[3], w[2])
     # Filing status and amounts as the VEP form calculations settle them.
@@ -113,13 +141,26 @@ for r, w, s in zip(rows, want, sections):
     form1 = dump.split('Form 1 ', 1)[1].split("\nForm ", 1)[0]
     line = lambda n: (re.findall(rf"^ +{n} +\d+ +4  amount  (-?\d+)$", form1, re.M) or ["0"])[0]
     assert [r[5], r[9], r[10], r[11], r[12]] == [line(117), line(58), line(100), line(111), line(113)], r
-    assert r[5] in ("1", "2", "3", "4", "5"), r
-    for kind, col in (("Left behind", 7), ("Dropped", 8)):
-        m = re.search(kind + r" \((\d+)\), to re-enter:\r\n((?:      \S.*\r\n(?:        .*\r\n)*)*)", s + "\r\n")
-        listed = 0 if m is None else len(re.findall(r"^      \S", m.group(2), re.M))
-        assert m is None or int(m.group(1)) == listed, (kind, m.group(1), listed)
-        assert int(r[col]) == listed, (r[0], kind, r[col], listed)
-        dropped_seen |= kind == "Dropped" and listed > 0
+    words = {"1": "single", "2": "married filing jointly", "3": "married filing separately",
+             "4": "head of household", "5": "qualifying widow(er)"}
+    assert r[5] in words and ("Filing status: " + words[r[5]]) in re.sub(r"\r\n +", " ", s), (r[5], s[:300])
+    # The left-behind values in their three lists, the dropped ones apart.
+    n, summaries = listed(s, "Not carried by the transfer")
+    values = re.findall(r"^        \S", s.split("Not carried by the transfer", 1)[-1].split("    Also in", 1)[0]
+                        .split("    To re-enter", 1)[0].split("    Dropped", 1)[0], re.M) if n else []
+    assert sum(int(re.search(r": (\d+) values?;", x).group(1)) for x in summaries) == n == len(values), (n, summaries)
+    counts = {"not_carried": n}
+    for heading, key in (("Also in the VEP return", "also_in_vep"), ("To re-enter", "to_reenter"),
+                         ("Dropped by the rewrite", "dropped")):
+        k, vals = listed(s, heading)
+        assert k == len(vals), (heading, k, len(vals))
+        counts[key] = k
+        if key == "also_in_vep":
+            assert all(re.search(r", on VEP form \d+ copy \d+ line \d+$", v) for v in vals), vals
+    assert [int(r[15]), int(r[16]), int(r[17]), int(r[8])] == \
+        [counts["to_reenter"], counts["also_in_vep"], counts["not_carried"], counts["dropped"]], (r, counts)
+    assert int(r[7]) == int(r[15]) + int(r[16]) + int(r[17]), r
+    dropped_seen |= counts["dropped"] > 0
 assert dropped_seen or os.environ.get("NO_DROPPED"), "no return with dropped values"
 PY
 }
@@ -146,6 +187,22 @@ out="$(printf '\r\r\r' | PATH="$bin:$PATH" "$bin/Zub2Asc" "$w/,$w/DATA/,$w/OUT/"
 NO_DROPPED=1 check_report "..|skipped" "${n[0]}|transferred|SUSAN M DäVéS" "SUB\\${n[7]}|skipped" \
   "0RUSSO01.1US|transferred|SUSAN M DäVéS"
 [ -s OUT/0RUSSO01.1PR ] || fail "0RUSSO01.1US not transferred"
+
+# A clean run says that nothing needs attention and ends with 0; the same
+# run with a file named like a return that cannot be listed ends with 1.
+c="$work/clean"
+mkdir -p "$c/DATA" "$c/OUT"
+(cd "$c" && fixture zub . && fixture vep . && fixture returns DATA --count 2 --seed 3)
+rc=0
+out="$(cd "$c" && printf '\rDATA\rOUT\rx' | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || rc=$?
+[ "$rc" = 0 ] || fail "clean run: exit code $rc"
+grep -qF "Needs attention: nothing; every return was transferred or declined." "$c/Transfer.txt" ||
+  fail "clean run: the report does not say that nothing needs attention"
+: >"$c/DATA/a,b.1US"
+rc=0
+out="$(cd "$c" && printf '\rDATA\rOUT\rAx' | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || rc=$?
+[ "$rc" = 1 ] || fail "a file that cannot be listed: exit code $rc"
+grep -qF "a,b.1US: not-listed" "$c/Transfer.txt" || fail "the file that cannot be listed needs no attention"
 
 # Starts that cannot transfer end with exit code 1 and change no ZUB return:
 # phase 2 or 3 not found, a start from a directory that is not a VEP

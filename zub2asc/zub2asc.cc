@@ -252,7 +252,8 @@ void Zub2Asc::Account(const handover::Entry& e) {
   if (e.outcome == handover::Outcome::kConverted) {
     // Phase 3 replaces this report; it stands only when phase 3 never runs.
     row.outcome = handover::Outcome::kNotReached;
-    row.reason = "phase 3 did not run";
+    row.reason.clear();
+    row.run_reason = "phase 3 did not run";
   }
   report_.Add(row);
 }
