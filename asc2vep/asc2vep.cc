@@ -249,8 +249,16 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
                              handover::ReportRow* row) {
   const std::string return_path = ReturnPathOf(target_, name);
   const std::string title = TransferTitle(name);
-  box_.Open(title);
   row->outcome = handover::Outcome::kFailed;
+  // A directory, a FIFO or a device at the name is neither read nor
+  // replaced.
+  if (host::FileKind kind; p_.dos.Kind(return_path, &kind) == host::dos_error::kOk &&
+                           kind != host::FileKind::kRegular) {
+    row->reason = "the name of the VEP return holds " + std::string(host::KindName(kind)) +
+                  ", not a file: move it away to transfer this return";
+    return;
+  }
+  box_.Open(title);
   std::string other_ssn;
   if (!tax_.fields.Open_TD(return_path, taxdata::kReturnMode)) {
     // A rejected return (not compatible, old format) leaves its header in
@@ -380,6 +388,12 @@ void Program::Run() {
   good_header_ = tax_.returns.Header();
 
   target_ = dirs.target;
+  for (std::string_view name : {handover::kTransferListName, handover::kPhase2RecordName}) {
+    if (const std::string line = handover::NotAFileLine(p_.dos, name); !line.empty()) {
+      p_.runtime.WriteLine(line);
+      p_.runtime.Halt(1);
+    }
+  }
   handover::TransferListReader list(p_.dos, p_.runtime);
   handover::ListStamp stamp;
   list.Open(handover::kTransferListName, &stamp);

@@ -148,9 +148,10 @@ TEST_F(FileOpsTest, ResetOfAMissingFile) {
 }
 
 TEST_F(FileOpsTest, FullDiskIsDiskWrite) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  testsupport::WriteFile(cwd_.File("FULL.DAT"), "");
+  dos_.FillDisk(0, "FULL.DAT");
   RecordFile f;
-  FileOps::Assign(f, "C:\\dev\\full");
+  FileOps::Assign(f, "FULL.DAT");
   ASSERT_TRUE(ops_.Reset(f, 1));
   EXPECT_FALSE(ops_.BlockWrite(f, "abc", 3));
   EXPECT_EQ(LastBox()[2], "DISK WRITE");
@@ -254,12 +255,12 @@ TEST_F(IoCheckedTest, TextErrors) {
   IoCheckedText w(dos_, runtime_, "w.ssn");
   w.Rewrite();
   EXPECT_EQ(StopCode([&] { w.ReadLine(); }), 104);
-  if (std::filesystem::exists("/dev/full")) {
-    IoCheckedText full(dos_, runtime_, "C:\\dev\\full");
-    full.Rewrite();
-    full.WriteLine("x");
-    EXPECT_EQ(StopCode([&] { full.Close(); }), 101);
-  }
+  FaultDos full_disk;
+  full_disk.FillDisk(0);
+  IoCheckedText full(full_disk, runtime_, "full.ssn");
+  full.Rewrite();
+  full.WriteLine("x");
+  EXPECT_EQ(StopCode([&] { full.Close(); }), 101);
 }
 
 }  // namespace

@@ -100,6 +100,13 @@ void ListStamp::Add(std::string_view bytes) {
   size += bytes.size();
 }
 
+std::string NotAFileLine(host::Dos& dos, std::string_view name) {
+  host::FileKind kind;
+  if (dos.Kind(name, &kind) != host::dos_error::kOk || kind == host::FileKind::kRegular) return std::string();
+  return std::string(name) + " holds " + std::string(host::KindName(kind)) +
+         ", not a file: nothing was transferred; move it away and run the transfer again";
+}
+
 std::string_view OutcomeName(Outcome outcome) { return kOutcomeNames[static_cast<int>(outcome)]; }
 
 bool ParseOutcome(std::string_view name, Outcome* outcome) {

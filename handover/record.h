@@ -37,6 +37,11 @@ namespace handover {
 inline constexpr std::string_view kPhase1RecordName = "Transfer.ph1";
 inline constexpr std::string_view kPhase2RecordName = "Transfer.ph2";
 
+// The line that stops a phase when a file handed over by name (the list,
+// a record) is not a regular file (a FIFO, a device, a directory planted
+// there): such a name is never read. Empty for a file or a missing name.
+std::string NotAFileLine(host::Dos& dos, std::string_view name);
+
 // FNV-1a, 64 bits, of `bytes`, continued from `hash`.
 inline constexpr uint64_t kChecksumStart = 14695981039346656037ull;
 uint64_t Checksum(std::string_view bytes, uint64_t hash = kChecksumStart);

@@ -65,6 +65,25 @@ int64_t DosFreeSpaceCount(uint64_t bytes) {
   return bytes > static_cast<uint64_t>(kFreeSpaceCap) ? kFreeSpaceCap : static_cast<int64_t>(bytes);
 }
 
+namespace {
+
+// What a file opened by name must be to be read or written: a regular
+// file. Opened without waiting (a FIFO would wait for a writer) and never
+// as a controlling terminal, it is asked what it is before anything is
+// read; a regular file then reads and writes as usual (no longer without
+// waiting). 0, or 5 (access denied) with the file closed.
+int KeepOnlyRegular(int fd, struct stat* st) {
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return dos_error::kAccessDenied;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return dos_error::kOk;
+}
+
+}  // namespace
+
 Dos::~Dos() = default;
 
 int Dos::MapErrno(int err) {
@@ -119,7 +138,8 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
         found = exists && ::lstat(hp.c_str(), &st) == 0;
       }
       if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
-      // A device or a pipe is no file to replace: it is written as it is.
+      // A device or a pipe is no file to replace: it is refused below, as
+      // every open of what is not a regular file is.
       // A private file is its owner's alone, whatever the file replaced
       // allowed. Otherwise a replaced file keeps its access rights (a return
       // may be readable by its owner only); a new one, or one in place of a
@@ -136,7 +156,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
       break;
     }
   }
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
@@ -183,19 +203,12 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
       break;
     }
   }
+  // A directory (it opens for reading), a FIFO or a device is no file.
+  struct stat st;
+  if (int rc = KeepOnlyRegular(fd, &st); rc != 0) return rc;
   OpenFile file(fd, mode == OpenMode::kCreate ? 0 : -1);
   file.read_ahead = mode != OpenMode::kCreate;
-  if (mode == OpenMode::kRead) {
-    // Opened for reading only, a directory would open: it is no file.
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return dos_error::kAccessDenied;
-      }
-      file.size = static_cast<int64_t>(st.st_size);
-    }
-  }
+  if (mode == OpenMode::kRead) file.size = static_cast<int64_t>(st.st_size);
   open_.push_back(file);
   *handle = fd;
   return dos_error::kOk;
@@ -234,14 +247,9 @@ int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* by
   if (path.empty()) return dos_error::kFileNotFound;
   std::string hp;
   int fd = -1, err = 0;
-  if (int rc = OpenPath(path, O_RDONLY | O_CLOEXEC, &hp, &fd, &err); rc != 0) return rc;
+  if (int rc = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, &hp, &fd, &err); rc != 0) return rc;
   struct stat st;
-  const bool stated = ::fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode)) {
-    const int e = stated && S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return MapErrno(e);
-  }
+  if (int rc = KeepOnlyRegular(fd, &st); rc != 0) return rc;
   *id = IdentityOf(st);
   bytes->resize(std::min<size_t>(static_cast<size_t>(st.st_size), limit));
   size_t got = 0;
@@ -575,11 +583,12 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
       cached = cached || paths_.FromMemory();
     }
     if (together) ht = JoinHostPath(tdir, tname);
-    int fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
+    constexpr int kTempFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(ht.c_str(), kTempFlags);
     DirIndex::Names* index = nullptr;
     if (fd < 0 && errno == ENOENT && together && dirs_.Lookup(tdir, tname, &tname, &index) && tname != temp_last) {
       ht = JoinHostPath(tdir, tname);
-      fd = ::open(ht.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(ht.c_str(), kTempFlags);
     }
     if (fd < 0) {
       if (!retried && cached && (errno == ENOENT || errno == ENOTDIR) && !IsHostDirectory(tdir)) {
@@ -588,6 +597,7 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
       }
       return MapErrno(errno);
     }
+    if (struct stat st; KeepOnlyRegular(fd, &st) != 0) return dos_error::kAccessDenied;
     if (::fsync(fd) != 0) {
       int e = errno;
       ::close(fd);
@@ -713,6 +723,27 @@ FileKind KindOf(mode_t mode) {
   return FileKind::kOther;
 }
 }  // namespace
+
+int Dos::Kind(std::string_view path, FileKind* kind) {
+  *kind = FileKind::kOther;
+  if (path.empty()) return dos_error::kFileNotFound;
+  std::string hp;
+  struct stat st;
+  if (int rc = StatPath(path, &hp, &st); rc != 0) return rc;
+  *kind = KindOf(st.st_mode);
+  return dos_error::kOk;
+}
+
+std::string_view KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular: return "a file";
+    case FileKind::kDirectory: return "a directory";
+    case FileKind::kFifo: return "a FIFO";
+    case FileKind::kDevice: return "a device";
+    case FileKind::kOther: break;
+  }
+  return "something other than a file";
+}
 
 int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int64_t* size,
                        std::vector<uint8_t>* bytes, FileIdentity* id) {

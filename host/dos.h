@@ -61,6 +61,9 @@ class Dos {
   // directory on the way.
   virtual int Resolve(std::string_view dos_path, std::string* host_path);
 
+  // Only a regular file opens (5 for a directory, a FIFO, a device): the
+  // name is opened without waiting and never as a controlling terminal, so
+  // a FIFO or a device planted at a name never holds the program up.
   virtual int Open(std::string_view path, OpenMode mode, int* handle);
   virtual int Read(int handle, void* buf, size_t n, size_t* got);
   virtual int Write(int handle, const void* buf, size_t n, size_t* put);
@@ -109,6 +112,9 @@ class Dos {
   virtual int SyncDirectories();
   // Attributes of a file or directory (existence test).
   virtual int GetAttr(std::string_view path, uint8_t* attr);
+  // What a path names, links followed, without opening it: 0 with its
+  // kind, 2 (3) for a missing file (directory on the way).
+  virtual int Kind(std::string_view path, FileKind* kind);
   // True for an existing regular file the host may execute (a program).
   virtual bool IsExecutable(std::string_view path);
   // The whole content of a regular file of at most `limit` bytes, for a
@@ -262,6 +268,9 @@ int64_t DosFreeSpaceCount(uint64_t bytes);
 // Copies the file `from` to `to` (created or replaced) in pieces; a DOS
 // error code.
 int CopyFile(Dos& dos, std::string_view from, std::string_view to);
+
+// A kind of file as a line names it: "a directory", "a FIFO", ...
+std::string_view KindName(FileKind kind);
 
 // The local date and time, "YYYY-MM-DD HH:MM:SS".
 std::string LocalDateTime();

@@ -493,16 +493,6 @@ TEST_F(DosTest, RememberedDirectoriesFollowOutsideChanges) {
   EXPECT_EQ(dos_.Open("SUB\\B.TXT", OpenMode::kCreate, &h), 3);
 }
 
-TEST_F(DosTest, FullDiskIsDiskWrite) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  int h = -1;
-  ASSERT_EQ(dos_.Open("C:\\dev\\full", OpenMode::kReadWrite, &h), 0);
-  size_t n = 99;
-  EXPECT_EQ(dos_.Write(h, "abc", 3, &n), 101);
-  EXPECT_EQ(n, 0u);
-  dos_.Close(h);
-}
-
 TEST_F(DosTest, EraseRenameReplace) {
   Touch(dir_ / "Old.tmp", "new data");
   Touch(dir_ / "Target.1us", "old data");
@@ -658,6 +648,51 @@ TEST_F(DosTest, ReplaceOnlyTheFileThatWasRead) {
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no temporary left
+}
+
+// Only a regular file opens by name, in every mode: a FIFO (whose open for
+// reading would wait for a writer), a device or a directory planted at a
+// name is refused at once (access denied), through a link too.
+TEST_F(DosTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo("FIFO.1PR", 0600), 0);
+  fs::create_symlink("FIFO.1PR", "LINK.1PR");
+  fs::create_symlink("/dev/null", "DEV.1PR");
+  fs::create_directory("DIR.1PR");
+  Touch(dir_ / "FILE.1PR", "file");
+  const OpenMode modes[] = {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kReplace};
+  for (const char* name : {"FIFO.1PR", "LINK.1PR", "DEV.1PR", "DIR.1PR", "FILE.1PR"}) {
+    const bool file = std::string(name) == "FILE.1PR";
+    for (OpenMode mode : modes) {
+      SCOPED_TRACE(std::string(name) + " mode " + std::to_string(static_cast<int>(mode)));
+      // A link is replaced by a file of its own, never opened.
+      const bool opens = file || (mode == OpenMode::kReplace && std::string(name) != "FIFO.1PR" &&
+                                  std::string(name) != "DIR.1PR");
+      int h = -1;
+      const int rc = dos_.Open(name, mode, &h);
+      EXPECT_EQ(rc, opens ? 0 : dos_error::kAccessDenied);
+      if (rc == 0) {
+        size_t n = 0;
+        if (mode != OpenMode::kRead) {
+          EXPECT_EQ(dos_.Write(h, "ab", 2, &n), 0);
+        }
+        EXPECT_EQ(dos_.Discard(h), 0);
+      }
+    }
+    std::vector<uint8_t> bytes;
+    FileIdentity id;
+    EXPECT_EQ(dos_.ReadWhole(name, 100, &bytes, &id), file ? 0 : dos_error::kAccessDenied) << name;
+    FileKind kind = FileKind::kRegular;
+    EXPECT_EQ(dos_.Kind(name, &kind), 0);
+    EXPECT_EQ(KindName(kind), file                                 ? "a file"
+                              : std::string(name) == "DIR.1PR"     ? "a directory"
+                              : std::string(name) == "DEV.1PR"     ? "a device"
+                                                                   : "a FIFO")
+        << name;
+  }
+  FileKind kind;
+  EXPECT_EQ(dos_.Kind("NONE.1PR", &kind), dos_error::kFileNotFound);
+  EXPECT_TRUE(fs::is_fifo("FIFO.1PR"));
+  EXPECT_TRUE(fs::is_symlink("LINK.1PR"));
 }
 
 // The window between the check and the rename is closed by swapping the

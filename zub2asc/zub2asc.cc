@@ -178,6 +178,9 @@ void Zub2Asc::TransferList() {
   u.ui.video.CloseWindow();  // the "Loading data files" box
   // A list that cannot be opened transfers nothing; the run goes on. Once
   // open, its reads run under the run time's I/O check.
+  for (std::string_view name : {kListFile, handover::kPhase1RecordName, handover::kPhase2RecordName}) {
+    if (const std::string line = handover::NotAFileLine(platform_.dos, name); !line.empty()) FailLine(line, 1);
+  }
   int probe = -1;
   if (platform_.dos.Open(kListFile, host::OpenMode::kRead, &probe) != host::dos_error::kOk) return;
   platform_.dos.Close(probe);
