@@ -371,6 +371,7 @@ void Program::Run() {
   handover::ParseTransferParameter(parameter, handover::CommaRule::kFirstTwo, &dirs);
   // The directories this phase writes in: held already when phase 2 handed
   // over, taken here when started by hand.
+  p_.dos.AcceptHandedOverLocks(p_.handed_over.locks);
   ui_.locks.Take("");
   ui_.locks.Take(dirs.target);
 

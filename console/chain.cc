@@ -22,11 +22,12 @@ Chain::Chain(host::Dos& dos, host::Runtime& runtime) : dos_(dos), runtime_(runti
   runtime_.PushExitAction([this] { ExitAction(); });
 }
 
-void Chain::ChainTo(std::string_view program, std::string_view parameter) {
+void Chain::ChainTo(std::string_view program, std::string_view parameter, std::string_view run_id) {
   // Both pass whole: a cut path would start the wrong program, a cut
   // parameter would send the files into a truncated directory.
   chain_path_ = std::string(program);
   chain_parameter_ = std::string(parameter);
+  chain_run_id_ = std::string(run_id);
   runtime_.Halt(0);
 }
 
@@ -49,7 +50,7 @@ void Chain::ExitAction() {
   if (rc != 0) runtime_.Halt(rc);  // silently; the next phase is not started
   // A bare relative name must not be looked up along PATH again.
   if (host_path.find('/') == std::string::npos) host_path = "./" + host_path;
-  runtime_.SetChain(host_path, chain_parameter_);
+  runtime_.SetChain(host_path, chain_parameter_, chain_run_id_);
   runtime_.Halt(0);
 }
 

@@ -23,7 +23,10 @@ class Chain {
 
   // Records the program (a DOS path, e.g. from FindOnPath) and the
   // parameter, which passes whole, and ends the program with exit code 0.
-  [[noreturn]] void ChainTo(std::string_view program, std::string_view parameter);
+  // `run_id`: the run the next program continues (told it by the chain's
+  // variable, host/chainenv.h).
+  [[noreturn]] void ChainTo(std::string_view program, std::string_view parameter,
+                            std::string_view run_id = "");
 
   bool pending() const { return !chain_path_.empty(); }
   const std::string& chain_path() const { return chain_path_; }
@@ -41,6 +44,7 @@ class Chain {
   host::Runtime& runtime_;
   std::string chain_path_;
   std::string chain_parameter_;
+  std::string chain_run_id_;
 };
 
 }  // namespace console

@@ -1,14 +1,12 @@
 // Advisory locks on host directories. See dirlock.h.
 #include "host/dirlock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace host {
 
@@ -16,29 +14,26 @@ DirectoryLocks::~DirectoryLocks() {
   for (auto& [key, fd] : locks_) ::close(fd);  // the locks end with their holder
 }
 
+void DirectoryLocks::Accept(const std::vector<HeldLock>& handed) {
+  for (const HeldLock& l : handed) {
+    struct stat st;
+    if (::fstat(l.fd, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const Key key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (key == Key{l.dev, l.ino}) inherited_.emplace(key, l.fd);
+  }
+}
+
+std::vector<HeldLock> DirectoryLocks::Held() const {
+  std::vector<HeldLock> held;
+  for (const auto& [key, fd] : locks_) held.push_back({fd, key.first, key.second});
+  return held;
+}
+
 DirLock DirectoryLocks::Lock(const std::string& hp) {
   struct stat st;
   if (::stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DirLock::kFailed;
   const Key key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (locks_.count(key) != 0) return DirLock::kLocked;
-  if (!inherited_read_) {
-    // The descriptors of directories this process started with: the locks
-    // of the program that handed over to it.
-    inherited_read_ = true;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-      const int own = ::dirfd(d);
-      while (struct dirent* e = ::readdir(d)) {
-        char* end = nullptr;
-        long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd == own || fd < 0) continue;
-        struct stat fs;
-        if (::fstat(static_cast<int>(fd), &fs) == 0 && S_ISDIR(fs.st_mode))
-          inherited_.emplace(Key{static_cast<uint64_t>(fs.st_dev), static_cast<uint64_t>(fs.st_ino)},
-                             static_cast<int>(fd));
-      }
-      ::closedir(d);
-    }
-  }
   int fd = -1;
   bool own_fd = false;
   if (auto it = inherited_.find(key); it != inherited_.end()) {

@@ -1,14 +1,18 @@
 // Advisory locks on host directories, held for the rest of the process and
 // of the programs it hands over to: a lock's descriptor is inherited across
 // the hand-over, and a directory already locked by this process, or by the
-// program that handed over to it (recognised by its device and inode among
-// the directory descriptors the process started with), is not locked again.
-// Never waits.
+// program that handed over to it (a descriptor it named, checked against
+// the device and inode it named), is not locked again. A descriptor merely
+// inherited (a shell's open directory) is never taken for a lock. Never
+// waits.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "host/chainenv.h"
 
 namespace host {
 
@@ -29,12 +33,17 @@ class DirectoryLocks {
   ~DirectoryLocks();
   // Takes an exclusive lock on host directory `host_dir`.
   DirLock Lock(const std::string& host_dir);
+  // The locks the program that handed over named: each whose descriptor
+  // is a directory of the named device and inode is taken for that
+  // directory's lock when it is locked; the others are ignored.
+  void Accept(const std::vector<HeldLock>& handed);
+  // The locks held, for the next program.
+  std::vector<HeldLock> Held() const;
 
  private:
   using Key = std::pair<uint64_t, uint64_t>;  // dev, inode
   std::map<Key, int> locks_;      // locked directories -> descriptor
-  std::map<Key, int> inherited_;  // directory descriptors found at the first lock
-  bool inherited_read_ = false;
+  std::map<Key, int> inherited_;  // the descriptors handed over, checked
 };
 
 }  // namespace host

@@ -180,9 +180,14 @@ class Dos {
   // Takes an exclusive advisory lock on a directory for the rest of the
   // process and of the programs it hands over to: the lock's descriptor is
   // inherited across the hand-over, and a directory already locked by this
-  // process, or by the program that handed over to it (recognised by its
-  // device and inode), is not locked again. Never waits.
+  // process, or by the program that handed over to it (a lock it named,
+  // AcceptHandedOverLocks), is not locked again. Never waits.
   virtual DirLock LockDirectory(std::string_view path);
+  // The locks the program that handed over named (host::TakeHandOver):
+  // taken for the directories they hold when those are locked.
+  void AcceptHandedOverLocks(const std::vector<HeldLock>& handed) { locks_.Accept(handed); }
+  // The locks held, named to the next program.
+  std::vector<HeldLock> HeldLocks() const { return locks_.Held(); }
 
   // Environment variable (exact name), empty when unset.
   virtual std::string GetEnv(std::string_view name);

@@ -109,6 +109,7 @@ int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body
 int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& body) {
   OpenMissingStandardFiles();
   InstallSignalHandlers();
+  ChainHandOver handed_over = TakeHandOver();
   Runtime runtime;
   Screen screen;
   NullDisplay null_display;
@@ -132,7 +133,7 @@ int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& bo
     keys = std::make_unique<ByteKeys>(STDIN_FILENO, ByteKeys::Mode::kHeadless, runtime, nullptr);
   }
 
-  Platform platform{screen, *display, *keys, HostDos(), runtime, line.args, line.options};
+  Platform platform{screen, *display, *keys, HostDos(), runtime, line.args, line.options, std::move(handed_over)};
 
   Guarded(runtime, [&] {
     body(platform);
@@ -157,6 +158,7 @@ int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& bo
   if (runtime.ChainPending()) {
     std::string program = runtime.chain_program();
     std::string parameter = runtime.chain_parameter();
+    SetHandOver({true, runtime.chain_run_id(), platform.dos.HeldLocks()});
     char* args[] = {program.data(), parameter.data(), nullptr};
     ::execv(program.c_str(), args);
     return DosErrorOfFailedExec(errno);  // the next phase did not start

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/chainenv.h"
 #include "host/display.h"
 #include "host/dos.h"
 #include "host/keys.h"
@@ -26,12 +27,17 @@ struct Platform {
   Runtime& runtime;
   std::vector<std::string> args;  // command-line arguments without the program name and the options
   std::vector<std::string> options = {};  // the program's options (see host/programinfo.h)
+  // What the program that handed over to this one named (not present when
+  // started by hand); see host/chainenv.h.
+  ChainHandOver handed_over = {};
 };
 
 // Runs a program's main sequence: opens the terminal (or goes headless when
 // there is none), calls body, turns ProgramExit into the exit code, runs the
 // exit actions, restores the terminal, writes held output, then performs a
-// pending hand-over (exec) or returns the exit code. A terminal smaller than
+// pending hand-over (exec, with the chain's variable naming the run id and
+// the locks held) or returns the exit code. The chain's variable this
+// program was started with is in Platform::handed_over. A terminal smaller than
 // 80 x 25 gives one line on standard error and exit code 1 before anything
 // is drawn (see host/terminal.h for when a run has a terminal).
 //

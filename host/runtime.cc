@@ -146,9 +146,10 @@ void Runtime::FlushHeldLines() {
   for (const auto& [fd, line] : held) Emit(fd, line);
 }
 
-void Runtime::SetChain(std::string host_program, std::string parameter) {
+void Runtime::SetChain(std::string host_program, std::string parameter, std::string run_id) {
   chain_program_ = std::move(host_program);
   chain_parameter_ = std::move(parameter);
+  chain_run_id_ = std::move(run_id);
 }
 
 }  // namespace host

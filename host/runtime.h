@@ -86,10 +86,12 @@ class Runtime {
   void SetDisplay(Display* display) { display_ = display; }
 
   // Hand-over to the next program after the exit sequence.
-  void SetChain(std::string host_program, std::string parameter);
+  // `run_id`: the run the next program is told it continues ("" none).
+  void SetChain(std::string host_program, std::string parameter, std::string run_id = "");
   bool ChainPending() const { return !chain_program_.empty(); }
   const std::string& chain_program() const { return chain_program_; }
   const std::string& chain_parameter() const { return chain_parameter_; }
+  const std::string& chain_run_id() const { return chain_run_id_; }
 
   // Captured output for tests (when capture is on nothing reaches the fds;
   // lines are kept as code page 437 bytes, held lines once flushed).
@@ -108,7 +110,7 @@ class Runtime {
   bool output_failed_ = false;
   std::string out_, err_;
   Display* display_ = nullptr;
-  std::string chain_program_, chain_parameter_;
+  std::string chain_program_, chain_parameter_, chain_run_id_;
 };
 
 }  // namespace host

@@ -55,6 +55,16 @@ need_shim() {
 # fixture ARGS...: taxfixture writes an installation or returns.
 fixture() { "$bin/taxfixture" "$@" >/dev/null || fail "taxfixture $*"; }
 
+# one_folder DIR [COUNT] [SEED]: a ZUB and VEP program directory in one
+# folder with COUNT returns (default 3), where the whole chain runs on the
+# prompts' defaults ('\r\r\rAx').
+one_folder() {
+  mkdir -p "$1"
+  fixture zub "$1"
+  fixture vep "$1"
+  fixture returns "$1" --count "${2:-3}" --seed "${3:-1}"
+}
+
 # need_tmux: skips the test where tmux is missing; the script's own tmux
 # server is then tm's.
 need_tmux() {

@@ -9,19 +9,13 @@ make_work run_endings
 out=""
 on_fail() { echo "$out"; }
 
-install() {  # install DIR: a ZUB and VEP program directory with 3 returns
-  mkdir -p "$1"
-  fixture zub "$1"
-  fixture vep "$1"
-  fixture returns "$1" --count 3 --seed 21
-}
 
 # ---- The summary line cannot be written ---------------------------------
 # The same run into a terminal-less standard output that takes it (exit
 # code 0), into /dev/full, into a pipe whose reader has ended.
 for where in file full pipe; do
   w="$work/$where"
-  install "$w"
+  one_folder "$w" 3 21
   cd "$w"
   rc=0
   case "$where" in

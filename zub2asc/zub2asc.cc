@@ -105,6 +105,7 @@ void Zub2Asc::TakeLocks() {
   Units& u = *units_;
   if (!platform_.args.empty() && !handover::TransferParameterFits(platform_.args[0]))
     FailLine("Error directory names!", 1);
+  platform_.dos.AcceptHandedOverLocks(platform_.handed_over.locks);
   u.ui.locks.Take("");
   handover::TransferDirectories dirs;
   if (platform_.args.empty() || !handover::ParseTransferParameter(platform_.args[0], kCommas, &dirs)) return;
