@@ -29,7 +29,8 @@ namespace {
   "  128+N  ended by signal N\n"
 
 constexpr const char kTransferUsage[] =
-    "usage: transfer [/Ce | /cc | EGA | CGA | /cm | Mono]\n"
+    "usage: transfer [--skip-existing | --replace-existing]\n"
+    "                [/Ce | /cc | EGA | CGA | /cm | Mono]\n"
     "       transfer --help | --version\n"
     "\n"
     "Phase 1 of the ZUB to VEP transfer; start it from the VEP program\n"
@@ -40,7 +41,11 @@ constexpr const char kTransferUsage[] =
     "which starts Asc2Vep (phase 3). Each is looked for in this program's own\n"
     "directory first, then on PATH.\n"
     "\n"
-    "  /Ce /cc EGA CGA   colour screen      /cm Mono   monochrome screen\n"
+    "  --skip-existing     keep every VEP return already in the target\n"
+    "                      directory: N to each overwrite question, none shown\n"
+    "                      (a re-run after fixing the returns that did not move)\n"
+    "  --replace-existing  overwrite them all: A to the first question\n"
+    "  /Ce /cc EGA CGA     colour screen      /cm Mono   monochrome screen\n"
     "\n"
     "In a prompt (53 characters) typing appends to the path shown; Ctrl-Del\n"
     "clears it, Ctrl-U restores it, Ctrl-T deletes a word; Enter confirms,\n"
@@ -105,7 +110,10 @@ constexpr const char kAsc2VepUsage[] =
 
 }  // namespace
 
-const host::ProgramInfo kTransferInfo{"transfer", kTransferUsage};
+const host::ProgramInfo kTransferInfo{"transfer",
+                                      kTransferUsage,
+                                      {std::string(kSkipExisting), std::string(kReplaceExisting)},
+                                      {{std::string(kSkipExisting), std::string(kReplaceExisting)}}};
 const host::ProgramInfo kZub2AscInfo{"Zub2Asc", kZub2AscUsage};
 const host::ProgramInfo kAsc2VepInfo{"Asc2Vep", kAsc2VepUsage};
 

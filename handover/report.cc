@@ -163,19 +163,19 @@ std::string_view WhatToDo(Outcome o) {
   switch (o) {
     case Outcome::kDamaged:
       return "it was left as it was; repair it in the ZUB program or put back your backup copy, then run "
-             "again";
+             "transfer --skip-existing";
     case Outcome::kUnreadable:
-      return "it was left as it was; make it readable (or put it back) and run again";
+      return "it was left as it was; make it readable (or put it back), then run transfer --skip-existing";
     case Outcome::kFailed:
-      return "fix the cause and run again; this run wrote no VEP return for it";
+      return "fix the cause, then run transfer --skip-existing; this run wrote no VEP return for it";
     case Outcome::kNotReached:
-      return "fix the cause and run again; this return has no VEP return yet";
+      return "fix the cause, then run transfer --skip-existing; this return has no VEP return yet";
     case Outcome::kSkipped:
       return "the line is not a return's bare name; nothing was done with it (run transfer to make a new "
              "list)";
     case Outcome::kNotListed:
       return "give it a DOS name (8 characters, a dot, 3) that no other return has in any letter case, or "
-             "move it away, then run again";
+             "move it away, then run transfer --skip-existing";
     default:
       return "";
   }

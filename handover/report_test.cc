@@ -86,13 +86,15 @@ TEST_F(ReportTest, ReturnsThatNeedAttentionComeFirstWithTheRunsReasonOnce) {
       "22222222.1US -> 22222222.1PR: damaged",
       "    Reason: shorter than an empty return",
       "    To do: it was left as it was; repair it in the ZUB program or put back your",
-      "      backup copy, then run again",
+      "      backup copy, then run transfer --skip-existing",
       "44444444.1US -> 44444444.1PR: not-reached",
       "    Reason: the run stopped (above)",
-      "    To do: fix the cause and run again; this return has no VEP return yet",
+      "    To do: fix the cause, then run transfer --skip-existing; this return has no",
+      "      VEP return yet",
       "55555555.1US -> 55555555.1PR: not-reached",
       "    Reason: the run stopped (above)",
-      "    To do: fix the cause and run again; this return has no VEP return yet",
+      "    To do: fix the cause, then run transfer --skip-existing; this return has no",
+      "      VEP return yet",
   };
   EXPECT_EQ(Block(listed[0]), listed);
   // The detail follows; the CSV keeps the run's reason on each row.

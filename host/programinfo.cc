@@ -69,13 +69,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const P
       parsed.unknown = a;
     }
   }
+  for (const auto& [a, b] : info.exclusive)
+    if (parsed.conflict.empty() && parsed.line.Has(a) && parsed.line.Has(b)) parsed.conflict = a + " and " + b;
   return parsed;
 }
 
 int ReadCommandLine(int argc, char** argv, const ProgramInfo& info, CommandLine* line) {
   ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), info);
-  if (!parsed.unknown.empty()) {
-    std::fprintf(stderr, "%s: unknown option %s\nsee %s --help\n", info.name, parsed.unknown.c_str(), info.name);
+  const std::string refusal = !parsed.unknown.empty()    ? "unknown option " + parsed.unknown
+                              : !parsed.conflict.empty() ? parsed.conflict + " cannot be given together"
+                                                         : std::string();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s: %s\nsee %s --help\n", info.name, refusal.c_str(), info.name);
     return kUsageExitCode;
   }
   if (parsed.request != InfoRequest::kNone) return Answer(parsed.request, info);

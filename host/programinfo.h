@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -18,6 +19,8 @@ struct ProgramInfo {
   // The options the program takes besides --help, -h and --version (for
   // ReadCommandLine), e.g. "--without-record".
   std::vector<std::string> options = {};
+  // Pairs of those options that cannot be given together.
+  std::vector<std::pair<std::string, std::string>> exclusive = {};
 };
 
 // The exit code of a usage error (an unknown option).
@@ -50,6 +53,7 @@ struct CommandLine {
 struct ParsedCommandLine {
   InfoRequest request = InfoRequest::kNone;  // the first --help, -h or --version
   std::string unknown;                       // the first option the program does not take
+  std::string conflict;                      // "A and B": an exclusive pair given together
   CommandLine line;
 };
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramInfo& info);
@@ -57,7 +61,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const P
 // For main of a program that takes options wherever they stand: an unknown
 // option is refused with "NAME: unknown option OPTION" and "see NAME
 // --help" on standard error and exit code 64 (before help or version is
-// answered); then help and the version are answered as AnswerInfoRequest
+// answered), two options that exclude each other the same way with "NAME:
+// A and B cannot be given together"; then help and the version are answered as AnswerInfoRequest
 // does. Otherwise fills *line and returns -1.
 int ReadCommandLine(int argc, char** argv, const ProgramInfo& info, CommandLine* line);
 

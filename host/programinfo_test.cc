@@ -38,5 +38,12 @@ TEST(CommandLine, OptionsAreTakenOutWhereverTheyStand) {
   EXPECT_FALSE(ParseCommandLine({"a", "--keep"}, info).line.Has("--other"));
 }
 
+TEST(CommandLine, OptionsThatExcludeEachOtherAreAConflictOnlyTogether) {
+  const ProgramInfo info{"Prog", "usage: Prog\n", {"--skip", "--replace", "--keep"}, {{"--skip", "--replace"}}};
+  EXPECT_EQ(ParseCommandLine({"--replace", "x", "--skip"}, info).conflict, "--skip and --replace");
+  EXPECT_EQ(ParseCommandLine({"--skip", "--keep", "--skip"}, info).conflict, "");
+  EXPECT_EQ(ParseCommandLine({"--replace"}, info).conflict, "");
+}
+
 }  // namespace
 }  // namespace host

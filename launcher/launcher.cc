@@ -1,11 +1,14 @@
 #include "launcher/launcher.h"
 
+#include <algorithm>
+
 #include "console/fileops.h"
 #include "console/memreserve.h"
 #include "console/paths.h"
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "console/utility.h"
+#include "handover/phaseusage.h"
 #include "handover/precheck.h"
 #include "handover/record.h"
 #include "host/ascii.h"
@@ -141,8 +144,9 @@ bool Launcher::EnoughFreeSpace(std::string_view target) {
 bool Launcher::WantReturn(std::string_view path, std::string_view target) {
   const std::string name = console::FileNamePart(path);
   const std::string vep_path = handover::VepPathOf(target, handover::VepNameOf(name));
-  if (u_.search.FileExists(vep_path) && !override_all_ && ConfirmOverwrite(vep_path)) return false;
-  return true;
+  if (!u_.search.FileExists(vep_path) || override_all_) return true;
+  if (existing_ == ExistingReturns::kSkip) return false;
+  return !ConfirmOverwrite(vep_path);
 }
 
 std::string Launcher::OverwriteMessage(std::string_view vep_path) {
@@ -175,7 +179,7 @@ bool Launcher::ConfirmOverwrite(std::string_view vep_path) {
 }
 
 void Launcher::Run() {
-  override_all_ = false;
+  override_all_ = existing_ == ExistingReturns::kReplace;
   listed_ = false;
   const console::AttributeSet group0 = u_.attributes.AttributeGroup(console::kGroupTitle);
   u_.video.OpenWindow(0, 0, 80, 25, group0[0], console::kStylePlain);
@@ -261,6 +265,13 @@ TransferProgram::TransferProgram(host::Platform& platform)
     : ui_(platform, console::Edition::kZub, console::ChainOrder::kAfterOptions),
       editor_(ui_.video, ui_.keyboard),
       launcher_({platform.dos, platform.runtime, ui_.video, ui_.keyboard, ui_.attributes, ui_.boxes, ui_.search,
-                 ui_.options(), ui_.chain(), editor_, ui_.locks}) {}
+                 ui_.options(), ui_.chain(), editor_, ui_.locks}) {
+  auto has = [&](std::string_view option) {
+    return std::find(platform.options.begin(), platform.options.end(), option) != platform.options.end();
+  };
+  // Both together are refused before the program starts.
+  if (has(handover::kSkipExisting)) launcher_.SetExistingReturns(ExistingReturns::kSkip);
+  if (has(handover::kReplaceExisting)) launcher_.SetExistingReturns(ExistingReturns::kReplace);
+}
 
 }  // namespace launcher

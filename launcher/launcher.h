@@ -4,8 +4,8 @@
 // (2,000 free bytes on the target drive, question before an existing VEP
 // return would be overwritten), writes the chosen names into the transfer
 // list "Transfer.ssn" and hands over to "Zub2Asc.Exe" with the transfer
-// parameter. Owns the run's state: the three directories, OverrideAll and
-// whether anything was listed. Nothing in the source or target directory
+// parameter. Owns the run's state: the three directories, OverrideAll,
+// what is done with existing VEP returns and whether anything was listed. Nothing in the source or target directory
 // is written.
 #pragma once
 #include <cstdint>
@@ -32,6 +32,11 @@ namespace launcher {
 
 // Kinds of directory prompt.
 enum class DirectoryKind { kSource, kTarget, kProgram };
+
+// What is done with a return whose VEP return is already in the target
+// directory: the question asked, N to it (--skip-existing) or A to the
+// first (--replace-existing), without showing it.
+enum class ExistingReturns { kAsk, kSkip, kReplace };
 
 // The system's texts of the transfer program.
 inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 1)";
@@ -76,6 +81,8 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
+  void SetExistingReturns(ExistingReturns existing) { existing_ = existing; }
+
   // The main sequence, from the background window to the hand-over.
   // Returns when the user ended it with Esc or nothing was listed (exit
   // code 0); the hand-over ends the program through Chain::ChainTo; the
@@ -97,7 +104,7 @@ class Launcher {
   // True if at least 2,000 bytes are free on the target's drive; otherwise
   // shows the free-space box.
   bool EnoughFreeSpace(std::string_view target);
-  // True if the return at path is to be listed.
+  // True if the return at path is to be listed (see ExistingReturns).
   bool WantReturn(std::string_view path, std::string_view target);
   // The overwrite question; true if the user answered N (do not overwrite).
   bool ConfirmOverwrite(std::string_view vep_path);
@@ -117,6 +124,7 @@ class Launcher {
 
   LauncherUnits u_;
   std::string program_dir_, source_dir_, target_dir_;
+  ExistingReturns existing_ = ExistingReturns::kAsk;
   bool override_all_ = false;
   bool listed_ = false;
 };

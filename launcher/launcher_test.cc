@@ -453,6 +453,30 @@ TEST_F(LauncherTest, WantReturnAsksAboutTheReturnPhaseThreeWrites) {
   EXPECT_EQ(keys_.Remaining(), 0u);
 }
 
+// --skip-existing and --replace-existing answer every question unseen: no
+// key is read, the existing ones are declined or all listed.
+TEST_F(LauncherTest, ExistingReturnsAreSkippedOrReplacedWithoutAQuestion) {
+  MakeNextProgram();
+  for (const char* n : {"12345678.1PR", "ABCDEFGH.1PR"}) Touch("tgt/" + std::string(n));
+  struct Case {
+    const char* option;
+    const char* list;
+  } cases[] = {
+      {"--skip-existing", "12345678.2US\r\n"},
+      {"--replace-existing", "12345678.1US\r\n12345678.2US\r\nABCDEFGH.1US\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    platform_.options = {c.option};
+    TypeDirectory(dir_ + "/prog");
+    TypeDirectory(dir_ + "/src");
+    TypeDirectory(dir_ + "/tgt");
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), c.list);
+    EXPECT_EQ(keys_.Remaining(), 0u);
+  }
+}
+
 TEST(DriveNumberOf, Cases) {
   struct Case {
     const char* path;
