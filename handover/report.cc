@@ -148,10 +148,10 @@ std::string JoinReasons(std::string_view a, std::string_view b) {
   return std::string(a) + "; " + std::string(b);
 }
 
-// The reason of a row as the CSV gives it: its own, the run's and that
-// the form calculations did not settle.
-std::string FullReason(const ReportRow& r) {
-  std::string s = JoinReasons(r.reason, r.run_reason);
+// The reason of a row: its own, the run's (as given) and that the form
+// calculations did not settle.
+std::string FullReason(const ReportRow& r, std::string_view run_reason) {
+  std::string s = JoinReasons(r.reason, run_reason);
   if (r.outcome == Outcome::kTransferred && !r.settled)
     s = JoinReasons(s, "the form calculations did not settle after " + Count(r.passes, "pass", "passes") +
                            ": the amounts are not given");
@@ -262,7 +262,7 @@ std::string CsvRow(const ReportRow& r) {
   } else {
     s += ",,,,,,,,,,";
   }
-  s += ',' + CsvField(FullReason(r));
+  s += ',' + CsvField(FullReason(r, r.run_reason));
   s += ',';  // original: not filled yet
   if (transferred)
     s += ',' + std::to_string(r.left_behind.to_reenter.size()) + ',' +
@@ -342,6 +342,13 @@ void PutValues(std::string_view heading, const std::vector<NamedValue>& values, 
 
 }  // namespace
 
+std::string Report::RunReasonRef(const ReportRow& r) const {
+  if (r.run_reason.empty()) return "";
+  // Numbered in the order first met: the first has no number.
+  const auto n = std::find(run_reasons_.begin(), run_reasons_.end(), r.run_reason) - run_reasons_.begin();
+  return n == 0 ? "the run stopped (see above)" : "the run stopped (see above, " + std::to_string(n + 1) + ")";
+}
+
 void Report::AddAttention(const ReportRow& r) {
   ++attention_;
   if (!r.run_reason.empty() &&
@@ -350,13 +357,7 @@ void Report::AddAttention(const ReportRow& r) {
   std::string t;
   PutTitle(r, &t);
   if (!r.taxpayer.empty()) Wrap(Para("    ").Field("Taxpayer", r.taxpayer), 6, &t);
-  std::string why = r.reason;
-  if (!r.run_reason.empty()) {
-    const size_t n = static_cast<size_t>(
-        std::find(run_reasons_.begin(), run_reasons_.end(), r.run_reason) - run_reasons_.begin());
-    why = JoinReasons(why, run_reasons_.size() == 1 && n == 0 ? std::string("the run stopped (above)")
-                                                              : "the run stopped (above, " + std::to_string(n + 1) + ")");
-  }
+  const std::string why = JoinReasons(r.reason, RunReasonRef(r));
   if (!why.empty()) Wrap(Para("    ").Field("Reason", why), 6, &t);
   Wrap(Para("    ").Field("To do", WhatToDo(r.outcome)), 6, &t);
   Put(2, t);
@@ -435,7 +436,7 @@ void Report::Add(const ReportRow& r) {
         Wrap(Para("      ").Field(c.where, "\"" + c.whole + "\" holds \"" + c.held + "\""), 8, &t);
     }
   }
-  const std::string reason = FullReason(r);
+  const std::string reason = FullReason(r, RunReasonRef(r));
   if (!reason.empty()) Wrap(Para("    ").Field("Reason", reason), 6, &t);
   Put(1, t);
 }
@@ -512,7 +513,7 @@ std::string Report::Head() {
          2, &h);
     h += "\r\n";
     for (size_t i = 0; i < run_reasons_.size(); ++i) {
-      const std::string n = run_reasons_.size() == 1 ? std::string() : " (" + std::to_string(i + 1) + ")";
+      const std::string n = i == 0 ? std::string() : " (" + std::to_string(i + 1) + ")";
       Wrap(Para("  ").Field("The run stopped" + n, run_reasons_[i]), 4, &h);
     }
     if (!run_reasons_.empty()) h += "\r\n";

@@ -146,6 +146,9 @@ class Report {
   // The summary line's counts, before what it points to.
   std::string Counts() const;
   void AddAttention(const ReportRow& row);
+  // How the printable report names the run's reason of a row (given once
+  // above the returns that need attention); "" when it has none.
+  std::string RunReasonRef(const ReportRow& row) const;
   // The head of the printable report: date, directories, counts, and the
   // opening of the section of the returns that need attention.
   std::string Head();

@@ -71,15 +71,19 @@ TEST_F(ReportTest, ReturnsThatNeedAttentionComeFirstWithTheRunsReasonOnce) {
     r.run_reason = "the target disk is full";
     report_.Add(r);
   }
+  ReportRow later = Row("66666666.1US", Outcome::kNotReached);
+  later.run_reason = "phase 3 did not run";
+  report_.Add(later);
   ASSERT_TRUE(report_.Finish());
   EXPECT_EQ(report_.ExitCode(), 1);
 
   const std::vector<std::string> want = {
-      "Needs attention (3 returns, not transferred; each with what to do):",
+      "Needs attention (4 returns, not transferred; each with what to do):",
   };
   EXPECT_EQ(Block(want[0]), want);
   const std::vector<std::string> entries = {
       "  The run stopped: the target disk is full",
+      "  The run stopped (2): phase 3 did not run",
   };
   EXPECT_EQ(Block(entries[0]), entries);
   const std::vector<std::string> listed = {
@@ -88,28 +92,41 @@ TEST_F(ReportTest, ReturnsThatNeedAttentionComeFirstWithTheRunsReasonOnce) {
       "    To do: it was left as it was; repair it in the ZUB program or put back your",
       "      backup copy, then run transfer --skip-existing",
       "44444444.1US -> 44444444.1PR: not-reached",
-      "    Reason: the run stopped (above)",
+      "    Reason: the run stopped (see above)",
       "    To do: fix the cause, then run transfer --skip-existing; this return has no",
       "      VEP return yet",
       "55555555.1US -> 55555555.1PR: not-reached",
-      "    Reason: the run stopped (above)",
+      "    Reason: the run stopped (see above)",
+      "    To do: fix the cause, then run transfer --skip-existing; this return has no",
+      "      VEP return yet",
+      "66666666.1US -> 66666666.1PR: not-reached",
+      "    Reason: the run stopped (see above, 2)",
       "    To do: fix the cause, then run transfer --skip-existing; this return has no",
       "      VEP return yet",
   };
   EXPECT_EQ(Block(listed[0]), listed);
+  // The detail names the run's reason the same way.
+  const std::vector<std::string> detail_of = {"55555555.1US -> 55555555.1PR: not-reached",
+                                              "    Reason: the run stopped (see above)",
+                                              "66666666.1US -> 66666666.1PR: not-reached",
+                                              "    Reason: the run stopped (see above, 2)"};
+  const std::vector<std::string> all = Lines(std::string(kTextReportName));
+  const auto last = std::find(all.rbegin(), all.rend(), detail_of[0]).base() - 1;
+  EXPECT_EQ(std::vector<std::string>(last, last + 4), detail_of);
   // The detail follows; the CSV keeps the run's reason on each row.
   const std::vector<std::string> lines = Lines(std::string(kTextReportName));
   const auto detail = std::find(lines.begin(), lines.end(), "Returns, in the order they were taken:");
   ASSERT_NE(detail, lines.end());
   EXPECT_GT(detail - std::find(lines.begin(), lines.end(), listed[0]), 0);
   const std::vector<std::string> csv = Lines(std::string(kCsvReportName));
-  ASSERT_EQ(csv.size(), 6u);
+  ASSERT_EQ(csv.size(), 7u);
   EXPECT_EQ(csv[4], "44444444.1US,44444444.1PR,not-reached,,,,,,,,,,,the target disk is full,,,,");
   // The summary of the report itself does not point to it.
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                       "Transferred 1 of 5 returns (1 declined, 1 damaged, 2 not-reached)"),
+                       "Transferred 1 of 6 returns (1 declined, 1 damaged, 3 not-reached)"),
             1);
-  EXPECT_EQ(report_.SummaryLine(), "Transferred 1 of 5 returns (1 declined, 1 damaged, 2 not-reached): see Transfer.txt");
+  EXPECT_EQ(report_.SummaryLine(),
+            "Transferred 1 of 6 returns (1 declined, 1 damaged, 3 not-reached): see Transfer.txt");
 }
 
 TEST_F(ReportTest, TheCodeIsZeroExactlyWhenNothingNeedsAttention) {

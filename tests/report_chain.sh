@@ -115,7 +115,7 @@ else:
         assert title.startswith(r[0].replace("\n", "\u25d9")) and title.endswith(": " + r[2]), (title, r[0])
         joined = re.sub(r"\r\n +", " ", e)
         assert "    To do: " in e, e
-        assert r[13] == "" or ("Reason: " + r[13]) in joined or "the run stopped (above" in joined, (r[13], e)
+        assert r[13] == "" or ("Reason: " + r[13]) in joined or "the run stopped (see above" in joined, (r[13], e)
 # The detail, one section per row, in the same order.
 sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
 assert len(sections) == len(rows), (len(sections), len(rows))
