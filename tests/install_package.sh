@@ -68,6 +68,9 @@ grep -q '\./usr/share/man/man5/taxfixture\.5\.gz$' <<<"$contents" || fail "packa
 for f in README.md copyright changelog.gz; do
   grep -q "\./usr/share/doc/zubtovep/$f\$" <<<"$contents" || fail "package lacks $f"
 done
+# The packaged page names the package's folder, not the staging tree it was made in.
+page="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/transfer.1.gz | zcat)"
+grep -qxF ".I /usr/share/doc/zubtovep" <<<"$page" || fail "the packaged transfer.1 does not name /usr/share/doc/zubtovep"
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
 # lintian warns on standard error when it runs as root and goes on.
 lint="$(lintian --fail-on error,warning "$deb" 2>&1)" || fail "lintian: $lint"
