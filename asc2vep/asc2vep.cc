@@ -1,5 +1,6 @@
 #include "asc2vep/asc2vep.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "asc2vep/mapping.h"
@@ -72,6 +73,8 @@ class Program {
  public:
   Program(host::Platform& platform, const FormUnitsHook& form_units)
       : p_(platform),
+        without_record_(std::find(platform.options.begin(), platform.options.end(), kWithoutRecordOption) !=
+                        platform.options.end()),
         ui_(platform, kVep, console::ChainOrder::kNone),
         port_(ui_.files, ui_.pause, ui_.boxes, ui_.status, &ui_.options()),
         tax_(kVep, platform.dos, platform.runtime, port_, ""),
@@ -118,6 +121,7 @@ class Program {
   void ReportChanged(std::string_view path);
 
   host::Platform& p_;
+  const bool without_record_;  // started by hand with --without-record
   console::ConsoleUnits ui_;
   taxdata::ConsolePort port_;
   taxdata::TaxDataUnits tax_;
@@ -205,6 +209,9 @@ void Program::Take(const handover::Entry& e, bool from_record) {
       TransferReturn(e.name, e.texts, &row);
       if (row.outcome == handover::Outcome::kTransferred) row.reason = rewrite;
     }
+    if (!from_record && row.outcome != handover::Outcome::kNotReached)
+      row.reason = row.reason.empty() ? std::string(kUncheckedReason)
+                                      : row.reason + "; " + std::string(kUncheckedReason);
   }
   report_.Add(row);
 }
@@ -355,11 +362,6 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
 }
 
 void Program::Run() {
-  ui_.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
-  ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
-                       console::kStylePlain);
-  ShowTitle();
-
   const std::string parameter = p_.args.empty() ? std::string() : p_.args[0];
   // A parameter too long for its strings is refused, never cut.
   if (!handover::TransferParameterFits(parameter)) {
@@ -375,6 +377,36 @@ void Program::Run() {
   ui_.locks.Take("");
   ui_.locks.Take(dirs.target);
 
+  for (std::string_view name : {handover::kTransferListName, handover::kPhase2RecordName}) {
+    if (const std::string line = handover::NotAFileLine(p_.dos, name); !line.empty()) {
+      p_.runtime.WriteLine(line);
+      p_.runtime.Halt(1);
+    }
+  }
+  handover::TransferListReader list(p_.dos, p_.runtime);
+  handover::ListStamp stamp;
+  list.Open(handover::kTransferListName, &stamp);
+  // Phase 2's record of this list says what it converted in this run and
+  // which Asc files it wrote. Started by the chain, this phase builds only
+  // from the record of the run that started it; started by hand, from a
+  // record of this list, or with --without-record from every Asc file the
+  // list names.
+  handover::RecordReader record(p_.dos);
+  const bool have_record = record.Open(handover::kPhase2RecordName, stamp);
+  const bool chained = p_.handed_over.present;
+  if (chained && !(have_record && !p_.handed_over.run_id.empty() && record.run_id() == p_.handed_over.run_id)) {
+    p_.runtime.WriteLine(std::string(kNoRecordOfRunLine));
+    stop_reason_ = std::string(kNoRecordOfRunReason);
+    stop_code_ = 1;
+  } else if (!chained && !have_record && !without_record_) {
+    p_.runtime.WriteLine(std::string(kPhase2FirstLine));
+    p_.runtime.Halt(1);
+  }
+
+  ui_.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
+                       console::kStylePlain);
+  ShowTitle();
   // The display options are loaded between the block store and the rest
   // of the start-up.
   taxdata::StartupStep failed = tax_.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kBlockStore);
@@ -389,24 +421,14 @@ void Program::Run() {
   good_header_ = tax_.returns.Header();
 
   target_ = dirs.target;
-  for (std::string_view name : {handover::kTransferListName, handover::kPhase2RecordName}) {
-    if (const std::string line = handover::NotAFileLine(p_.dos, name); !line.empty()) {
-      p_.runtime.WriteLine(line);
-      p_.runtime.Halt(1);
-    }
-  }
-  handover::TransferListReader list(p_.dos, p_.runtime);
-  handover::ListStamp stamp;
-  list.Open(handover::kTransferListName, &stamp);
   port_.SetOneDiskFullBox(true);
   report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
-  // Phase 2's record of this list says what it converted in this run; with
-  // none, every convertible line is built from its Asc file.
-  handover::RecordReader record(p_.dos);
   handover::Entry e;
-  if (record.Open(handover::kPhase2RecordName, stamp)) {
+  if (have_record && stop_code_ == 0) {
     while (record.Next(&e)) Take(e, true);
   } else {
+    // Every convertible line (not reached, when the record of the run is
+    // not there).
     for (int n = 1; !list.AtEnd(); ++n) {
       const std::string line = list.ReadLine();
       const handover::ListLine l = handover::ClassifyListLine(line);

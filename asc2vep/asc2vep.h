@@ -50,6 +50,23 @@ inline const std::string_view kSystemFormsFile =
 inline constexpr std::string_view kMarkerFile = "Transfer.OK";
 inline constexpr std::string_view kFinishedMessage = " \\     Transfer Finished !!";
 
+// Without phase 2's record: the option that builds every listed return
+// from its Asc file all the same, the line that refuses a start by hand
+// without it, and what the rows then say.
+inline constexpr std::string_view kWithoutRecordOption = "--without-record";
+inline constexpr std::string_view kPhase2FirstLine =
+    "Phase 2 must run first: Transfer.ph2 holds no record of its run for this Transfer.ssn "
+    "(start the transfer with transfer, or give --without-record to build every listed return "
+    "from its Asc file)";
+inline constexpr std::string_view kUncheckedReason =
+    "the Asc file was not checked against phase 2's record (--without-record)";
+// Started by the chain, without the record of the run that started it
+// (not written, or Transfer.ssn replaced since).
+inline constexpr std::string_view kNoRecordOfRunLine =
+    "Nothing converted: phase 2's record of this run is not there for this Transfer.ssn";
+inline constexpr std::string_view kNoRecordOfRunReason =
+    "not converted: phase 2's record of this run is not there (Transfer.ssn replaced since phase 2?)";
+
 // Registers the form calculation units once the tax data units stand
 // (calc/calcunits.h).
 using calc::FormUnitsHook;

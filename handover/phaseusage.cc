@@ -89,7 +89,7 @@ constexpr const char kZub2AscUsage[] =
     "\nThe manual page says more: man Zub2Asc\n";
 
 constexpr const char kAsc2VepUsage[] =
-    "usage: Asc2Vep [PROGRAMDIR,SOURCEDIR,TARGETDIR]\n"
+    "usage: Asc2Vep [--without-record] [PROGRAMDIR,SOURCEDIR,TARGETDIR]\n"
     "       Asc2Vep --help | --version\n"
     "\n"
     "Phase 3 of the ZUB to VEP transfer, started by Zub2Asc; by hand, run it\n"
@@ -103,6 +103,11 @@ constexpr const char kAsc2VepUsage[] =
     "calculations. It writes Transfer.OK, TaxOpt.pr0, SysFrm.pr0 and the\n"
     "report Transfer.csv and Transfer.txt in the current directory, and ends\n"
     "with the box \"Transfer Finished !!\".\n"
+    "\n"
+    "By hand it needs phase 2's record (Transfer.ph2) of the Transfer.ssn in\n"
+    "place, else it says \"Phase 2 must run first\" and ends with exit code 1.\n"
+    "  --without-record   build every listed return from its Asc file,\n"
+    "                     unchecked against phase 2's record\n"
     ZV_PHASE_COMMON
     "\nThe manual page says more: man Asc2Vep\n";
 
@@ -115,6 +120,6 @@ const host::ProgramInfo kTransferInfo{"transfer",
                                       {std::string(kSkipExisting), std::string(kReplaceExisting)},
                                       {{std::string(kSkipExisting), std::string(kReplaceExisting)}}};
 const host::ProgramInfo kZub2AscInfo{"Zub2Asc", kZub2AscUsage};
-const host::ProgramInfo kAsc2VepInfo{"Asc2Vep", kAsc2VepUsage};
+const host::ProgramInfo kAsc2VepInfo{"Asc2Vep", kAsc2VepUsage, {"--without-record"}};
 
 }  // namespace handover

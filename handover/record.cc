@@ -122,7 +122,7 @@ bool ParseOutcome(std::string_view name, Outcome* outcome) {
 
 RecordWriter::~RecordWriter() { Abandon(); }
 
-bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp) {
+bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id) {
   Abandon();
   name_.assign(name);
   error_ = dos_.Open(name, host::OpenMode::kReplacePrivate, &handle_);
@@ -131,6 +131,7 @@ bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp) {
     return false;
   }
   Put(StampLine(stamp));
+  if (!run_id.empty()) Put("R\t" + Escape(run_id));
   return error_ == 0;
 }
 
@@ -209,6 +210,7 @@ void RecordReader::Close() {
   eof_ = false;
   have_peek_ = false;
   with_sums_ = false;
+  run_id_.clear();
 }
 
 bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
@@ -226,6 +228,12 @@ bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
     return false;
   }
   with_sums_ = first == current;
+  std::string* next = nullptr;
+  if (PeekLine(&next) && next->starts_with("R\t")) {
+    run_id_ = Unescape(std::string_view(*next).substr(2));
+    std::string consumed;
+    ReadLine(&consumed);
+  }
   return true;
 }
 

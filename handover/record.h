@@ -11,6 +11,7 @@
 // Record layout: text lines ended by LF, fields separated by TAB, in each
 // field the bytes below 20h, 7Fh and "%" written as "%" and two hex digits.
 //   ZVRECORD 3 <list hash, 16 hex digits> <list size>   (first line)
+//   R <run id>                                the run (second line, where named)
 //   D <name>                                  a declined return
 //   L <line number> <name> <outcome> <reason> <asc identity or -> <asc checksum or ->
 //   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
@@ -109,11 +110,13 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  bool Begin(std::string_view name, const ListStamp& stamp);
+  // `run_id`: the run the record belongs to (none when empty).
+  bool Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id = "");
   void Add(const Entry& entry);
   bool Finish();
   void Abandon();
   bool is_open() const { return handle_ >= 0; }
+  int error() const { return error_; }
 
  private:
   void Put(const std::string& line);
@@ -137,6 +140,8 @@ class RecordReader {
   bool Open(std::string_view name, const ListStamp& stamp);
   // The next entry; false at the end (or at a malformed line).
   bool Next(Entry* entry);
+  // The run the open record belongs to ("" when it names none).
+  const std::string& run_id() const { return run_id_; }
   void Close();
 
  private:
@@ -150,6 +155,7 @@ class RecordReader {
   bool have_peek_ = false;
   std::string peek_;
   bool with_sums_ = false;  // L lines carry the Asc file's checksum
+  std::string run_id_;
 };
 
 }  // namespace handover

@@ -94,5 +94,28 @@ TEST_F(RecordTest, RecordsOfBothFormsAreReadAndAMalformedLineEndsTheEntries) {
   }
 }
 
+TEST_F(RecordTest, TheRunIdComesBackWithTheEntries) {
+  // Named or not (a record of an earlier build names none): the entries
+  // read the same.
+  for (const std::string id : {"3f9a0c21b7d84e55a1c0ffee12345678", ""}) {
+    SCOPED_TRACE(id);
+    Entry e;
+    e.line_number = 1;
+    e.name = "12345678.1US";
+    e.outcome = Outcome::kSkipped;
+    RecordWriter writer(dos_);
+    ASSERT_TRUE(writer.Begin(Path(), stamp_, id));
+    writer.Add(e);
+    ASSERT_TRUE(writer.Finish());
+    RecordReader reader(dos_);
+    ASSERT_TRUE(reader.Open(Path(), stamp_));
+    EXPECT_EQ(reader.run_id(), id);
+    Entry back;
+    ASSERT_TRUE(reader.Next(&back));
+    EXPECT_EQ(back.name, e.name);
+    EXPECT_FALSE(reader.Next(&back));
+  }
+}
+
 }  // namespace
 }  // namespace handover

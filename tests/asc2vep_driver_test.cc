@@ -189,7 +189,7 @@ class Asc2VepTest : public ::testing::Test {
     runtime.CaptureOutput(true);
     std::vector<std::string> args;
     if (!parameter.empty()) args.push_back(parameter);
-    host::Platform platform{screen, display, watch, dos_ ? *dos_ : host::HostDos(), runtime, args};
+    host::Platform platform{screen, display, watch, dos_ ? *dos_ : host::HostDos(), runtime, args, options_};
     Result r;
     try {
       asc2vep::Asc2Vep program(platform, form_units ? calc::Phase3FormUnits(platform) : asc2vep::FormUnitsHook());
@@ -215,6 +215,8 @@ class Asc2VepTest : public ::testing::Test {
   testsupport::TempDir tmp_{"asc2vep"};
   fs::path old_cwd_, dir_;
   host::Dos* dos_ = nullptr;  // the host's when not set
+  // Without phase 2's record, as these runs are (the Asc files made here).
+  std::vector<std::string> options_ = {std::string(asc2vep::kWithoutRecordOption)};
 };
 
 void ExpectMapped(const SavedFile& f, const AscImage& asc) {
@@ -411,7 +413,8 @@ TEST_F(Asc2VepTest, AnExistingReturnOfAnotherTaxpayerIsNeverUpdated) {
       EXPECT_EQ(r.code, 1);
       EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "33333333.3PR"), before);
       EXPECT_NE(csv.find("33333333.3US,33333333.3PR,failed,,,,,,,,,,,the existing VEP return belongs to another "
-                         "taxpayer (SSN 999-99-9999): move it away to transfer this return,"),
+                         "taxpayer (SSN 999-99-9999): move it away to transfer this return; " +
+                         std::string(asc2vep::kUncheckedReason) + ","),
                 std::string::npos)
           << csv;
       EXPECT_NE(r.out.find("Transferred 0 of 1 return (1 failed)"), std::string::npos) << r.out;
@@ -420,6 +423,17 @@ TEST_F(Asc2VepTest, AnExistingReturnOfAnotherTaxpayerIsNeverUpdated) {
       ExpectMapped(Saved("33333333.3PR"), asc);
     }
   }
+}
+
+TEST_F(Asc2VepTest, ByHandWithoutPhaseTwosRecordNothingIsDrawnOrWritten) {
+  WriteAsc("OUT\\11111111.1AS", SampleAsc(1));
+  WriteList("11111111.1US\r\n");
+  options_.clear();
+  Result r = Run(kParam, 0);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, std::string(asc2vep::kPhase2FirstLine) + "\n");
+  EXPECT_TRUE(r.screens.empty());
+  for (const char* f : {"OUT/11111111.1PR", "Transfer.csv", "Transfer.txt", "Transfer.OK"}) EXPECT_FALSE(Exists(f)) << f;
 }
 
 TEST_F(Asc2VepTest, EmptyListShowsTheClosingBoxAtOnce) {
@@ -563,7 +577,8 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "22222222.2PR"), "");
   EXPECT_FALSE(Exists("OUT/33333333.3PR"));
   const std::string csv = testsupport::ReadFile(dir_ / "Transfer.csv");
-  EXPECT_NE(csv.find("11111111.1US,11111111.1PR,failed,,,,,,,,,,,the target disk is full (DOS error 101),,,,\r\n"),
+  EXPECT_NE(csv.find("11111111.1US,11111111.1PR,failed,,,,,,,,,,,the target disk is full (DOS error 101); " +
+                     std::string(asc2vep::kUncheckedReason) + ",,,,\r\n"),
             std::string::npos) << csv;
   EXPECT_NE(csv.find("33333333.3US,33333333.3PR,not-reached,,,,,,,,,,,the target disk is full,,,,\r\n"),
             std::string::npos) << csv;

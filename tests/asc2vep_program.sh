@@ -41,10 +41,29 @@ grep -q "Runtime error 2" <<<"$out" || fail "no run-time error line: $out"
 grep -qF "${first%US}AS" <<<"$out" || fail "the error line does not name the file: $out"
 [ ! -e "OUT/${last%US}PR" ] || fail "a return after the stop was written"
 
-# No key for the closing box: the run ends with exit code 1 after its work.
+# Another list: phase 2's record is not of it. Started by hand, phase 3
+# then says that phase 2 must run first, with exit code 1, before it draws
+# or writes anything; with --without-record (wherever it stands) it builds
+# every listed return from its Asc file, and the report says that the Asc
+# file was not checked.
 printf '%s\r\n' "$last" >Transfer.ssn
+listing() { ls -l --time-style=full-iso . OUT; md5sum Transfer.* TaxOpt.pr0 SysFrm.pr0; }
+before_files="$(listing)"
 set +e
-out="$("$bin/Asc2Vep" "$param" 2>&1 </dev/null)"
+out="$(printf '\r' | "$bin/Asc2Vep" "$param" 2>&1)"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "by hand without a record: exit code $rc ($out)"
+[ "$out" = "Phase 2 must run first: Transfer.ph2 holds no record of its run for this Transfer.ssn (start the transfer with transfer, or give --without-record to build every listed return from its Asc file)" ] ||
+  fail "by hand without a record: $out"
+[ "$(listing)" = "$before_files" ] || fail "a refused start changed files"
+out="$(printf '\r' | "$bin/Asc2Vep" "$param" --without-record 2>&1)" || fail "--without-record: exit code $?: $out"
+grep -q "^${last},${last%US}PR,transferred,.*,the Asc file was not checked against phase 2's record (--without-record)," \
+  Transfer.csv || fail "the row does not say that the Asc file was not checked: $(cat Transfer.csv)"
+
+# No key for the closing box: the run ends with exit code 1 after its work.
+set +e
+out="$("$bin/Asc2Vep" --without-record "$param" 2>&1 </dev/null)"
 rc=$?
 set -e
 [ "$rc" = 1 ] || fail "no keyboard input: exit code $rc, want 1"

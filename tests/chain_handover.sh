@@ -28,4 +28,35 @@ transfer
 exec 3<&-
 cd "$work"
 
+# ---- Phase 3 builds only from the record of the run that started it -------
+# Transfer.ssn replaced while phase 2 hands over (its exec of phase 3
+# delayed by strace): phase 2's record belongs to the list it read, not to
+# the one now in place, so phase 3 converts nothing (every row not-reached)
+# and ends with exit code 1 instead of building from whatever Asc files the
+# new list names.
+if ! command -v strace >/dev/null 2>&1 || ! strace -qq -o /dev/null true 2>/dev/null; then
+  skip "strace cannot trace here (the parts before passed)"
+fi
+w="$work/replaced"
+one_folder "$w" 3 32
+cd "$w"
+: >Transfer.ph2
+rc=0
+{ printf '\r\r\rAx' | strace -f -qq -o /dev/null -P "$bin/Asc2Vep" -e trace=execve \
+  -e inject=execve:delay_enter=3000000 "$bin/transfer" >"$work/out.txt" 2>&1; } &
+chain=$!
+# Phase 2's record is in place (no longer empty) before it hands over.
+wait_file Transfer.ph2 || fail "phase 2 wrote no record"
+returns=(*.?US)
+printf '%s\r\n' "${returns[@]:0:2}" >Transfer.ssn.new
+mv Transfer.ssn.new Transfer.ssn
+wait "$chain" || rc=$?
+out="$(cat "$work/out.txt")"
+[ "$rc" = 1 ] || fail "phase 3 after the list was replaced: exit code $rc"
+grep -qF "Nothing converted: phase 2's record of this run is not there for this Transfer.ssn" <<<"$out" ||
+  fail "phase 3 does not say why it converted nothing"
+ls ./*.?PR >/dev/null 2>&1 && fail "phase 3 built a VEP return"
+[ "$(grep -c ',not-reached,' Transfer.csv)" = 2 ] || fail "not every row is not-reached: $(cat Transfer.csv)"
+cd "$work"
+
 echo "chain hand-over: ok"

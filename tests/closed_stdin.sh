@@ -10,7 +10,7 @@ cd "$work"
 fixture vep .
 : > Transfer.ssn
 status=0
-err="$("$bin/Asc2Vep" 'C:\,C:\,' <&- 2>&1 >/dev/null)" || status=$?
+err="$("$bin/Asc2Vep" --without-record 'C:\,C:\,' <&- 2>&1 >/dev/null)" || status=$?
 if [ "$status" != 1 ] || ! grep -q 'no keyboard input left' <<<"$err"; then
   fail "exit code $status, stderr: $err"
 fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A report that cannot be written is a failed run: the VEP program
-# directory (where the report goes) on a small file system with no inodes
-# left. The run says that the report was not written, with the DOS error of
-# the failed create (101, as for a full disk), and what the Transfer.txt in
-# place is, and ends with exit code 1; the earlier report stays as it was.
-# Needs root for the mount (skipped without).
+# The VEP program directory (where the hand-over record and the report go)
+# on a small file system with no inodes left. Phase 2 cannot make its
+# record: it says so and ends with exit code 1 before any ZUB return is
+# rewritten. Phase 3 by hand (--without-record) cannot write the report:
+# it says so, with the DOS error of the failed create (101, as for a full
+# disk), and what the Transfer.txt in place is, and ends with exit code 1.
+# The earlier run's report stays as it was. Needs root for the mount
+# (skipped without).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ "$(id -u)" = 0 ] || skip "needs root to mount a small file system"
@@ -12,7 +14,7 @@ make_work report_no_room
 out=""
 on_fail() { echo "$out"; }
 mnt="$work/vep"
-mkdir -p "$mnt" "$work/zub" "$work/data" "$work/out"
+mkdir -p "$mnt" "$work/zub" "$work/data" "$work/out" "$work/kept"
 mount -t tmpfs -o size=4m,nr_inodes=64 tmpfs "$mnt" 2>/dev/null || skip "cannot mount a tmpfs here"
 cleanup_mount() { umount "$mnt" 2>/dev/null || umount -l "$mnt" 2>/dev/null || true; zv_cleanup; }
 trap cleanup_mount EXIT
@@ -21,21 +23,35 @@ fixture zub "$work/zub"
 fixture vep "$mnt"
 fixture returns "$work/data" --count 2 --seed 23
 (cd "$work/data" && ls) | sed 's/$/\r/' >"$mnt/Transfer.ssn"
-printf 'an earlier run' >"$mnt/Transfer.txt"
+param="$work/zub/,$work/data/,$work/out/"
+# Enter for the closing box and for each I/O error box the full disk
+# brings (the options files).
+printf '\r%.0s' {1..20} >"$work/keys"
+run() {  # run PROGRAM [ARG...]: in the VEP program directory; sets rc, out
+  rc=0
+  (cd "$mnt" && exec "$@" <"$work/keys" >"$work/out.txt" 2>&1) || rc=$?
+  out="$(tr -d '\r' <"$work/out.txt")"
+}
+# A first run while there is room: the earlier report.
+run "$bin/Zub2Asc" "$param"
+[ "$rc" = 0 ] || fail "the run with room: exit code $rc"
+cp "$mnt/Transfer.txt" "$work/data/"* "$work/kept/"
 # Every inode taken.
 i=0
 while { : >"$mnt/filler.$i"; } 2>/dev/null; do i=$((i + 1)); done
 ((i > 0)) || fail "no inode was free to take"
 
-rc=0
-# Enter for each I/O error box the full disk brings (the options files).
-printf '\r%.0s' {1..20} >"$work/keys"
-(cd "$mnt" && exec "$bin/Zub2Asc" "$work/zub/,$work/data/,$work/out/" <"$work/keys" >"$work/out.txt" 2>&1) || rc=$?
-out="$(tr -d '\r' <"$work/out.txt")"
-[ "$rc" = 1 ] || fail "exit code $rc"
+run "$bin/Zub2Asc" "$param"
+[ "$rc" = 1 ] || fail "phase 2 without room for its record: exit code $rc"
+grep -qF "Can not transfer: the hand-over record Transfer.ph2 could not be made (DOS error 101); no return was changed" \
+  <<<"$out" || fail "phase 2 does not say that its record could not be made"
+for f in "$work/data/"*; do cmp -s "$f" "$work/kept/${f##*/}" || fail "phase 2 rewrote ${f##*/}"; done
+
+run "$bin/Asc2Vep" --without-record "$param"
+[ "$rc" = 1 ] || fail "phase 3 without room for its report: exit code $rc"
 grep -qF "The transfer report could not be written (DOS error 101)" <<<"$out" || fail "no line with DOS error 101"
 grep -qF ": the report was not written (the Transfer.txt in place is an earlier run's)" <<<"$out" ||
   fail "the summary line does not say that the report was not written"
 grep -qF "see Transfer.txt" <<<"$out" && fail "the run points to a Transfer.txt it did not write"
-[ "$(cat "$mnt/Transfer.txt")" = "an earlier run" ] || fail "the earlier report changed"
+cmp -s "$mnt/Transfer.txt" "$work/kept/Transfer.txt" || fail "the earlier report changed"
 echo "report with no room: ok"

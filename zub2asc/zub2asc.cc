@@ -8,6 +8,7 @@
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "handover/transferfmt.h"
+#include "host/chainenv.h"
 #include "taxdata/consoleport.h"
 #include "taxdata/returnstore.h"
 #include "handover/precheck.h"
@@ -188,7 +189,14 @@ void Zub2Asc::TransferList() {
   handover::ListStamp stamp;
   handover::TransferListReader list(platform_.dos, platform_.runtime);
   list.Open(kListFile, &stamp);
-  record_.Begin(handover::kPhase2RecordName, stamp);
+  // The record phase 3 builds from, named by a run id of its own that only
+  // the chain tells phase 3: made before any return is rewritten, or
+  // nothing is.
+  run_id_ = host::NewRunId();
+  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_)) {
+    const int error = run_id_.empty() ? 0 : record_.error();
+    FailLine(std::string(RecordNotMadeLine(error)), 1);
+  }
   report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
   int line_number = 0;
   auto take_line = [&] {
@@ -213,7 +221,15 @@ void Zub2Asc::TransferList() {
     }
   }
   while (!list.AtEnd()) take_line();
-  if (!record_.Finish()) record_.Abandon();
+  if (!record_.Finish()) {
+    record_error_ = record_.error() != 0 ? record_.error() : host::dos_error::kDiskWrite;
+    record_.Abandon();
+  }
+}
+
+std::string Zub2Asc::RecordNotMadeLine(int error) {
+  return "Can not transfer: the hand-over record " + std::string(handover::kPhase2RecordName) +
+         " could not be made (DOS error " + std::to_string(error) + "); no return was changed";
 }
 
 void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
@@ -356,12 +372,19 @@ void Zub2Asc::EndOfRun() {
     platform_.runtime.WriteLine(missing_line_);
     StopWithReport(1);
   }
+  if (record_error_ != 0) {
+    // Phase 3 would have nothing to build from: the run ends here.
+    platform_.runtime.WriteLine("The hand-over record " + std::string(handover::kPhase2RecordName) +
+                                " could not be written (DOS error " + std::to_string(record_error_) +
+                                "): phase 3 was not started");
+    StopWithReport(1);
+  }
   platform_.runtime.WriteLine("");
   platform_.runtime.WriteLine("Loading Pass #3, wait one moment....");
   std::string full;
   if (u.ui.search.FindOnPath(kNextProgram, &full)) {
     report_.Abandon();  // phase 3 writes the report of the whole run
-    u.ui.chain().ChainTo(full, parameter_);
+    u.ui.chain().ChainTo(full, parameter_, run_id_);
   }
   platform_.runtime.WriteLine("Can NOT chain to " + std::string(kNextProgram));
   StopWithReport(1);

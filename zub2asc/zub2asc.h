@@ -67,6 +67,8 @@ class Zub2Asc {
   [[noreturn]] void StopWithReport(int code);
   void ClearScreen();
   [[noreturn]] void FailLine(std::string_view line, int code);
+  // The line of a record that could not be made (`error` the DOS error).
+  static std::string RecordNotMadeLine(int error);
 
   host::Platform& platform_;
   std::unique_ptr<Units> units_;
@@ -81,6 +83,10 @@ class Zub2Asc {
   const char* step_ = "";
   int stop_code_ = 0;
   std::string missing_line_;  // what phase 3 lacks
+  // This run's id, in the record and told to phase 3; the DOS error of a
+  // record that could not be finished (0: none).
+  std::string run_id_;
+  int record_error_ = 0;
 };
 
 }  // namespace zub2asc
