@@ -424,6 +424,9 @@ void Program::Run() {
   port_.SetOneDiskFullBox(true);
   report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
   handover::Entry e;
+  // The temporary files of interrupted runs removed in this run.
+  if (const int leftovers = ui_.locks.removed() + record.leftovers(); leftovers > 0)
+    report_.Note(console::DirectoryLocks::RemovedLine(leftovers));
   if (have_record && stop_code_ == 0) {
     while (record.Next(&e)) Take(e, true);
   } else {

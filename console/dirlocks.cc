@@ -36,8 +36,18 @@ std::string DirectoryLocks::UnsupportedLine(std::string_view directory) {
          " cannot be locked; no other transfer may use it at the same time";
 }
 
+std::string DirectoryLocks::RemovedLine(int count) {
+  return "Removed " + std::to_string(count) + (count == 1 ? " temporary file" : " temporary files") +
+         " (.zubtovep-temp.*) that an interrupted transfer had left behind";
+}
+
 void DirectoryLocks::Take(std::string_view directory) {
   const host::DirLock lock = dos_.LockDirectory(directory);
+  if (lock == host::DirLock::kLocked) {
+    // No other transfer writes here now: what such a name holds was left.
+    int n = 0;
+    if (dos_.RemoveLeftovers(directory, &n) == host::dos_error::kOk) removed_ += n;
+  }
   if (lock == host::DirLock::kLocked || lock == host::DirLock::kFailed) return;
   // The messages name the current directory by its path.
   std::string current;

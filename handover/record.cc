@@ -122,7 +122,8 @@ bool ParseOutcome(std::string_view name, Outcome* outcome) {
 
 RecordWriter::~RecordWriter() { Abandon(); }
 
-bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id) {
+bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id,
+                         int leftovers) {
   Abandon();
   name_.assign(name);
   error_ = dos_.Open(name, host::OpenMode::kReplacePrivate, &handle_);
@@ -132,6 +133,7 @@ bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp, std::str
   }
   Put(StampLine(stamp));
   if (!run_id.empty()) Put("R\t" + Escape(run_id));
+  if (leftovers > 0) Put("X\t" + std::to_string(leftovers));
   return error_ == 0;
 }
 
@@ -211,6 +213,7 @@ void RecordReader::Close() {
   have_peek_ = false;
   with_sums_ = false;
   run_id_.clear();
+  leftovers_ = 0;
 }
 
 bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
@@ -233,6 +236,10 @@ bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
     run_id_ = Unescape(std::string_view(*next).substr(2));
     std::string consumed;
     ReadLine(&consumed);
+  }
+  if (PeekLine(&next) && next->starts_with("X\t")) {
+    if (!Number(std::string_view(*next).substr(2), &leftovers_)) leftovers_ = 0;
+    have_peek_ = false;
   }
   return true;
 }

@@ -12,6 +12,9 @@
 // field the bytes below 20h, 7Fh and "%" written as "%" and two hex digits.
 //   ZVRECORD 3 <list hash, 16 hex digits> <list size>   (first line)
 //   R <run id>                                the run (second line, where named)
+//   X <count>                                 temporary files of interrupted
+//                                             runs removed so far (after the
+//                                             lines above, when any were)
 //   D <name>                                  a declined return
 //   L <line number> <name> <outcome> <reason> <asc identity or -> <asc checksum or ->
 //   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
@@ -110,8 +113,10 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  // `run_id`: the run the record belongs to (none when empty).
-  bool Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id = "");
+  // `run_id`: the run the record belongs to (none when empty);
+  // `leftovers`: the temporary files of interrupted runs removed so far
+  // in this run (the X line).
+  bool Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id = "", int leftovers = 0);
   void Add(const Entry& entry);
   bool Finish();
   void Abandon();
@@ -143,6 +148,8 @@ class RecordReader {
   // The run the open record belongs to ("" when it names none).
   const std::string& run_id() const { return run_id_; }
   void Close();
+  // The X line's count (0 without one).
+  int leftovers() const { return leftovers_; }
 
  private:
   bool ReadLine(std::string* line);
@@ -156,6 +163,7 @@ class RecordReader {
   std::string peek_;
   bool with_sums_ = false;  // L lines carry the Asc file's checksum
   std::string run_id_;
+  int leftovers_ = 0;
 };
 
 }  // namespace handover

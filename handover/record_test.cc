@@ -64,6 +64,29 @@ TEST_F(RecordTest, AnAscFilesIdentityAndChecksumComeBackAsWritten) {
   EXPECT_NE(Checksum(other), e.asc_sum);
 }
 
+// The count of temporary files removed so far rides after the first line,
+// only when there is one; the entries read as ever.
+TEST_F(RecordTest, TheCountOfRemovedLeftoversComesBack) {
+  for (int count : {0, 3}) {
+    SCOPED_TRACE(count);
+    Entry e;
+    e.line_number = 1;
+    e.name = "12345678.1US";
+    e.outcome = Outcome::kDamaged;
+    RecordWriter writer(dos_);
+    ASSERT_TRUE(writer.Begin(Path(), stamp_, count));
+    writer.Add(e);
+    ASSERT_TRUE(writer.Finish());
+    RecordReader reader(dos_);
+    ASSERT_TRUE(reader.Open(Path(), stamp_));
+    EXPECT_EQ(reader.leftovers(), count);
+    Entry back;
+    ASSERT_TRUE(reader.Next(&back));
+    EXPECT_EQ(back.name, e.name);
+    EXPECT_FALSE(reader.Next(&back));
+  }
+}
+
 TEST_F(RecordTest, RecordsOfBothFormsAreReadAndAMalformedLineEndsTheEntries) {
   const std::string l = "L\t1\t12345678.1US\tconverted\t\t2049 77 4158 1700000000 5";
   struct {

@@ -284,6 +284,7 @@ bool Report::Begin(const ReportHeading& heading) {
   values_ = 0;
   attention_ = 0;
   run_reasons_.clear();
+  notes_.clear();
   const std::string_view names[kFiles] = {kCsvReportName, kTextReportName, kTextReportName};
   for (int i = 0; i < kFiles && error_ == 0; ++i) {
     error_ = dos_.Open(names[i], host::OpenMode::kReplacePrivate, &handle_[i]);
@@ -362,6 +363,8 @@ void Report::AddAttention(const ReportRow& r) {
   Wrap(Para("    ").Field("To do", WhatToDo(r.outcome)), 6, &t);
   Put(2, t);
 }
+
+void Report::Note(std::string line) { notes_.push_back(std::move(line)); }
 
 void Report::Add(const ReportRow& r) {
   ++counts_[static_cast<int>(r.outcome)];
@@ -496,6 +499,7 @@ std::string Report::Head() {
     Wrap(Para("  ").Field("host directory", host_dirs_[i].empty() ? "(not found)" : host_dirs_[i], 23), 23,
          &h);
   }
+  for (const std::string& note : notes_) Wrap(note, 2, &h);
   h += "\r\n";
   Wrap(Counts(), 2, &h);
   for (int i = 0; i < kOutcomeCount; ++i) {

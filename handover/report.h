@@ -116,6 +116,9 @@ class Report {
   // be made: the rows are then still counted.
   bool Begin(const ReportHeading& heading);
   void Add(const ReportRow& row);
+  // A line of what the run did beside the returns (e.g. temporary files
+  // of an interrupted run removed), among Transfer.txt's opening lines.
+  void Note(std::string line);
   // Completes both files and puts them in place. False when a write
   // failed; the previous report then stays as it was.
   bool Finish();
@@ -172,6 +175,7 @@ class Report {
   int attention_ = 0;
   // The run's reasons, each once, in the order first met.
   std::vector<std::string> run_reasons_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace handover

@@ -18,6 +18,7 @@
 // file what it is; a replace right after it takes what it learned.
 #include "host/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -1012,6 +1013,31 @@ std::string LocalDateTime() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
   return buf;
+}
+
+int Dos::RemoveLeftovers(std::string_view dir, int* removed) {
+  *removed = 0;
+  std::string hp;
+  if (int rc = Resolve(dir.empty() ? std::string_view(".") : dir, &hp); rc != 0) return rc;
+  const int dfd = ::open(hp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return MapErrno(errno);
+  DIR* d = ::fdopendir(dfd);
+  if (d == nullptr) {
+    const int err = errno;
+    ::close(dfd);
+    return MapErrno(err);
+  }
+  const uid_t me = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    if (!IsFreshName(e->d_name)) continue;
+    struct stat st;
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+      continue;
+    if (::unlinkat(dfd, e->d_name, 0) == 0) ++*removed;
+  }
+  ::closedir(d);
+  if (*removed > 0) Changed(hp);
+  return dos_error::kOk;
 }
 
 int Dos::RemoveTree(std::string_view path) {

@@ -143,6 +143,12 @@ class Dos {
   // "/tmp/work-Ab12Cd". `*path` is its host path, which every call of this
   // class accepts as it stands.
   virtual int MakeTempDirectory(std::string_view prefix, std::string* path);
+  // Removes what runs that were killed left in directory `dir`: the
+  // regular files named as this class names its temporary files (see
+  // host/freshfile.h) that belong to the running user; links, directories
+  // and other users' files of such names stay. 0 with `*removed` their
+  // number, or the DOS code of a directory that cannot be read.
+  virtual int RemoveLeftovers(std::string_view dir, int* removed);
   // Removes a file or a directory with everything in it; symbolic links are
   // removed, never followed. 0 also when the path does not exist.
   virtual int RemoveTree(std::string_view path);
@@ -153,7 +159,7 @@ class Dos {
   virtual int ListDirectory(std::string_view dir, std::vector<DirEntry>* entries);
   // Creates a new file readable and writable by its owner only (mode 0600)
   // beside `near_path` (in its directory), with a fresh name that no file
-  // had: "." + the name of `near_path` + "." + six random characters. It is
+  // had (host/freshfile.h's FreshName of the name of `near_path`). It is
   // created exclusively, never through a link. `*temp_path` is its host
   // path, which every call of this class accepts as it stands.
   virtual int CreatePrivateTemp(std::string_view near_path, int* handle, std::string* temp_path);

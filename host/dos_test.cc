@@ -695,6 +695,43 @@ TEST_F(DosTest, OnlyRegularFilesOpen) {
   EXPECT_TRUE(fs::is_symlink("LINK.1PR"));
 }
 
+// What a killed run left is known by its name and removed by a later run:
+// only the running user's regular files of that name.
+TEST_F(DosTest, LeftoversOfKilledRunsAreRemoved) {
+  int h = -1;
+  ASSERT_EQ(dos_.Open("R.1US", OpenMode::kReplace, &h), 0);
+  size_t n = 0;
+  ASSERT_EQ(dos_.Write(h, "new", 3, &n), 0);
+  ASSERT_EQ(dos_.Sync(h), 0);
+  // As a kill between linking and renaming leaves it.
+  const std::string left = ".zubtovep-temp.R.1US.Ab12Cd";
+  ASSERT_EQ(::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(h)).c_str(), AT_FDCWD, left.c_str(),
+                     AT_SYMLINK_FOLLOW), 0);
+  ASSERT_EQ(dos_.Discard(h), 0);
+  Touch(dir_ / ".zubtovep-temp.TaxOpt.pr0.xyz789", "left too");
+  const char* kept[] = {".R.1US.Ab12Cd", ".zubtovep-temp.R.1US.Ab12", ".zubtovep-temp.R.1US.Ab12C!", "R.1US"};
+  for (const char* name : kept) Touch(dir_ / name, "user file");
+  fs::create_directory(dir_ / ".zubtovep-temp.DIR.abcdef");
+  Touch(dir_ / "target", "target");
+  fs::create_symlink("target", dir_ / ".zubtovep-temp.LINK.abcdef");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    Touch(dir_ / ".zubtovep-temp.THEIRS.abcdef", "another user's");
+    ASSERT_EQ(::chown(".zubtovep-temp.THEIRS.abcdef", 65534, 65534), 0);
+  }
+  int removed = -1;
+  ASSERT_EQ(dos_.RemoveLeftovers("", &removed), 0);
+  EXPECT_EQ(removed, 2);
+  EXPECT_FALSE(fs::exists(dir_ / left));
+  EXPECT_FALSE(fs::exists(dir_ / ".zubtovep-temp.TaxOpt.pr0.xyz789"));
+  for (const char* name : kept) EXPECT_EQ(Slurp(dir_ / name), "user file") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".zubtovep-temp.DIR.abcdef"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".zubtovep-temp.LINK.abcdef"));
+  EXPECT_EQ(Slurp(dir_ / "target"), "target");
+  EXPECT_EQ(fs::exists(dir_ / ".zubtovep-temp.THEIRS.abcdef"), root);
+  EXPECT_NE(dos_.RemoveLeftovers("missing", &removed), 0);
+}
+
 // The window between the check and the rename is closed by swapping the
 // fresh file with the one at the name and checking the one swapped out: a
 // save by another program just before the swap is swapped back, whole.

@@ -26,13 +26,24 @@ FileIdentity IdentityOf(const struct stat& st) {
   return s;
 }
 
+namespace {
+constexpr std::string_view kFreshPrefix = ".zubtovep-temp.";
+constexpr std::string_view kFreshChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kFreshRandom = 6;
+}  // namespace
+
 std::string FreshName(const std::string& name) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   // Seeded once from the system's randomness: one system call per run.
   static std::mt19937_64 random{std::random_device{}()};
-  std::string out = "." + name + ".";
-  for (int i = 0; i < 6; ++i) out += kChars[random() % (sizeof kChars - 1)];
+  std::string out = std::string(kFreshPrefix) + name + ".";
+  for (size_t i = 0; i < kFreshRandom; ++i) out += kFreshChars[random() % kFreshChars.size()];
   return out;
+}
+
+bool IsFreshName(std::string_view name) {
+  if (!name.starts_with(kFreshPrefix) || name.size() < kFreshPrefix.size() + 2 + kFreshRandom) return false;
+  const std::string_view tail = name.substr(name.size() - kFreshRandom);
+  return name[name.size() - kFreshRandom - 1] == '.' && tail.find_first_not_of(kFreshChars) == std::string_view::npos;
 }
 
 namespace {

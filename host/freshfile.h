@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "host/dirindex.h"
@@ -22,9 +23,13 @@ namespace host {
 
 // The identity of a file by its status.
 FileIdentity IdentityOf(const struct stat& st);
-// A fresh hidden name for a temporary file beside `name`: "." + name + "."
-// + six random characters. Not a DOS name, so no directory search lists it.
+// A fresh hidden name for a temporary file beside `name`:
+// ".zubtovep-temp." + name + "." + six random letters and digits. Not a DOS
+// name, so no directory search lists it, and a name no user file has: one
+// left by a run that was killed is known by it (IsFreshName) and removed
+// by a later run.
 std::string FreshName(const std::string& name);
+bool IsFreshName(std::string_view name);
 
 // One fresh file until it is put in place: the host directory and name it
 // replaces, its name while it has one (once linked, or where the file

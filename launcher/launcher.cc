@@ -239,7 +239,7 @@ void Launcher::Run() {
   }
   list.Close();
   handover::RecordWriter record(u_.dos);
-  if (record.Begin(handover::kPhase1RecordName, stamp)) {
+  if (record.Begin(handover::kPhase1RecordName, stamp, "", u_.locks.removed())) {
     for (const handover::Entry& e : taken) record.Add(e);
     for (const handover::Entry& e : UnlistableReturns(u_.dos, source_dir_)) record.Add(e);
     record.Finish();

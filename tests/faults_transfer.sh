@@ -202,7 +202,7 @@ check_report() {  # check_report LABEL
   local label="$1" problem
   problem="$(cd "$work/vep" && python3 - "$returns" <<'PY' 2>&1
 import collections, csv, os, re, sys
-left = [f for f in os.listdir(".") if f.startswith(".Transfer.")]
+left = [f for f in os.listdir(".") if f.startswith(".zubtovep-temp.Transfer.")]
 if left: sys.exit(f"temporary files left: {left}")
 rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))
 if rows[0][0] != "zub_file" or len(rows) != int(sys.argv[1]) + 1 or any(len(r) != 18 for r in rows):

@@ -72,7 +72,7 @@ done
 for i in 1 2 3; do [ ! -e "OUT/${n[$i]%US}AS" ] || fail "${n[$i]} got an Asc file"; done
 for f in "$stale" "${n[5]%US}PR" "${n[6]%US}PR"; do cmp -s "OUT/$f" "$work/before/$f" || fail "$f changed"; done
 for f in "${n[0]}" "${n[7]}" XTRAS001.1US; do [ -s "OUT/${f%US}PR" ] || fail "$f not transferred"; done
-ls -a | grep -q '^\.Transfer\.' && fail "temporary files left: $(ls -a | grep '^\.Transfer\.')"
+ls -a | grep -q '^\.zubtovep-temp\.Transfer\.' && fail "temporary files left: $(ls -a | grep '^\.zubtovep-temp\.')"
 for f in Transfer.csv Transfer.txt; do
   [ "$(stat -c %a "$f")" = 600 ] || fail "$f is not private"
 done

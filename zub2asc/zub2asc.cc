@@ -189,24 +189,28 @@ void Zub2Asc::TransferList() {
   handover::ListStamp stamp;
   handover::TransferListReader list(platform_.dos, platform_.runtime);
   list.Open(kListFile, &stamp);
+  // Phase 1's record of this very list gives the order of every return it
+  // found: the declined ones between the listed, then what it could not list.
+  handover::RecordReader phase1(platform_.dos);
+  const bool from_phase1 = phase1.Open(handover::kPhase1RecordName, stamp);
+  // The temporary files of interrupted runs removed so far, for the report.
+  const int leftovers = u.ui.locks.removed() + phase1.leftovers();
   // The record phase 3 builds from, named by a run id of its own that only
   // the chain tells phase 3: made before any return is rewritten, or
   // nothing is.
   run_id_ = host::NewRunId();
-  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_)) {
+  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_, leftovers)) {
     const int error = run_id_.empty() ? 0 : record_.error();
     FailLine(std::string(RecordNotMadeLine(error)), 1);
   }
   report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
+  if (leftovers > 0) report_.Note(console::DirectoryLocks::RemovedLine(leftovers));
   int line_number = 0;
   auto take_line = [&] {
     ++line_number;
     TakeListLine(line_number, list.ReadLine());
   };
-  // Phase 1's record of this very list gives the order of every return it
-  // found: the declined ones between the listed, then what it could not list.
-  handover::RecordReader phase1(platform_.dos);
-  if (phase1.Open(handover::kPhase1RecordName, stamp)) {
+  if (from_phase1) {
     handover::Entry e;
     while (phase1.Next(&e)) {
       if (e.kind != handover::Entry::kListLine) {
