@@ -64,8 +64,8 @@ TEST_F(RecordTest, AnAscFilesIdentityAndChecksumComeBackAsWritten) {
   EXPECT_NE(Checksum(other), e.asc_sum);
 }
 
-// The count of temporary files removed so far rides after the first line,
-// only when there is one; the entries read as ever.
+// The count of temporary files removed so far rides after the run's line,
+// only when there is one; the run and the entries read as ever.
 TEST_F(RecordTest, TheCountOfRemovedLeftoversComesBack) {
   for (int count : {0, 3}) {
     SCOPED_TRACE(count);
@@ -74,12 +74,13 @@ TEST_F(RecordTest, TheCountOfRemovedLeftoversComesBack) {
     e.name = "12345678.1US";
     e.outcome = Outcome::kDamaged;
     RecordWriter writer(dos_);
-    ASSERT_TRUE(writer.Begin(Path(), stamp_, count));
+    ASSERT_TRUE(writer.Begin(Path(), stamp_, "run-1", count));
     writer.Add(e);
     ASSERT_TRUE(writer.Finish());
     RecordReader reader(dos_);
     ASSERT_TRUE(reader.Open(Path(), stamp_));
     EXPECT_EQ(reader.leftovers(), count);
+    EXPECT_EQ(reader.run_id(), "run-1");
     Entry back;
     ASSERT_TRUE(reader.Next(&back));
     EXPECT_EQ(back.name, e.name);
