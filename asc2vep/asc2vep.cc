@@ -34,9 +34,13 @@ std::string ReturnPathOf(std::string_view target, std::string_view name) {
   return host::CutTo(std::string(target) + handover::VepNameOf(name), console::kMaxText);
 }
 
-std::string UnsavedFilesMessage(int count) {
-  return "Transfer incomplete: " + std::to_string(count) +
-         (count == 1 ? " file was" : " files were") + " not saved";
+std::string UnsavedFilesMessage(const std::vector<std::string>& files) {
+  const size_t count = files.size();
+  std::string m = "Transfer incomplete: " + std::to_string(count) + (count == 1 ? " file was" : " files were") +
+                  " not saved: ";
+  for (size_t i = 0; i < count && i < kUnsavedNamed; ++i) m += (i == 0 ? "" : ", ") + files[i];
+  if (count > kUnsavedNamed) m += " and " + std::to_string(count - kUnsavedNamed) + " more (see Transfer.txt)";
+  return m;
 }
 
 // ---- The program ---------------------------------------------------------
@@ -134,7 +138,7 @@ class Program {
   // is shared with the system-forms file, which is saved with it at the end.
   taxdata::ReturnHeader good_header_{};
   // Files whose save failed in this run (returns and the system forms).
-  int unsaved_ = 0;
+  std::vector<std::string> unsaved_;
   std::string target_;
   handover::Report report_{p_.dos};
   // Set when no further return is built: why, and the run-time error code
@@ -203,7 +207,7 @@ void Program::Take(const handover::Entry& e, bool from_record) {
       row.outcome = handover::Outcome::kNotReached;
       row.reason.clear();
       row.run_reason = stop_reason_;
-      if (disk_full_) ++unsaved_;
+      if (disk_full_) unsaved_.push_back(ReturnPathOf(target_, e.name));
     } else if (ReadAsc(e, from_record, &row)) {
       const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
       TransferReturn(e.name, e.texts, &row);
@@ -291,7 +295,7 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
       row->carried = Mapping::CarriedValues(asc_);
       ReturnFigures(return_path, texts, row);
     } else {
-      ++unsaved_;
+      unsaved_.push_back(return_path);
       good_header_ = tax_.returns.Header();
       const bool changed = tax_.returns.TD_CloseError() == host::dos_error::kFileChanged;
       row->reason = changed ? std::string(taxdata::ReturnStore::kChangedReason)
@@ -456,7 +460,7 @@ void Program::EndOfRun() {
     // What can still be saved safely: the system forms (their own disk may
     // have room).
     if (!tax_.fields.Close_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) {
-      ++unsaved_;
+      unsaved_.emplace_back(kSystemFormsFile);
       ReportChanged(kSystemFormsFile);
     }
     p_.dos.SyncDirectories();  // the saved returns are durable before the run says so
@@ -464,9 +468,9 @@ void Program::EndOfRun() {
     ui_.video.CloseWindow();
     ui_.video.CloseWindow();
   }
-  if (unsaved_ > 0) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
+  if (!unsaved_.empty()) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
   int code = report_.FinishAndSay(p_.runtime);
-  if (unsaved_ > 0) code = 1;
+  if (!unsaved_.empty()) code = 1;
   if (stop_code_ != 0) code = stop_code_;
   if (code != 0) p_.runtime.Halt(code);
 }

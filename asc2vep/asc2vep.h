@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "calc/calcunits.h"
@@ -37,10 +38,12 @@ std::string ReturnPathOf(std::string_view target, std::string_view list_line);
 // standard output (the rule is shared with phase 2).
 using handover::HasDirectoryPart;
 using handover::SkippedLineMessage;
-// The line written to standard output at the end of a run in which `count`
-// files (returns or the system forms) could not be saved; the run then
-// ends with exit code 1 instead of 0.
-std::string UnsavedFilesMessage(int count);
+// The line written to standard output at the end of a run in which
+// `files` (returns or the system forms, as their paths were given) could
+// not be saved, naming the first kUnsavedNamed of them; the run then ends
+// with exit code 1 instead of 0.
+inline constexpr size_t kUnsavedNamed = 10;
+std::string UnsavedFilesMessage(const std::vector<std::string>& files);
 
 // ---- The program ---------------------------------------------------------
 

@@ -130,6 +130,9 @@ class Report {
   // re-enter (V values): see Transfer.txt" (the printable report's own
   // summary gives the counts alone).
   std::string SummaryLine() const;
+  // The summary line's counts alone ("Transferred 0 of 3 returns (3
+  // declined)"): the whole line of a run that writes no report.
+  std::string Counts() const;
   // The summary line of a run whose report could not be written: the
   // counts, then that the report was not written and whether the
   // Transfer.txt in place (an earlier run's) is there at all.
@@ -146,8 +149,6 @@ class Report {
  private:
   void Put(int which, std::string_view text);
   void Flush(int which);
-  // The summary line's counts, before what it points to.
-  std::string Counts() const;
   void AddAttention(const ReportRow& row);
   // How the printable report names the run's reason of a row (given once
   // above the returns that need attention); "" when it has none.

@@ -1,5 +1,7 @@
 #include "launcher/launcher.h"
 
+#include "handover/report.h"
+
 #include <algorithm>
 
 #include "console/fileops.h"
@@ -11,6 +13,7 @@
 #include "handover/phaseusage.h"
 #include "handover/precheck.h"
 #include "handover/record.h"
+#include "handover/report.h"
 #include "host/ascii.h"
 #include "launcher/sourcescan.h"
 #include "handover/transferfmt.h"
@@ -136,9 +139,17 @@ bool Launcher::EnoughFreeSpace(std::string_view target) {
   const int64_t free = u_.dos.FreeSpace(where);
   if (free < kFreeBytesNeeded) {
     u_.boxes.MessageBox(kFreeSpaceMessage, console::PromptKind::kAnyKey, console::kColourError);
+    u_.runtime.WriteLine(FreeSpaceLine(free));
     return false;
   }
   return true;
+}
+
+std::string Launcher::FreeSpaceLine(int64_t free) {
+  return handover::CannotTransferLine(
+      "each return needs at least 2,000 bytes free on the target drive (" +
+      (free < 0 ? std::string("the drive is not valid") : std::to_string(free) + " bytes free") +
+      "); no return was transferred");
 }
 
 bool Launcher::WantReturn(std::string_view path, std::string_view target) {
@@ -246,8 +257,15 @@ void Launcher::Run() {
   }
 
   CloseAllWindows();
+  if (!listed_) {
+    // Every return declined: nothing for phase 2 to do, and no report (the
+    // earlier run's stays); the counts say how the run ended.
+    handover::Report tally(u_.dos);
+    for (const handover::Entry& e : taken) tally.Add(handover::RowOf(e));
+    u_.runtime.WriteLine(tally.Counts());
+    return;
+  }
   u_.runtime.WriteLine(kLoadingLine);
-  if (!listed_) return;
   const std::string parameter = handover::BuildTransferParameter(program_dir_, source_dir_, target_dir_);
   std::string next;
   if (u_.search.FindOnPath(kNextProgram, &next)) u_.chain.ChainTo(next, parameter);

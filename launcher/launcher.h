@@ -102,8 +102,11 @@ class Launcher {
   // 1-26 for a leading drive letter with colon, 0 for the current drive.
   static int DriveNumberOf(std::string_view path);
   // True if at least 2,000 bytes are free on the target's drive; otherwise
-  // shows the free-space box.
+  // shows the free-space box and writes its line (FreeSpaceLine), which
+  // also reaches a run without a terminal.
   bool EnoughFreeSpace(std::string_view target);
+  // The line of a refusal for `free` bytes (-1: an invalid drive).
+  static std::string FreeSpaceLine(int64_t free);
   // True if the return at path is to be listed (see ExistingReturns).
   bool WantReturn(std::string_view path, std::string_view target);
   // The overwrite question; true if the user answered N (do not overwrite).

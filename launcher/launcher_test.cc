@@ -309,7 +309,7 @@ void LauncherTest::RunWithFreeSpace(int64_t free, bool enough) {
     EXPECT_TRUE(runtime_.ChainPending());
   } else {
     EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "");
-    EXPECT_EQ(Stdout(), "") << "no loading line";
+    EXPECT_EQ(Stdout(), Launcher::FreeSpaceLine(free) + "\n") << "the refusal's line, no loading line";
     EXPECT_FALSE(runtime_.ChainPending());
   }
 }
@@ -322,6 +322,8 @@ TEST_F(LauncherTest, InvalidTargetDriveHasNoFreeSpace) {
   Key(kEnter);
   EXPECT_FALSE(launcher().EnoughFreeSpace("D:\\"));
   EXPECT_EQ(keys_.Remaining(), 0u);
+  EXPECT_EQ(Stdout(), "Can not transfer: each return needs at least 2,000 bytes free on the target drive (the drive "
+                      "is not valid); no return was transferred\n");
   EXPECT_TRUE(launcher().EnoughFreeSpace(dir_ + "/"));
 }
 
@@ -373,9 +375,13 @@ TEST_F(LauncherTest, EveryReturnDeclinedListsNothingAndStartsNoPhaseTwo) {
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_TRUE(ListExists());
   EXPECT_EQ(testsupport::ReadFile("Transfer.ssn"), "");
-  EXPECT_EQ(Stdout(), std::string(kLoadingLine) + "\n");
+  // The summary line, written here (no phase 2 writes it), and no report:
+  // an earlier run's pair stays.
+  EXPECT_EQ(Stdout(), "Transferred 0 of 3 returns (3 declined)\n");
   EXPECT_FALSE(runtime_.ChainPending());
   EXPECT_EQ(testsupport::ReadFile(dir_ + "/tgt/12345678.1PR"), "x") << "nothing in the target is written";
+  EXPECT_FALSE(fs::exists("Transfer.csv"));
+  EXPECT_FALSE(fs::exists("Transfer.txt"));
 }
 
 TEST_F(LauncherTest, PhaseTwoNotFound) {

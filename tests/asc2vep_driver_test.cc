@@ -570,7 +570,8 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
   // Keys: the one I/O error box of the full disk.
   Result r = Run(kParam, 1);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "Transfer incomplete: 3 files were not saved\n"
+  EXPECT_EQ(r.out, "Transfer incomplete: 3 files were not saved: OUT\\11111111.1PR, OUT\\22222222.2PR, "
+                   "OUT\\33333333.3PR\n"
                    "Transferred 0 of 3 returns (1 failed, 2 not-reached): see Transfer.txt\n");
   EXPECT_FALSE(Showed(r, "Transfer Finished !!"));
   EXPECT_FALSE(Exists("OUT/11111111.1PR"));
@@ -582,7 +583,12 @@ TEST_F(Asc2VepTest, AFullDiskStopsTheRunOnce) {
             std::string::npos) << csv;
   EXPECT_NE(csv.find("33333333.3US,33333333.3PR,not-reached,,,,,,,,,,,the target disk is full,,,,\r\n"),
             std::string::npos) << csv;
-  EXPECT_EQ(asc2vep::UnsavedFilesMessage(2), "Transfer incomplete: 2 files were not saved");
+  std::vector<std::string> many;
+  for (int i = 1; i <= 12; ++i) many.push_back("R" + std::to_string(i));
+  EXPECT_EQ(asc2vep::UnsavedFilesMessage({"OUT\\A.1PR"}), "Transfer incomplete: 1 file was not saved: OUT\\A.1PR");
+  EXPECT_EQ(asc2vep::UnsavedFilesMessage(many),
+            "Transfer incomplete: 12 files were not saved: R1, R2, R3, R4, R5, R6, R7, R8, R9, R10 and 2 more "
+            "(see Transfer.txt)");
 }
 
 TEST_F(Asc2VepTest, AReportThatCannotBeWrittenFailsTheRun) {

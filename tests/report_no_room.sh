@@ -5,18 +5,22 @@
 # rewritten. Phase 3 by hand (--without-record) cannot write the report:
 # it says so, with the DOS error of the failed create (101, as for a full
 # disk), and what the Transfer.txt in place is, and ends with exit code 1.
-# The earlier run's report stays as it was. Needs root for the mount
-# (skipped without).
+# The earlier run's report stays as it was. A target drive with under
+# 2,000 bytes free: phase 1 refuses with its line also without a terminal.
+# Needs root for the mounts (skipped without).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ "$(id -u)" = 0 ] || skip "needs root to mount a small file system"
 make_work report_no_room
 out=""
 on_fail() { echo "$out"; }
-mnt="$work/vep"
-mkdir -p "$mnt" "$work/zub" "$work/data" "$work/out" "$work/kept"
+mnt="$work/vep" full="$work/full"
+mkdir -p "$mnt" "$full" "$work/zub" "$work/data" "$work/out" "$work/kept"
 mount -t tmpfs -o size=4m,nr_inodes=64 tmpfs "$mnt" 2>/dev/null || skip "cannot mount a tmpfs here"
-cleanup_mount() { umount "$mnt" 2>/dev/null || umount -l "$mnt" 2>/dev/null || true; zv_cleanup; }
+cleanup_mount() {
+  for m in "$mnt" "$full"; do umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; done
+  zv_cleanup
+}
 trap cleanup_mount EXIT
 
 fixture zub "$work/zub"
@@ -54,4 +58,17 @@ grep -qF ": the report was not written (the Transfer.txt in place is an earlier 
   fail "the summary line does not say that the report was not written"
 grep -qF "see Transfer.txt" <<<"$out" && fail "the run points to a Transfer.txt it did not write"
 cmp -s "$mnt/Transfer.txt" "$work/kept/Transfer.txt" || fail "the earlier report changed"
-echo "report with no room: ok"
+
+# A target with no room, phase 1 without a terminal: its box's key, then
+# its line and exit code 1.
+mount -t tmpfs -o size=64k tmpfs "$full"
+dd if=/dev/zero of="$full/filler" bs=4k 2>/dev/null || true
+mkdir -p "$work/p1"
+cp -r "$work/zub/." "$work/p1/"
+fixture vep "$work/p1"
+rc=0
+out="$(cd "$work/p1" && printf '\r\e[3;5~%s\r\e[3;5~%s\r\r' "$work/data" "$full" | "$bin/transfer" 2>&1)" || rc=$?
+[ "$rc" = 1 ] || fail "no room on the target: exit code $rc"
+grep -qF "Can not transfer: each return needs at least 2,000 bytes free on the target drive (0 bytes free)" <<<"$out" ||
+  fail "no line for the free-space refusal"
+echo "no room: ok"

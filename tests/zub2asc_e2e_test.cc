@@ -264,7 +264,8 @@ class Zub2AscRunTest : public testing::Test {
     ASSERT_EQ(tools::WriteFiles(dos_, root_.string(), tools::VepProgramFiles(), &error), 0) << error;
     // Beside the program, where it is looked for first.
     fs::create_directories(root_ / "bin");
-    testsupport::WriteScript(root_ / "bin" / "Asc2Vep", "printf '%s|' \"$#\" \"$@\" > chained.txt\n");
+    testsupport::WriteScript(root_ / "bin" / "Asc2Vep",
+                             "[ \"$1\" = --version ] && exit 0\nprintf '%s|' \"$#\" \"$@\" > chained.txt\n");
   }
   std::string Chained() const {
     return fs::exists(root_ / "chained.txt") ? testsupport::ReadFile(root_ / "chained.txt") : std::string();
@@ -428,6 +429,37 @@ TEST_F(Zub2AscRunTest, WithoutPhaseThreeNothingIsConverted) {
       << r.out;
   EXPECT_EQ(tmp_.Read("data/" + names[0]), before);
   EXPECT_TRUE(fs::is_empty(root_ / "new"));
+}
+
+TEST_F(Zub2AscRunTest, APhaseThreeThatDoesNotRunIsFoundBeforeAnyReturnIsRewritten) {
+  // Asked for its version before the first return is converted: a script
+  // whose interpreter is missing, one that fails.
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* why;
+  } const cases[] = {
+      {"missing interpreter", "#!/no/such/interpreter\n", "it cannot be started: No such file or directory"},
+      {"failing", "#!/bin/sh\nexit 3\n", "exit code 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> names = AddReturns(11, 2);
+    AddNextPhase();
+    const fs::path next = root_ / "bin" / "Asc2Vep";
+    testsupport::WriteFile(next, c.script);
+    fs::permissions(next, fs::perms::owner_all);
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& n : names) before.push_back(tmp_.Read("data/" + n));
+    const RunResult r = Run("zub,data,new");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Can not transfer: Asc2Vep.Exe does not run (" + next.string() + ": " + c.why + ")\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Transferred 0 of 2 returns (2 not-reached): see Transfer.txt"), std::string::npos) << r.out;
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(tmp_.Read("data/" + names[i]), before[i]) << names[i];
+    EXPECT_TRUE(fs::is_empty(root_ / "new"));
+  }
 }
 
 TEST_F(Zub2AscRunTest, WithoutATransferListPhaseThreeStillStarts) {

@@ -9,6 +9,7 @@
 #include "console/titlewindow.h"
 #include "handover/transferfmt.h"
 #include "host/chainenv.h"
+#include "host/probe.h"
 #include "taxdata/consoleport.h"
 #include "taxdata/returnstore.h"
 #include "handover/precheck.h"
@@ -398,8 +399,20 @@ void Zub2Asc::CheckPhase3() {
   std::string full;
   const bool found = units_->ui.search.FindOnPath(kNextProgram, &full);
   const std::vector<std::string> missing = handover::MissingVepProgramFiles(platform_.dos);
-  if (found && missing.empty()) return;
-  const std::string lacking = handover::Phase3Missing(found, kNextProgram, missing);
+  std::string lacking;
+  if (found && missing.empty()) {
+    // Found is not yet runnable (a script whose interpreter is missing, a
+    // program for another machine): asked for its version, it must answer.
+    std::string host_path;
+    const int rc = platform_.dos.Resolve(full, &host_path);
+    const host::ProbeResult probe =
+        rc == host::dos_error::kOk ? host::ProbeProgram(host_path, "--version", kProbeSeconds) : host::ProbeResult{};
+    if (probe.answered()) return;
+    lacking = std::string(kNextProgram) + " does not run (" + host_path + ": " +
+              (rc == host::dos_error::kOk ? probe.Why(kProbeSeconds) : "DOS error " + std::to_string(rc)) + ")";
+  } else {
+    lacking = handover::Phase3Missing(found, kNextProgram, missing);
+  }
   missing_line_ = handover::CannotTransferLine(lacking);
   stop_reason_ = "phase 3 cannot run (" + lacking + ")";
 }

@@ -25,6 +25,9 @@ inline constexpr std::string_view kTitle = "ZUB TO VEP TRANSFER PROGRAM (PHASE 2
 inline constexpr std::string_view kLoadingMessage = " \\|Loading data files, One Moment Please!";
 inline constexpr std::string_view kNextProgram = "Asc2Vep.Exe";
 inline constexpr std::string_view kListFile = "Transfer.SSN";
+// How long phase 3 is given to answer --version before any return is
+// converted (a program that does not answer in time cannot be chained).
+inline constexpr int kProbeSeconds = 10;
 
 // ---- The program ------------------------------------------------------------------
 
