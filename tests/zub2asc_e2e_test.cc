@@ -15,6 +15,13 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/display.h"
+#include "host/keys.h"
+#include "host/platform.h"
+#include "host/runtime.h"
+#include "host/screen.h"
+#include "testsupport/faultdos.h"
+#include "zub2asc/zub2asc.h"
 #include "tools/fixture.h"
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
@@ -617,6 +624,55 @@ TEST_F(Zub2AscRunTest, ATargetDirectoryThatCannotTakeFilesEndsTheRunBeforeAnyRet
     EXPECT_EQ(testsupport::ReadFile(root_ / "data" / names[i]), before[i]) << names[i];
   EXPECT_FALSE(fs::exists(root_ / "Transfer.csv"));
   EXPECT_TRUE(Chained().empty());
+}
+
+// Phase 2 in this process over a file system whose disk is full for its
+// record: the record made at the start cannot be completed at the end, so
+// the run stops before phase 3 with its line and the report of phase 2
+// (every converted return not-reached), exit code 1.
+TEST(Zub2AscRecord, ARecordThatCannotBeCompletedEndsTheRunBeforePhaseThree) {
+  testsupport::TempDir tmp("zub2asc_record");
+  ASSERT_TRUE(tmp.ok());
+  const fs::path root = tmp.path(), old_cwd = fs::current_path();
+  for (const char* d : {"zub", "data", "out"}) fs::create_directories(root / d);
+  testsupport::FaultDos dos;
+  std::string error;
+  ASSERT_EQ(tools::WriteFiles(dos, (root / "zub").string(), tools::ZubProgramFiles(), &error), 0) << error;
+  ASSERT_EQ(tools::WriteFiles(dos, root.string(), tools::VepProgramFiles(), &error), 0) << error;
+  std::string list;
+  for (int i = 0; i < 2; ++i) {
+    const tools::GeneratedReturn r = tools::ZubReturn(7, i);
+    tmp.Write("data/" + r.name, r.bytes);
+    list += r.name + "\r\n";
+  }
+  testsupport::WriteFile(root / "Transfer.ssn", list);
+  testsupport::WriteScript(root / "Asc2Vep", "");
+  dos.SetOwnProgramPath((root / "Zub2Asc").string());
+  dos.FillDisk(0, "Transfer.ph2");
+  fs::current_path(root);
+  host::Screen screen;
+  host::NullDisplay display;
+  host::ScriptedKeys keys;
+  host::Runtime runtime;
+  runtime.CaptureOutput(true);
+  host::Platform p{screen, display, keys, dos, runtime, {"zub,data,out\\"}};
+  int code = 0;
+  try {
+    zub2asc::Zub2Asc program(p);
+    host::RunThenExitActions(p, [&] { program.Run(); });
+  } catch (const host::ProgramExit& e) {
+    code = e.code;
+  }
+  fs::current_path(old_cwd);
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(runtime.ChainPending());
+  const std::string out = runtime.captured_stdout();
+  EXPECT_NE(out.find("The hand-over record Transfer.ph2 could not be written (DOS error 101): phase 3 was not "
+                     "started\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Transferred 0 of 2 returns (2 not-reached): see Transfer.txt"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(root / "Transfer.ph2"));
 }
 
 }  // namespace
