@@ -10,6 +10,22 @@
 bin="${ZV_BIN:?ZV_BIN must name the program folder}"
 readonly zv_skip=77
 
+# A command that ends the script through set -e says which it was and where
+# (innermost first), so that a failure without a FAIL line can be read. Only
+# the script's own shell speaks, and only under set -e: a subshell's failing
+# command may be one the script expects.
+zv_on_error() {
+  local status="$1" command="$2" where="" i
+  [[ "$BASHPID" == "$$" && "$-" == *e* ]] || return 0
+  for ((i = 1; i < ${#BASH_SOURCE[@]}; i++)); do
+    where+="${where:+ < }${BASH_SOURCE[i]##*/}:${BASH_LINENO[i - 1]}"
+  done
+  echo "FAIL: exit code $status from: $command ($where)" >&2
+  if declare -F on_fail >/dev/null; then on_fail >&2 || true; fi
+}
+set -E
+trap 'zv_on_error $? "$BASH_COMMAND"' ERR
+
 fail() {
   echo "FAIL: $*" >&2
   if declare -F on_fail >/dev/null; then on_fail >&2 || true; fi

@@ -18,6 +18,9 @@ fixture zub "$vep"
 fixture returns "$vep" --count 2 --seed 3
 ls -lA --time-style=full-iso "$vep" >"$work/before"
 
+# Windows are made with a session target that ends in ':' (the next free
+# index): a bare name may also be read as the start of a window's name, and
+# a new window is briefly named "tmux", the program that starts it.
 tm new-session -d -s t -x 80 -y 25 "sleep 600"
 tm set -g escape-time 0
 n=0
@@ -26,7 +29,7 @@ for prog in transfer Zub2Asc Asc2Vep screencheck; do
     n=$((n + 1))
     setterm="env TERM=dumb"
     [[ "$term" == unset ]] && setterm="env -u TERM"
-    tm new-window -t t -n "w$n" \
+    tm new-window -t t: -n "w$n" \
       "cd '$vep' && $setterm '$bin/$prog' 'C:\\,C:\\,C:\\' 2>'$work/err$n'; echo \$? >'$work/rc$n'; sleep 600"
     wait_file "$work/rc$n" 300 || fail "no $work/rc$n"
     [[ "$(cat "$work/rc$n")" == 1 ]] || fail "$prog, TERM $term: exit code $(cat "$work/rc$n")"
@@ -47,13 +50,15 @@ diff "$work/before" "$work/after" >/dev/null || fail "the directory changed: $(d
 
 # TERM=linux has no alternate screen: phase 1's "Loading Pass #2" line must
 # not be drawn over by phase 2 and 3, which write their own lines after it.
-tm new-window -t t -n chain \
+# Each key is typed once its prompt shows: keys typed before the program
+# takes the terminal are discarded with the rest of the typed-ahead input.
+tm new-window -t t: -n chain \
   "cd '$vep' && TERM=linux PATH='$bin:/usr/bin:/bin' '$bin/transfer'; echo \$? >'$work/rc_chain'; sleep 600"
-for _ in 1 2 3; do
-  sleep 0.5
+for prompt in "ZUB Program files are located" "ZUB data files are located" "VEP data files will be located"; do
+  wait_screen t:chain "$prompt" 600 || fail "chain on TERM=linux: no prompt \"$prompt\""
   tm send-keys -t t:chain Enter
 done
-wait_screen t:chain "Transfer Finished" 300 || true
+wait_screen t:chain "Transfer Finished" 600 || fail "chain on TERM=linux: no closing box"
 tm send-keys -t t:chain x
 wait_file "$work/rc_chain" 300 || fail "no $work/rc_chain"
 [[ "$(cat "$work/rc_chain")" == 0 ]] || fail "chain on TERM=linux: exit code $(cat "$work/rc_chain")"
@@ -68,7 +73,7 @@ tm new-session -d -s small -x 60 -y 20 "sleep 600"
 n=0
 while IFS='|' read -r session setterm said; do
   n=$((n + 1))
-  tm new-window -t "$session" -n "demo$n" \
+  tm new-window -t "$session:" -n "demo$n" \
     "ZV_BIN='$bin' $setterm '$src/run-demo' '$work/demo$n' 2>'$work/demo_err$n'; echo \$? >'$work/demo_rc$n'; sleep 600"
   wait_file "$work/demo_rc$n" 300 || fail "no $work/demo_rc$n"
   [[ "$(cat "$work/demo_rc$n")" == 1 ]] || fail "run-demo ($said): exit code $(cat "$work/demo_rc$n")"
