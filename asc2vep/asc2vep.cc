@@ -292,6 +292,8 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
     if (tax_.fields.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
       good_header_ = tax_.returns.Header();
       row->outcome = handover::Outcome::kTransferred;
+      for (const host::Dos::OwnerNotKept& o : p_.dos.TakeOwnersNotKept())
+        row->reason = handover::OwnerNotKeptReason(o.owner, o.group);
       row->carried = Mapping::CarriedValues(asc_);
       ReturnFigures(return_path, texts, row);
     } else {
@@ -428,9 +430,14 @@ void Program::Run() {
   port_.SetOneDiskFullBox(true);
   report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
   handover::Entry e;
-  // The temporary files of interrupted runs removed in this run.
-  if (const int leftovers = ui_.locks.removed() + record.leftovers(); leftovers > 0)
-    report_.Note(console::DirectoryLocks::RemovedLine(leftovers));
+  // What the run did beside the returns: the temporary files of
+  // interrupted runs removed, the files of the VEP program directory whose
+  // owner a replace does not keep.
+  handover::RunNotes notes = record.notes();
+  notes.leftovers += ui_.locks.removed();
+  handover::NoteOwnersNotKept(p_.dos, {kSystemFormsFile, console::DisplayOptions::FileName(kVep)}, &notes);
+  if (notes.leftovers > 0) report_.Note(console::DirectoryLocks::RemovedLine(notes.leftovers));
+  for (const std::string& line : notes.lines) report_.Note(line);
   if (have_record && stop_code_ == 0) {
     while (record.Next(&e)) Take(e, true);
   } else {

@@ -107,6 +107,25 @@ std::string NotAFileLine(host::Dos& dos, std::string_view name) {
          ", not a file: nothing was transferred; move it away and run the transfer again";
 }
 
+std::string OwnerNotKeptLine(std::string_view name) {
+  return "The owner or group of " + std::string(name) +
+         " could not be kept: the file now belongs to you (run the transfer as its owner, or as root)";
+}
+
+std::string OwnerNotKeptReason(bool owner, bool group) {
+  const char* what = owner && group ? "owner and group" : owner ? "owner" : "group";
+  return std::string("its ") + what + " could not be kept: the file now belongs to you";
+}
+
+void NoteOwnersNotKept(host::Dos& dos, std::initializer_list<std::string_view> names, RunNotes* notes) {
+  for (std::string_view name : names) {
+    if (dos.KeepsOwner(name)) continue;
+    std::string line = OwnerNotKeptLine(name);
+    if (std::find(notes->lines.begin(), notes->lines.end(), line) == notes->lines.end())
+      notes->lines.push_back(std::move(line));
+  }
+}
+
 std::string_view OutcomeName(Outcome outcome) { return kOutcomeNames[static_cast<int>(outcome)]; }
 
 bool ParseOutcome(std::string_view name, Outcome* outcome) {
@@ -123,7 +142,7 @@ bool ParseOutcome(std::string_view name, Outcome* outcome) {
 RecordWriter::~RecordWriter() { Abandon(); }
 
 bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id,
-                         int leftovers) {
+                         const RunNotes& notes) {
   Abandon();
   name_.assign(name);
   error_ = dos_.Open(name, host::OpenMode::kReplacePrivate, &handle_);
@@ -133,7 +152,8 @@ bool RecordWriter::Begin(std::string_view name, const ListStamp& stamp, std::str
   }
   Put(StampLine(stamp));
   if (!run_id.empty()) Put("R\t" + Escape(run_id));
-  if (leftovers > 0) Put("X\t" + std::to_string(leftovers));
+  if (notes.leftovers > 0) Put("X\t" + std::to_string(notes.leftovers));
+  for (const std::string& line : notes.lines) Put("O\t" + Escape(line));
   return error_ == 0;
 }
 
@@ -213,7 +233,7 @@ void RecordReader::Close() {
   have_peek_ = false;
   with_sums_ = false;
   run_id_.clear();
-  leftovers_ = 0;
+  notes_ = RunNotes();
 }
 
 bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
@@ -238,7 +258,11 @@ bool RecordReader::Open(std::string_view name, const ListStamp& stamp) {
     ReadLine(&consumed);
   }
   if (PeekLine(&next) && next->starts_with("X\t")) {
-    if (!Number(std::string_view(*next).substr(2), &leftovers_)) leftovers_ = 0;
+    if (!Number(std::string_view(*next).substr(2), &notes_.leftovers)) notes_.leftovers = 0;
+    have_peek_ = false;
+  }
+  while (PeekLine(&next) && next->starts_with("O\t")) {
+    notes_.lines.push_back(Unescape(std::string_view(*next).substr(2)));
     have_peek_ = false;
   }
   return true;

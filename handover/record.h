@@ -15,6 +15,8 @@
 //   X <count>                                 temporary files of interrupted
 //                                             runs removed so far (after the
 //                                             lines above, when any were)
+//   O <line>                                  a line for the report's opening
+//                                             lines (after the above)
 //   D <name>                                  a declined return
 //   L <line number> <name> <outcome> <reason> <asc identity or -> <asc checksum or ->
 //   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
@@ -28,7 +30,9 @@
 // record of the previous form ("ZVRECORD 2", L lines without the checksum,
 // written by a phase 2 that synced each Asc file) is read with no checksum.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,6 +106,25 @@ struct Entry {
   std::vector<MappedText> texts;
 };
 
+// What a run did beside the returns, handed on to the phase that writes
+// the report: the temporary files of interrupted runs it removed, and
+// lines for the report's opening lines (files whose owner could not be
+// kept).
+struct RunNotes {
+  int leftovers = 0;
+  std::vector<std::string> lines;
+};
+
+// The report's line for a file of the VEP program directory (an options
+// file, the system forms) whose owner or group a replace would not keep.
+std::string OwnerNotKeptLine(std::string_view name);
+// The part of a row's reason for a return whose owner (or group) could
+// not be kept when it was replaced.
+std::string OwnerNotKeptReason(bool owner, bool group);
+// Adds to `notes` the line of each of `names` (in the current directory)
+// whose owner a replace would not keep, once.
+void NoteOwnersNotKept(host::Dos& dos, std::initializer_list<std::string_view> names, RunNotes* notes);
+
 // Writes a record to a fresh private file beside its name that has no name
 // until Finish puts it in place (a run that stops before leaves no record,
 // or the previous one, and no temporary file). Errors are remembered;
@@ -113,10 +136,10 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  // `run_id`: the run the record belongs to (none when empty);
-  // `leftovers`: the temporary files of interrupted runs removed so far
-  // in this run (the X line).
-  bool Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id = "", int leftovers = 0);
+  // `run_id`: the run the record belongs to (none when empty); `notes`:
+  // what the run did beside the returns so far (the X and O lines).
+  bool Begin(std::string_view name, const ListStamp& stamp, std::string_view run_id = "",
+             const RunNotes& notes = RunNotes());
   void Add(const Entry& entry);
   bool Finish();
   void Abandon();
@@ -148,8 +171,8 @@ class RecordReader {
   // The run the open record belongs to ("" when it names none).
   const std::string& run_id() const { return run_id_; }
   void Close();
-  // The X line's count (0 without one).
-  int leftovers() const { return leftovers_; }
+  // The X and O lines (none without them).
+  const RunNotes& notes() const { return notes_; }
 
  private:
   bool ReadLine(std::string* line);
@@ -163,7 +186,7 @@ class RecordReader {
   std::string peek_;
   bool with_sums_ = false;  // L lines carry the Asc file's checksum
   std::string run_id_;
-  int leftovers_ = 0;
+  RunNotes notes_;
 };
 
 }  // namespace handover

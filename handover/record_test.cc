@@ -64,22 +64,26 @@ TEST_F(RecordTest, AnAscFilesIdentityAndChecksumComeBackAsWritten) {
   EXPECT_NE(Checksum(other), e.asc_sum);
 }
 
-// The count of temporary files removed so far rides after the run's line,
-// only when there is one; the run and the entries read as ever.
-TEST_F(RecordTest, TheCountOfRemovedLeftoversComesBack) {
-  for (int count : {0, 3}) {
-    SCOPED_TRACE(count);
+// What the run did beside the returns rides after the run's line, only
+// when there is something; the run and the entries read as ever.
+TEST_F(RecordTest, TheRunsNotesComeBack) {
+  RunNotes some;
+  some.leftovers = 3;
+  some.lines = {"The owner or group of TaxOpt.us0 could not be kept", "a line\twith a tab"};
+  for (const RunNotes& notes : {RunNotes(), some}) {
+    SCOPED_TRACE(notes.leftovers);
     Entry e;
     e.line_number = 1;
     e.name = "12345678.1US";
     e.outcome = Outcome::kDamaged;
     RecordWriter writer(dos_);
-    ASSERT_TRUE(writer.Begin(Path(), stamp_, "run-1", count));
+    ASSERT_TRUE(writer.Begin(Path(), stamp_, "run-1", notes));
     writer.Add(e);
     ASSERT_TRUE(writer.Finish());
     RecordReader reader(dos_);
     ASSERT_TRUE(reader.Open(Path(), stamp_));
-    EXPECT_EQ(reader.leftovers(), count);
+    EXPECT_EQ(reader.notes().leftovers, notes.leftovers);
+    EXPECT_EQ(reader.notes().lines, notes.lines);
     EXPECT_EQ(reader.run_id(), "run-1");
     Entry back;
     ASSERT_TRUE(reader.Next(&back));

@@ -147,9 +147,9 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
       // link, gets the defaults.
       if (!found || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
         int rc;
-        if (mode == OpenMode::kReplacePrivate) rc = OpenFresh(dir, name, 0600, -1, found, check_name, handle);
-        else if (!found || S_ISLNK(st.st_mode)) rc = OpenFresh(dir, name, 0666, -1, found, check_name, handle);
-        else rc = OpenFresh(dir, name, 0666, static_cast<int>(st.st_mode & 07777), found, check_name, handle);
+        if (mode == OpenMode::kReplacePrivate) rc = OpenFresh(dir, name, 0600, -1, nullptr, found, check_name, handle);
+        else if (!found || S_ISLNK(st.st_mode)) rc = OpenFresh(dir, name, 0666, -1, nullptr, found, check_name, handle);
+        else rc = OpenFresh(dir, name, 0666, static_cast<int>(st.st_mode & 07777), &st, found, check_name, handle);
         if (rc == dos_error::kPathNotFound && paths_.Stale(ENOENT)) continue;
         return rc;
       }
@@ -216,8 +216,10 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
 }
 
 int Dos::OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
-                   bool found, bool check_name, int* handle) {
-  if (int rc = fresh_.Open(dir, name, create_mode, keep_mode, handle); rc != 0) return rc;
+                   const struct stat* keep_owner, bool found, bool check_name, int* handle) {
+  const long uid = keep_owner == nullptr ? -1 : static_cast<long>(keep_owner->st_uid);
+  const long gid = keep_owner == nullptr ? -1 : static_cast<long>(keep_owner->st_gid);
+  if (int rc = fresh_.Open(dir, name, create_mode, keep_mode, uid, gid, handle); rc != 0) return rc;
   FreshFile* fresh = fresh_.Find(*handle);
   fresh->found = found;
   fresh->check_name = check_name;
@@ -435,6 +437,8 @@ int Dos::Close(int handle) {
     if (rc == 0) rc = fresh_.PutInPlace(handle, dirs_, &unsynced_dirs_, [this](const std::string& a, const std::string& b) {
       return ExchangeHostNames(a, b);
     });
+    if (rc == 0 && (fresh->owner_lost || fresh->group_lost))
+      owners_not_kept_.push_back({JoinHostPath(fresh->dir, fresh->name), fresh->owner_lost, fresh->group_lost});
     Changed(JoinHostPath(fresh->dir, fresh->name));
     if (int d = Discard(handle); rc == 0) rc = d;
     return rc;
@@ -776,9 +780,12 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
   }
   // The name itself (no link) held what was opened: what it is and its
   // access rights are known for a fresh file that replaces it next.
-  unsigned mode = 0;
-  const int rc = ReadOpenFile(fd, limit, kind, size, bytes, id, &mode);
-  if (rc == dos_error::kOk && *kind == FileKind::kRegular) read_facts_ = ReadFacts{hp, mode};
+  ReadFacts facts;
+  const int rc = ReadOpenFile(fd, limit, kind, size, bytes, id, &facts);
+  if (rc == dos_error::kOk && *kind == FileKind::kRegular) {
+    facts.host_path = hp;
+    read_facts_ = std::move(facts);
+  }
   return rc;
 }
 
@@ -828,7 +835,7 @@ int Dos::OpenPath(std::string_view path, int flags, std::string* hp, int* fd, in
 }
 
 int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std::vector<uint8_t>* bytes,
-                      FileIdentity* id, unsigned* mode) {
+                      FileIdentity* id, ReadFacts* facts) {
   struct stat st;
   int rc = dos_error::kOk;
   if (::fstat(fd, &st) != 0) {
@@ -836,7 +843,11 @@ int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std:
   } else {
     *kind = KindOf(st.st_mode);
     *size = static_cast<int64_t>(st.st_size);
-    if (mode != nullptr) *mode = static_cast<unsigned>(st.st_mode);
+    if (facts != nullptr) {
+      facts->mode = static_cast<unsigned>(st.st_mode);
+      facts->uid = static_cast<unsigned>(st.st_uid);
+      facts->gid = static_cast<unsigned>(st.st_gid);
+    }
   }
   if (rc == 0 && *kind == FileKind::kRegular && *size <= limit) {
     if (id != nullptr) *id = IdentityOf(st);
@@ -850,9 +861,24 @@ int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std:
   return rc;
 }
 
+std::vector<Dos::OwnerNotKept> Dos::TakeOwnersNotKept() {
+  std::vector<OwnerNotKept> out;
+  out.swap(owners_not_kept_);
+  return out;
+}
+
+bool Dos::KeepsOwner(std::string_view path) {
+  std::string hp;
+  struct stat st;
+  if (path.empty() || StatPath(path, &hp, &st) != 0 || !S_ISREG(st.st_mode) || ::geteuid() == 0) return true;
+  return st.st_uid == ::geteuid() && InGroup(static_cast<unsigned>(st.st_gid));
+}
+
 bool Dos::TakeReadFacts(const std::string& host_path, struct stat* st) {
   if (read_facts_.host_path.empty() || read_facts_.host_path != host_path) return false;
   st->st_mode = static_cast<mode_t>(read_facts_.mode);
+  st->st_uid = static_cast<uid_t>(read_facts_.uid);
+  st->st_gid = static_cast<gid_t>(read_facts_.gid);
   read_facts_ = ReadFacts();
   return true;
 }
@@ -952,7 +978,7 @@ int Dos::TryCreateIn(std::string_view dir, std::string* host_dir) {
   if (int rc = paths_.ResolveDir(dir, &hp); rc != 0) return rc;
   if (host_dir != nullptr) *host_dir = hp.empty() ? "." : hp;
   int fd = -1;
-  if (int rc = fresh_.Open(hp, "probe", 0600, -1, &fd); rc != 0) return rc;
+  if (int rc = fresh_.Open(hp, "probe", 0600, -1, -1, -1, &fd); rc != 0) return rc;
   fresh_.Drop(fd);
   ::close(fd);
   return dos_error::kOk;

@@ -200,6 +200,19 @@ class Dos {
   // Host path of the running program (from /proc/self/exe).
   virtual std::string OwnProgramPath();
 
+  // A file put in place whose owner or group could not be kept.
+  struct OwnerNotKept {
+    std::string host_path;
+    bool owner = false, group = false;  // which of the two was not kept
+  };
+  // The files put in place since the last call whose owner or group could
+  // not be kept (they are the running user's, or the user's group's).
+  std::vector<OwnerNotKept> TakeOwnersNotKept();
+  // False when replacing the regular file at `path` would not keep its
+  // owner or group (this user may not give a file to another user, or to
+  // a group it does not belong to); true for a missing name.
+  virtual bool KeepsOwner(std::string_view path);
+
  protected:
   // Host errno -> DOS error code, in one place.
   static int MapErrno(int err);
@@ -238,12 +251,15 @@ class Dos {
   // 0 with `*fd`, or the DOS code of the failure (`*err` the host's when
   // the open itself failed, else 0); `*hp` the host path tried last.
   int OpenPath(std::string_view path, int flags, std::string* hp, int* fd, int* err);
+  struct ReadFacts;
   // Reads the whole of the open file `fd` (a regular file of at most
-  // `limit` bytes) and closes it; `*mode`, unless nullptr, is its mode.
+  // `limit` bytes) and closes it; `*facts`, unless nullptr, gets its mode
+  // and owner.
   int ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std::vector<uint8_t>* bytes,
-                   FileIdentity* id, unsigned* mode);
+                   FileIdentity* id, ReadFacts* facts);
   // What the last ReadWholeFile learned of the name it read, when that was
-  // `host_path` (a regular file, no link): its mode into `st`, once.
+  // `host_path` (a regular file, no link): its mode and owner into `st`,
+  // once.
   bool TakeReadFacts(const std::string& host_path, struct stat* st);
   // Forgets what was learned of `host_path` and of everything below it,
   // after this object changed it.
@@ -257,18 +273,21 @@ class Dos {
   // something; `check_name`: it was taken as missing by the directory's
   // index as last read, to be checked when the file is put in place.
   int OpenFresh(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
+                const struct stat* keep_owner,
                 bool found, bool check_name, int* handle);
 
   std::vector<OpenFile> open_;
   struct ReadFacts {
     std::string host_path;
     unsigned mode = 0;
+    unsigned uid = 0, gid = 0;
   };
   ReadFacts read_facts_;
   DirIndex dirs_;
   DosPaths paths_{dirs_};
   FreshFiles fresh_;
   std::set<std::string> unsynced_dirs_;  // host directories renamed into
+  std::vector<OwnerNotKept> owners_not_kept_;
   DirectoryLocks locks_;
 };
 

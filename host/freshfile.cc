@@ -91,14 +91,28 @@ FreshFiles::~FreshFiles() {
   }
 }
 
+bool InGroup(unsigned gid) {
+  if (gid == static_cast<unsigned>(::getegid())) return true;
+  gid_t groups[256];
+  const int n = ::getgroups(256, groups);
+  for (int i = 0; i < n; ++i)
+    if (static_cast<unsigned>(groups[i]) == gid) return true;
+  return false;
+}
+
 int FreshFiles::Open(const std::string& dir, const std::string& name, unsigned create_mode,
-                     int keep_mode, int* handle) {
+                     int keep_mode, long keep_uid, long keep_gid, int* handle) {
   FreshFile fresh;
   fresh.dir = dir;
   fresh.name = name;
-  // The access rights of the file replaced, given at once where a new file
-  // gets them as they are asked for.
-  if (keep_mode >= 0 && CreatesWithMode(dir, keep_mode)) {
+  const bool other_owner = (keep_uid >= 0 && keep_uid != static_cast<long>(::geteuid())) ||
+                           (keep_gid >= 0 && keep_gid != static_cast<long>(::getegid()));
+  if (other_owner && keep_mode >= 0) {
+    // Created for its owner alone; the access rights follow the owner.
+    create_mode = 0600;
+  } else if (keep_mode >= 0 && CreatesWithMode(dir, keep_mode)) {
+    // The access rights of the file replaced, given at once where a new
+    // file gets them as they are asked for.
     create_mode = static_cast<unsigned>(keep_mode);
     keep_mode = -1;
   }
@@ -117,6 +131,16 @@ int FreshFiles::Open(const std::string& dir, const std::string& name, unsigned c
     }
   }
   if (fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
+  if (other_owner) {
+    // Owner and group first (a change of owner clears the set-id bits),
+    // then the access rights. The owner only root may give; the group any
+    // member of it.
+    const auto uid = static_cast<uid_t>(keep_uid), gid = static_cast<gid_t>(keep_gid);
+    if (::fchown(fd, uid, gid) != 0) {
+      fresh.owner_lost = uid != ::geteuid();
+      fresh.group_lost = gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), gid) != 0;
+    }
+  }
   if (keep_mode >= 0) ::fchmod(fd, static_cast<mode_t>(keep_mode));
   files_[fd] = std::move(fresh);
   *handle = fd;

@@ -50,7 +50,13 @@ struct FreshFile {
   bool expect_file = false;  // a file, rather than none
   bool sync = true;          // its data synced before the rename
   FileIdentity id;
+  // The owner or the group of the file replaced could not be given to it.
+  bool owner_lost = false, group_lost = false;
 };
+
+// Whether the running user belongs to group `gid` (as its own group or
+// one of its others).
+bool InGroup(unsigned gid);
 
 class FreshFiles {
  public:
@@ -62,9 +68,12 @@ class FreshFiles {
 
   // A fresh file for `name` in host directory `dir`, opened for reading and
   // writing as `*fd`. create_mode: its access rights (less the umask);
-  // keep_mode: the access rights of the file it replaces, -1 for none.
+  // keep_mode: the access rights of the file it replaces, -1 for none;
+  // keep_uid, keep_gid: its owner and group (-1 for none), given to the
+  // fresh file where the running user may (the owner as root, a group it
+  // belongs to), before its access rights.
   int Open(const std::string& dir, const std::string& name, unsigned create_mode, int keep_mode,
-           int* fd);
+           long keep_uid, long keep_gid, int* fd);
   // The fresh file of a descriptor; nullptr for any other descriptor.
   FreshFile* Find(int fd);
   // Swaps what two host paths hold in one step: 0, kInvalidFunction where

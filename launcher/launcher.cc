@@ -195,6 +195,9 @@ void Launcher::Run() {
   const console::AttributeSet group0 = u_.attributes.AttributeGroup(console::kGroupTitle);
   u_.video.OpenWindow(0, 0, 80, 25, group0[0], console::kStylePlain);
   u_.locks.Take("");  // the VEP program directory, before its options file
+  // Before the options file is first replaced: whether its owner stays.
+  run_notes_ = handover::RunNotes();
+  handover::NoteOwnersNotKept(u_.dos, {console::DisplayOptions::FileName(console::Edition::kZub)}, &run_notes_);
   u_.options.LoadOptions();
   ShowTitle();
 
@@ -250,7 +253,8 @@ void Launcher::Run() {
   }
   list.Close();
   handover::RecordWriter record(u_.dos);
-  if (record.Begin(handover::kPhase1RecordName, stamp, "", u_.locks.removed())) {
+  run_notes_.leftovers = u_.locks.removed();
+  if (record.Begin(handover::kPhase1RecordName, stamp, "", run_notes_)) {
     for (const handover::Entry& e : taken) record.Add(e);
     for (const handover::Entry& e : UnlistableReturns(u_.dos, source_dir_)) record.Add(e);
     record.Finish();

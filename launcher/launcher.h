@@ -23,6 +23,7 @@
 #include "console/msgbox.h"
 #include "console/options.h"
 #include "console/video.h"
+#include "handover/record.h"
 #include "host/dos.h"
 #include "host/platform.h"
 #include "host/runtime.h"
@@ -130,6 +131,7 @@ class Launcher {
   ExistingReturns existing_ = ExistingReturns::kAsk;
   bool override_all_ = false;
   bool listed_ = false;
+  handover::RunNotes run_notes_;  // for the report, through phase 1's record
 };
 
 // Before anything is drawn or loaded: the line that refuses a start from a

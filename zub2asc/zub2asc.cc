@@ -194,18 +194,23 @@ void Zub2Asc::TransferList() {
   // found: the declined ones between the listed, then what it could not list.
   handover::RecordReader phase1(platform_.dos);
   const bool from_phase1 = phase1.Open(handover::kPhase1RecordName, stamp);
-  // The temporary files of interrupted runs removed so far, for the report.
-  const int leftovers = u.ui.locks.removed() + phase1.leftovers();
+  // What the run did beside the returns so far, for the report: the
+  // temporary files of interrupted runs removed, the files of the VEP
+  // program directory whose owner a replace does not keep.
+  handover::RunNotes notes = phase1.notes();
+  notes.leftovers += u.ui.locks.removed();
+  handover::NoteOwnersNotKept(platform_.dos, {console::DisplayOptions::FileName(kEdition)}, &notes);
   // The record phase 3 builds from, named by a run id of its own that only
   // the chain tells phase 3: made before any return is rewritten, or
   // nothing is.
   run_id_ = host::NewRunId();
-  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_, leftovers)) {
+  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_, notes)) {
     const int error = run_id_.empty() ? 0 : record_.error();
     FailLine(std::string(RecordNotMadeLine(error)), 1);
   }
   report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
-  if (leftovers > 0) report_.Note(console::DirectoryLocks::RemovedLine(leftovers));
+  if (notes.leftovers > 0) report_.Note(console::DirectoryLocks::RemovedLine(notes.leftovers));
+  for (const std::string& line : notes.lines) report_.Note(line);
   int line_number = 0;
   auto take_line = [&] {
     ++line_number;
@@ -324,7 +329,10 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     named(account.dropped, &e->dropped);
     e->texts = std::move(account.mapped_texts);
     // The ZUB return stays as it was when it cannot be rewritten.
-    if (!u.tax->fields.Close_TD(path, taxdata::kReturnMode)) {
+    const bool rewritten = u.tax->fields.Close_TD(path, taxdata::kReturnMode);
+    for (const host::Dos::OwnerNotKept& o : platform_.dos.TakeOwnersNotKept())
+      e->reason = handover::OwnerNotKeptReason(o.owner, o.group);
+    if (!rewritten) {
       const int code = u.tax->returns.TD_CloseError();
       const std::string why = taxdata::ReturnStore::CloseErrorReason(code);
       platform_.runtime.WriteLine(path + " not rewritten: " + why);
