@@ -193,6 +193,7 @@ void RecordWriter::Add(const Entry& e) {
   };
   values(e.left_behind, "L");
   values(e.dropped, "D");
+  if (!e.original.empty()) Put("O\t" + Escape(e.original));
   for (const MappedText& t : e.texts)
     Put("T\t" + std::to_string(t.form) + "\t" + std::to_string(t.line) + "\t" + std::to_string(t.vep_form) +
         "\t" + std::to_string(t.vep_line) + "\t" + Escape(t.text));
@@ -346,7 +347,7 @@ bool RecordReader::Next(Entry* e) {
     e->has_asc_sum = true;
   }
   std::string* next = nullptr;
-  while (PeekLine(&next) && (next->starts_with("V\t") || next->starts_with("T\t"))) {
+  while (PeekLine(&next) && (next->starts_with("V\t") || next->starts_with("T\t") || next->starts_with("O\t"))) {
     const std::string l = std::move(*next);
     have_peek_ = false;
     const std::vector<std::string_view> g = Split(l);
@@ -358,6 +359,8 @@ bool RecordReader::Next(Entry* e) {
       v.line_name = Unescape(g[5]);
       v.value = Unescape(g[6]);
       (g[1] == "D" ? e->dropped : e->left_behind).push_back(std::move(v));
+    } else if (g[0] == "O" && g.size() == 2) {
+      e->original = Unescape(g[1]);
     } else if (g[0] == "T" && g.size() == 6) {
       MappedText t;
       Number(g[1], &t.form);

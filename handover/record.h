@@ -20,6 +20,7 @@
 //   D <name>                                  a declined return
 //   L <line number> <name> <outcome> <reason> <asc identity or -> <asc checksum or ->
 //   V <L|D> <form name> <copy> <line> <line name> <value>   after an L
+//   O <host path>                             the kept original, after an L
 //   T <form> <line> <VEP form> <VEP line> <text>   a mapped text, after an L
 //   N <name> <reason>                         a file that could not be listed
 //   E                                         the end
@@ -104,6 +105,7 @@ struct Entry {
   uint64_t asc_sum = 0;
   std::vector<NamedValue> left_behind, dropped;
   std::vector<MappedText> texts;
+  std::string original;  // host path of the ZUB return's kept original, when one is kept
 };
 
 // What a run did beside the returns, handed on to the phase that writes

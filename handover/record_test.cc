@@ -49,6 +49,9 @@ TEST_F(RecordTest, AnAscFilesIdentityAndChecksumComeBackAsWritten) {
   e.asc = {2049, 77, 4158, 1700000000, 123456789};
   e.has_asc_sum = true;
   e.asc_sum = Checksum(std::string(4158, '\0'));
+  // A host path with a tab and a line end in it.
+  e.original = "/srv/zub data/ORIGINAL\t1/\n12345678.1US";
+  e.dropped = {{"1040", 1, 7, "line 7", "12"}};
   RecordWriter writer(dos_);
   ASSERT_TRUE(writer.Begin(Path(), stamp_));
   writer.Add(e);
@@ -58,6 +61,9 @@ TEST_F(RecordTest, AnAscFilesIdentityAndChecksumComeBackAsWritten) {
   EXPECT_TRUE(back[0].has_asc && back[0].asc == e.asc);
   EXPECT_TRUE(back[0].has_asc_sum);
   EXPECT_EQ(back[0].asc_sum, e.asc_sum);
+  EXPECT_EQ(back[0].original, e.original);
+  ASSERT_EQ(back[0].dropped.size(), 1u);
+  EXPECT_EQ(back[0].dropped[0].value, "12");
   // One changed byte changes the checksum.
   std::string other(4158, '\0');
   other[100] = 1;

@@ -132,6 +132,25 @@ void Wrap(const Para& p, int indent, std::string* out) {
   } while (start < cp437.size());
 }
 
+// A line of host text (UTF-8, no code page 437 form, e.g. a host path) in
+// lines of at most 80 characters, cut where a line is full.
+void PutHostLine(std::string_view utf8, std::string* out) {
+  size_t start = 0;
+  int count = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<uint8_t>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (count == kColumns) {
+      out->append(utf8.substr(start, i - start));
+      out->append("\r\n");
+      start = i;
+      count = 0;
+    }
+    ++count;
+  }
+  out->append(utf8.substr(start));
+  out->append("\r\n");
+}
+
 std::string Amount(int32_t v) { return std::to_string(v); }
 
 Para ValueLine(const NamedValue& v) {
@@ -233,6 +252,7 @@ ReportRow RowOf(const Entry& e) {
   row.outcome = e.outcome;
   // A return not reached waits for the run's reason.
   (e.outcome == Outcome::kNotReached ? row.run_reason : row.reason) = e.reason;
+  row.original = e.original;
   if (e.kind != Entry::kNotListed && e.outcome != Outcome::kSkipped) row.vep_file = VepNameOf(e.name);
   // The taxpayer's names as the ZUB return holds them (the texts that go
   // to VEP form 2 lines 3 and 1).
@@ -263,7 +283,7 @@ std::string CsvRow(const ReportRow& r) {
     s += ",,,,,,,,,,";
   }
   s += ',' + CsvField(FullReason(r, r.run_reason));
-  s += ',';  // original: not filled yet
+  s += ',' + Quote(HostText(r.original));
   if (transferred)
     s += ',' + std::to_string(r.left_behind.to_reenter.size()) + ',' +
          std::to_string(r.left_behind.also_in_vep.size()) + ',' + std::to_string(r.left_behind.not_carried.size());
@@ -430,7 +450,9 @@ void Report::Add(const ReportRow& r) {
       // Not counted as values to re-enter: the ZUB program never showed
       // most of them (unknown forms and lines, system forms).
       PutValues("Dropped by the rewrite", r.dropped, &t);
-      Wrap("    The ZUB return no longer holds them; your backup copy of it as it was before the run does.",
+      Wrap(r.original.empty()
+               ? "    The ZUB return no longer holds them; your backup copy of it as it was before the run does."
+               : "    The ZUB return no longer holds them; its original, kept in ORIGINAL, does.",
            6, &t);
     }
     if (!r.cut_texts.empty()) {
@@ -441,6 +463,7 @@ void Report::Add(const ReportRow& r) {
   }
   const std::string reason = FullReason(r, RunReasonRef(r));
   if (!reason.empty()) Wrap(Para("    ").Field("Reason", reason), 6, &t);
+  if (!r.original.empty()) PutHostLine("    Original kept: " + HostText(r.original), &t);
   Put(1, t);
 }
 

@@ -77,6 +77,7 @@ struct ReportRow {
   // The run's reason (a stop of the whole run) behind this return's
   // outcome: given once in the printable report; the CSV's reason joins it.
   std::string run_reason;
+  std::string original;  // host path of the kept original (the host's bytes)
 };
 
 struct ReportHeading {

@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -968,6 +969,136 @@ int Dos::ListDirectory(std::string_view dir, std::vector<DirEntry>* entries) {
   std::string hdir;
   if (int rc = Resolve(dir, &hdir); rc != 0) return rc;
   return ListHostDirectory(hdir, entries);
+}
+
+namespace {
+
+// Syncs a host directory (its entries); 0 or the DOS error. A directory
+// that cannot be synced (EINVAL) counts as synced.
+int SyncHostDirectory(const std::string& dir) {
+  const int dfd = ::open(HostDirArg(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return DosErrorOfErrno(errno);
+  int rc = dos_error::kOk;
+  if (::fsync(dfd) != 0 && errno != EINVAL) rc = DosErrorOfErrno(errno);
+  ::close(dfd);
+  return rc;
+}
+
+// Writes all of `n` bytes to `fd`; 0 or the DOS error (101 for no room).
+int WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return DosErrorOfErrno(errno);
+    if (w == 0) return dos_error::kDiskWrite;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return dos_error::kOk;
+}
+
+}  // namespace
+
+int Dos::KeepFolder(std::string_view parent, std::string_view name, bool make, std::string* host_dir) {
+  host_dir->clear();
+  paths_.StartCall();
+  while (parent.size() > 1 && (parent.back() == '\\' || parent.back() == '/') && parent[parent.size() - 2] != ':')
+    parent.remove_suffix(1);
+  std::string dir;
+  if (int rc = paths_.ResolveDir(parent, &dir); rc != 0) return rc;
+  const std::string want(name);
+  const std::string hp = JoinHostPath(dir, want);
+  struct stat st;
+  if (::lstat(hp.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
+    *host_dir = hp;
+    return dos_error::kOk;
+  }
+  if (errno != ENOENT) return DosErrorOfErrno(errno);
+  // Only a name of another letter case: the programs that match names in
+  // any case would take that one for it.
+  std::vector<DirEntry> entries;
+  if (int rc = ListHostDirectory(dir, &entries); rc != 0) return rc;
+  for (const DirEntry& e : entries)
+    if (e.host_name.size() == want.size() && ::strncasecmp(e.host_name.c_str(), want.c_str(), want.size()) == 0)
+      return dos_error::kAccessDenied;
+  if (!make) return dos_error::kFileNotFound;
+  struct stat parent_st;
+  if (::stat(HostDirArg(dir), &parent_st) != 0) return DosErrorOfErrno(errno);
+  DirIndex::Names* index = dirs_.BeginChange(dir);
+  Changed(hp);
+  if (::mkdir(hp.c_str(), 0700) != 0) return DosErrorOfErrno(errno);
+  dirs_.EndChange(index, dir, want, std::string());
+  paths_.ForgetBelow(dir);
+  // The access rights of the directory it is made in, whatever the umask.
+  if (::chmod(hp.c_str(), parent_st.st_mode & 07777) != 0) return DosErrorOfErrno(errno);
+  if (int rc = SyncHostDirectory(dir); rc != 0) return rc;
+  *host_dir = hp;
+  return dos_error::kOk;
+}
+
+int Dos::KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
+                  const std::string& host_dir, const std::string& name, bool* kept) {
+  *kept = false;
+  std::string hp;
+  if (int rc = Resolve(path, &hp); rc != 0) return rc;
+  const std::string to = JoinHostPath(host_dir, name);
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return dos_error::kOk;  // kept before: never replaced
+  if (::lstat(hp.c_str(), &st) != 0) return DosErrorOfErrno(errno);
+  Changed(to);
+  bool linked = false;
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1 && IdentityOf(st) == id) {
+    if (::link(hp.c_str(), to.c_str()) == 0) {
+      linked = true;
+    } else if (errno == EEXIST) {
+      return dos_error::kOk;
+    } else if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK && errno != EACCES) {
+      return DosErrorOfErrno(errno);
+    }
+  }
+  if (linked) {
+    // Checked: the kept name holds the very file read.
+    struct stat kst;
+    if (::lstat(to.c_str(), &kst) != 0 || !(IdentityOf(kst) == id)) {
+      ::unlink(to.c_str());
+      return dos_error::kFileChanged;
+    }
+    *kept = true;
+    return dos_error::kOk;
+  }
+  int fd;
+  do {
+    fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EEXIST ? dos_error::kOk : DosErrorOfErrno(errno);
+  int rc = WriteAll(fd, bytes.data(), bytes.size());
+  if (rc == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) rc = DosErrorOfErrno(errno);
+  if (rc == 0 && ::fdatasync(fd) != 0) rc = DosErrorOfErrno(errno);
+  struct stat kst;
+  if (rc == 0 && (::fstat(fd, &kst) != 0 || static_cast<size_t>(kst.st_size) != bytes.size()))
+    rc = dos_error::kDiskWrite;
+  ::close(fd);
+  if (rc != 0) {
+    ::unlink(to.c_str());
+    return rc;
+  }
+  *kept = true;
+  return dos_error::kOk;
+}
+
+int Dos::AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line) {
+  const std::string to = JoinHostPath(host_dir, name);
+  Changed(to);
+  int fd;
+  do {
+    fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorOfErrno(errno);
+  int rc = WriteAll(fd, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  if (::close(fd) != 0 && rc == 0) rc = DosErrorOfErrno(errno);
+  if (rc != 0) return rc;
+  return SyncHostDirectory(host_dir);
 }
 
 int Dos::TryCreateIn(std::string_view dir, std::string* host_dir) {

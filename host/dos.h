@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -163,6 +164,31 @@ class Dos {
   // created exclusively, never through a link. `*temp_path` is its host
   // path, which every call of this class accepts as it stands.
   virtual int CreatePrivateTemp(std::string_view near_path, int* handle, std::string* temp_path);
+
+  // Copies kept of files before they are replaced. KeepFolder: the folder
+  // `name` (exactly that name) in the directory `parent` (a DOS path), made
+  // when missing with the access rights of `parent` and its entry synced.
+  // Never followed through a link: 5 (access denied) when the name holds
+  // anything but a real directory, or only a name of another letter case
+  // is there. `*host_dir` is its host path. With `make` false a missing
+  // folder is not made: 2 (file not found).
+  virtual int KeepFolder(std::string_view parent, std::string_view name, bool make, std::string* host_dir);
+  // Keeps the file at `path` (a DOS path), read just now as the file `id`
+  // holding `bytes`, as `name` in the folder `host_dir`, never replacing
+  // what is there: a hard link while `path` still is `id` with one link;
+  // otherwise, and where the file system refuses the link (protected
+  // links, another file system, no links), a new file written from `bytes`
+  // with the access rights of `path` and synced. Then checked: the name
+  // holds the file linked, or a file of that size. 0 with `*kept` true, or
+  // with `*kept` false when the name held something already (nothing is
+  // changed); else the DOS error, with nothing left.
+  virtual int KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
+                       const std::string& host_dir, const std::string& name, bool* kept);
+  // Appends `line` to the file `name` in the folder `host_dir` (made for
+  // the owner only when missing; never through a link), then syncs the
+  // folder: what KeepCopy made there, and the line, survive a crash after
+  // this returns.
+  virtual int AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line);
 
   // Whether files can be made in the directory `dir` (a DOS path, with or
   // without its closing separator): a fresh unnamed file is made there and

@@ -441,7 +441,10 @@ bool ReturnStore::TD_Close(std::string_view name, int mode) {
   // One atomic step: a crash leaves the old or the new file, never neither;
   // and only over the file that was read.
   int h = -1;
-  int rc = dos_.Open(name, host::OpenMode::kReplace, &h);
+  int rc = 0;
+  if (before_replace_ && read_file_[mode] && host::AsciiEqualNoCase(opened_[mode], name))
+    rc = before_replace_(name, bytes);
+  if (rc == 0) rc = dos_.Open(name, host::OpenMode::kReplace, &h);
   if (rc == 0) {
     if (host::AsciiEqualNoCase(opened_[mode], name)) dos_.Expect(h, read_file_[mode] ? &read_[mode] : nullptr);
     size_t put = 0;

@@ -27,6 +27,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,11 @@ class ReturnStore {
   // any step fails or the file at `name` changed since it was opened
   // (TD_CloseError tells which).
   bool TD_Close(std::string_view name, int mode);
+  // Called by TD_Close with the saved form just before it is put in place
+  // of a file that was read (not of a new one): an answer other than 0 (a
+  // DOS code) leaves the file as it is and is TD_CloseError.
+  using BeforeReplace = std::function<int(std::string_view name, std::span<const uint8_t> saved)>;
+  void SetBeforeReplace(BeforeReplace hook) { before_replace_ = std::move(hook); }
   // Why the last TD_Close failed: a DOS error code (host::dos_error::
   // kFileChanged when another program changed the file meanwhile), 0 when
   // it succeeded.
@@ -165,6 +172,7 @@ class ReturnStore {
   host::FileIdentity read_[2];
   int close_error_ = 0;
   std::vector<uint8_t> last_saved_;
+  BeforeReplace before_replace_;
 };
 
 }  // namespace taxdata

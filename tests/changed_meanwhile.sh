@@ -81,7 +81,7 @@ cmp -s "$work/other.pr" "$t/$base.${c}PR" || fail "phase 3 replaced a VEP return
 grep -q "not saved: changed during the transfer" <<<"$out" || fail "phase 3 did not say so: $out"
 grep -q "failed.*changed during the transfer" "$v/Transfer.csv" || fail "the report does not say so"
 # ---- Phase 2: a save in the last moment ---------------------------------------
-rm -f "$s/$name" "$t"/*
+rm -rf "$s/$name" "$s/ORIGINAL" "$t"/*
 fixture returns "$s" --count 1 --seed 13
 name="$(ls "$s")"
 base="${name%.*}"
@@ -90,7 +90,7 @@ c="${c:0:1}"
 printf '%s\r\n' "$name" >"$v/Transfer.ssn"
 inject='-e trace=rename,renameat2 -e inject=rename,renameat2:delay_enter=2000000:when=1'
 # The fresh return is linked in beside the old one just before the swap.
-delayed '[ -n "$(find "$s" -type f ! -name "$name")" ]' 'cat "$other" >"$s/$name"' "$bin/Zub2Asc" "$param"
+delayed '[ -n "$(find "$s" -maxdepth 1 -type f ! -name "$name")" ]' 'cat "$other" >"$s/$name"' "$bin/Zub2Asc" "$param"
 cmp -s "$other" "$s/$name" || fail "a save just before the swap was overwritten: $out"
 grep -q "not rewritten: changed during the transfer" <<<"$out" || fail "phase 2 did not say so: $out"
 changed_row "the last moment"

@@ -14,8 +14,11 @@
 # that did not finish (not every VEP return complete) does not end with
 # exit code 0 and says why, the run report (Transfer.csv and Transfer.txt)
 # is the previous complete pair or a complete one with no temporary file
-# beside it, and a clean run afterwards completes the transfer and
-# compacts every ZUB return. The figures are printed at
+# beside it, every ZUB return rewritten has its bytes from before in
+# ORIGINAL, and a clean run afterwards completes the transfer, compacts
+# every ZUB return and lists for each return the same values to re-enter
+# as a clean run (the returns hold values that the rewrite drops). The
+# figures are printed at
 # the end. The writes are counted and the faults placed by
 # tests/faults_shim.c (the build's zv_faults_shim, loaded with LD_PRELOAD).
 #
@@ -49,7 +52,9 @@ echo "faults: seed $seed, $runs runs over $returns returns"
 mkdir -p "$work/zub" "$work/vep" "$work/orig" "$work/oldsrc" "$work/oldvep"
 fixture zub "$work/zub"
 fixture vep "$work/vep"
-fixture returns "$work/orig" --count "$returns" --seed 3
+# With values the transfer leaves behind or drops (--extras): a run after
+# a fault lists the same ones as a clean run, from the kept originals.
+fixture returns "$work/orig" --count "$returns" --seed 3 --extras
 mapfile -t names < <(cd "$work/orig" && ls | sort)
 ((${#names[@]} == returns)) || fail "expected $returns generated returns"
 
@@ -125,6 +130,31 @@ for n in "${names[@]}"; do
   cmp -s "$work/tgt/$v" "$work/ref/vep/$v" || fail "a repeated transfer changed $v"
 done
 echo "faults: clean transfer: $total_writes writes, $((clean_ns / 1000000)) ms"
+# What the clean run lists for each return to re-enter, to compare with.
+value_lists() {  # value_lists: each return's CSV counts and Transfer.txt lists, one JSON
+  (cd "$work/vep" && python3 - <<'PY'
+import csv, json, re
+rows = list(csv.reader(open("Transfer.csv", newline="", encoding="utf-8")))[1:]
+text = open("Transfer.txt", newline="", encoding="utf-8").read()
+body = text.split("Returns, in the order they were taken:\r\n\r\n", 1)[1]
+sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
+out = {}
+for r, sec in zip(rows, sections):
+    lists = [m.group(0) for m in re.finditer(r"    (?:Left behind|Dropped) \(\d+\), to re-enter:\r\n(?:      \S.*\r\n(?:        .*\r\n)*)*", sec + "\r\n")]
+    out[r[0]] = [r[2], r[7], r[8], lists]
+print(json.dumps(out, sort_keys=True))
+PY
+  )
+}
+value_lists >"$work/ref_lists.json"
+grep -q '"transferred", "[0-9]*", "[1-9]' "$work/ref_lists.json" || fail "the clean run dropped no value"
+lists_bad=0
+check_lists() {  # check_lists LABEL: the lists are those of the clean run
+  if ! value_lists | cmp -s - "$work/ref_lists.json"; then
+    echo "  LISTS ($1): the values to re-enter are not those of a clean run" >&2
+    lists_bad=$((lists_bad + 1))
+  fi
+}
 
 # ---- Checks after a run -------------------------------------------------------
 # Files are compared by their hashes, taken in one pass per folder.
@@ -157,10 +187,16 @@ check_state() {  # check_state LABEL; sets complete=1 when every VEP return is
     elif [ "$h" = "${h_orig[$n]}" ]; then
       # Not yet compacted: no loss, and no part of the transfer proper.
       compacted=0
+      continue
     else
       echo "  DAMAGED ($label): ZUB return $n is neither as it was nor compact" >&2
       damaged=$((damaged + 1))
       complete=0
+    fi
+    # A return rewritten has its bytes from before in ORIGINAL.
+    if ! cmp -s "$work/src/ORIGINAL/$n" "$work/orig/$n"; then
+      echo "  LOST ($label): ZUB return $n rewritten, its original not kept" >&2
+      lost=$((lost + 1))
     fi
   done
   hash_into h_now "$work/tgt"
@@ -308,6 +344,7 @@ for ((r = 1; r <= runs; r++)); do
   run_transfer "$work/src" "$work/tgt"
   check_state "$label, retry"
   check_report "$label, retry"
+  check_lists "$label, retry"
   if ((rc != 0 || complete == 0 || compacted == 0)); then
     echo "  RETRY FAILED ($label): exit code $rc, complete $complete, compacted $compacted: $out" >&2
     bad_exit=$((bad_exit + 1))
@@ -320,6 +357,6 @@ echo "faults: $runs runs, $faults faults injected (${summary%,} ), $unfinished r
 exits=""
 for k in $(printf '%s\n' "${!codes[@]}" | sort -n); do exits+=" $k x${codes[$k]},"; done
 echo "faults: exit codes of the faulted runs:${exits%,}"
-echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit; reports half or left over $report_bad"
-((lost == 0 && damaged == 0 && bad_exit == 0 && report_bad == 0)) || fail "faults broke the transfer (seed $seed)"
+echo "faults: returns lost $lost, damaged $damaged; wrong or silent exits $bad_exit; reports half or left over $report_bad; lists unlike a clean run's $lists_bad"
+((lost == 0 && damaged == 0 && bad_exit == 0 && report_bad == 0 && lists_bad == 0)) || fail "faults broke the transfer (seed $seed)"
 echo "faults: ok"

@@ -56,7 +56,7 @@ if [ "$(id -u)" = 0 ]; then
 else
   chmod 555 "$work/ro"
 fi
-cp -a "$work/before/." "$work/data/"
+rm -rf "$work/data" && cp -a "$work/before" "$work/data"
 rm -f "$work/vep/Transfer.csv" "$work/vep/Transfer.txt"
 rc=0
 (cd "$work/vep" && printf 'x' | "$bin/Zub2Asc" "$work/zub/,$work/data/,$work/ro/" >"$work/out" 2>&1) || rc=$?

@@ -31,7 +31,7 @@ grep -q "Loading Pass #3, wait one moment" "$work/out.txt" || fail "headless clo
 for f in "$work/new/"*; do
   cmp -s "$f" "$work/new2/$(basename "$f")" || fail "$(basename "$f") differs between terminal and headless runs"
 done
-for f in "$work/data/"*; do
+for f in "$work/data/"*.?US; do
   cmp -s "$f" "$work/data2/$(basename "$f")" || fail "return $(basename "$f") differs between the runs"
 done
 echo "ok"

@@ -174,6 +174,19 @@ void Zub2Asc::OpenDictionary() {
     FailLine(f.line, f.exit_code);
   }
   u.accountant.emplace(platform_.dos, tax.dictionary, tax.paths()[taxdata::kSystemForms]);
+  originals_.emplace(platform_.dos, dirs_.source);
+  tax.returns.SetBeforeReplace([this](std::string_view, std::span<const uint8_t> compact) { return KeepOriginal(compact); });
+}
+
+int Zub2Asc::KeepOriginal(std::span<const uint8_t> compact) {
+  Keeping& k = keeping_;
+  if (k.entry == nullptr || k.host_name.empty()) {
+    k.why = "its host name is not known";
+    return host::dos_error::kPathNotFound;
+  }
+  const int rc = originals_->Keep(k.path, k.host_name, k.id, k.original, compact, k.still_matches, &k.made, &k.why);
+  if (rc == 0) k.entry->original = originals_->KeptPath(k.host_name);
+  return rc;
 }
 
 void Zub2Asc::TransferList() {
@@ -308,6 +321,36 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->reason = account.reason;
     return;
   }
+  // A return kept before and still the compact version put in place then
+  // is accounted against its original: the same lists as the first run.
+  Keeping& k = keeping_;
+  k = Keeping();
+  k.entry = e;
+  k.path = path;
+  k.host_name = originals_->HostNameOf(path);
+  k.id = account.identity;
+  k.original = account.saved;
+  std::string accounted_note;
+  if (const std::string kept = originals_->KeptPath(k.host_name); !kept.empty()) {
+    e->original = kept;
+    k.still_matches = originals_->IsCompactVersion(k.host_name, account.saved);
+    if (!k.still_matches && originals_->IsKeptOriginal(kept, account.saved)) {
+      // Kept, but a run that stopped before it put the compact version in
+      // place: the return is its original still.
+      k.still_matches = true;
+    } else if (k.still_matches) {
+      ZubAccount first = u.accountant->Account(kept);
+      if (first.state == ZubFileState::kSound) {
+        account.left_behind = std::move(first.left_behind);
+        account.dropped = std::move(first.dropped);
+        account.mapped_texts = std::move(first.mapped_texts);
+      } else {
+        k.still_matches = false;
+      }
+    }
+    if (!k.still_matches)
+      accounted_note = "the return changed since its original was kept: the values are those of the current return";
+  }
   u.progress.Open("Transferring " + console::FileNamePart(path));
   u.progress.Step(1);
   // Opened from the bytes the check read: the return is read once.
@@ -328,13 +371,21 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     named(account.left_behind, &e->left_behind);
     named(account.dropped, &e->dropped);
     e->texts = std::move(account.mapped_texts);
-    // The ZUB return stays as it was when it cannot be rewritten.
+    e->reason = accounted_note;
+    // The ZUB return stays as it was when it cannot be rewritten; its
+    // original is kept before it is.
     const bool rewritten = u.tax->fields.Close_TD(path, taxdata::kReturnMode);
+    k.entry = nullptr;
     for (const host::Dos::OwnerNotKept& o : platform_.dos.TakeOwnersNotKept())
       e->reason = handover::OwnerNotKeptReason(o.owner, o.group);
+    if (!rewritten && k.made) {
+      originals_->Drop(k.host_name);  // kept by this run for a rewrite that did not happen
+      e->original.clear();
+    }
     if (!rewritten) {
       const int code = u.tax->returns.TD_CloseError();
-      const std::string why = taxdata::ReturnStore::CloseErrorReason(code);
+      const std::string why = k.why.empty() ? taxdata::ReturnStore::CloseErrorReason(code)
+                                            : k.why + " (DOS error " + std::to_string(code) + ")";
       platform_.runtime.WriteLine(path + " not rewritten: " + why);
       if (code == host::dos_error::kFileChanged) {
         // Another program saved the return meanwhile: what the Asc file

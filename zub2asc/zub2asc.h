@@ -9,6 +9,9 @@
 // start-up order.
 #pragma once
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,7 @@
 #include "handover/transferfmt.h"
 #include "taxdata/session.h"
 #include "handover/ascfile.h"
+#include "handover/originals.h"
 
 namespace zub2asc {
 
@@ -60,6 +64,9 @@ class Zub2Asc {
   // Records a list line's (or phase 1's) outcome for phase 3 and the report.
   void Account(const handover::Entry& entry);
   void TransferReturn(std::string path, std::string_view target, handover::Entry* entry);
+  // Just before the compact version of the return in hand is put in
+  // place: its original kept (a DOS code, 0 when kept).
+  int KeepOriginal(std::span<const uint8_t> compact);
   // Writes the Asc file; answers its path.
   std::string WriteAsc(std::string_view path, std::string_view target);
   // Before any return is converted: can phase 3 run at all?
@@ -90,6 +97,18 @@ class Zub2Asc {
   // record that could not be finished (0: none).
   std::string run_id_;
   int record_error_ = 0;
+  std::optional<handover::Originals> originals_;
+  // The return in hand as its original is kept.
+  struct Keeping {
+    std::string path, host_name;
+    host::FileIdentity id;
+    std::vector<uint8_t> original;
+    bool still_matches = false;  // it is the compact version of the one kept before
+    bool made = false;
+    std::string why;
+    handover::Entry* entry = nullptr;
+  };
+  Keeping keeping_;
 };
 
 }  // namespace zub2asc

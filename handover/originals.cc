@@ -1,0 +1,138 @@
+#include "handover/originals.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "handover/record.h"
+
+namespace handover {
+namespace {
+
+std::string Hex16(uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+}  // namespace
+
+std::string CompactListLine(std::string_view host_name, const std::vector<uint8_t>* compact) {
+  std::string line(host_name);
+  if (compact == nullptr) return line + "\t-\n";
+  return line + "\t" + std::to_string(compact->size()) + "\t" + Hex16(Checksum(*compact)) + "\n";
+}
+
+std::string Originals::HostNameOf(std::string_view path) {
+  std::string hp;
+  if (dos_.Resolve(path, &hp) != host::dos_error::kOk) return std::string();
+  const size_t slash = hp.rfind('/');
+  return slash == std::string::npos ? hp : hp.substr(slash + 1);
+}
+
+std::string Originals::KeptPath(const std::string& host_name) {
+  if (folder_.empty() && !looked_) {
+    looked_ = true;
+    std::string dir;
+    if (dos_.KeepFolder(source_, kOriginalsFolder, false, &dir) == host::dos_error::kOk) folder_ = dir;
+  }
+  if (folder_.empty() || host_name.empty()) return std::string();
+  const std::string path = folder_ + "/" + host_name;
+  host::FileKind kind{};
+  int64_t size = 0;
+  std::vector<uint8_t> none;
+  // Only a regular file is a kept original (never read here: its size
+  // is over the limit of 0).
+  if (dos_.ReadWholeFile(path, -1, &kind, &size, &none) != host::dos_error::kOk || kind != host::FileKind::kRegular)
+    return std::string();
+  return path;
+}
+
+void Originals::ReadList() {
+  if (list_read_) return;
+  list_read_ = true;
+  if (folder_.empty()) return;
+  host::FileKind kind{};
+  int64_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (dos_.ReadWholeFile(folder_ + "/" + std::string(kCompactListName), 64 << 20, &kind, &size, &bytes) !=
+      host::dos_error::kOk)
+    return;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) break;  // a line cut by a crash
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    const size_t t1 = line.find('\t');
+    if (t1 == std::string_view::npos) continue;
+    Listed l;
+    const std::string_view rest = line.substr(t1 + 1);
+    const size_t t2 = rest.find('\t');
+    if (t2 != std::string_view::npos) {
+      unsigned long long sz = 0, sum = 0;
+      if (std::sscanf(std::string(rest).c_str(), "%llu\t%16llx", &sz, &sum) == 2) {
+        l.known = true;
+        l.size = sz;
+        l.sum = sum;
+      }
+    }
+    list_[std::string(line.substr(0, t1))] = l;
+  }
+}
+
+bool Originals::IsCompactVersion(const std::string& host_name, std::span<const uint8_t> bytes) {
+  ReadList();
+  const auto it = list_.find(host_name);
+  return it != list_.end() && it->second.known && it->second.size == bytes.size() &&
+         it->second.sum == Checksum(bytes);
+}
+
+bool Originals::IsKeptOriginal(const std::string& kept, std::span<const uint8_t> bytes) {
+  host::FileKind kind{};
+  int64_t size = 0;
+  std::vector<uint8_t> held;
+  return dos_.ReadWholeFile(kept, static_cast<int64_t>(bytes.size()), &kind, &size, &held) == host::dos_error::kOk &&
+         kind == host::FileKind::kRegular && size == static_cast<int64_t>(bytes.size()) &&
+         std::equal(held.begin(), held.end(), bytes.begin(), bytes.end());
+}
+
+int Originals::Keep(std::string_view path, const std::string& host_name, const host::FileIdentity& id,
+                    std::span<const uint8_t> original, std::span<const uint8_t> compact, bool still_matches,
+                    bool* made, std::string* why) {
+  *made = false;
+  looked_ = true;
+  if (folder_.empty()) {
+    if (int rc = dos_.KeepFolder(source_, kOriginalsFolder, true, &folder_); rc != 0) {
+      folder_.clear();
+      *why = "the folder " + std::string(kOriginalsFolder) + " for the originals could not be made or used";
+      return rc;
+    }
+  }
+  ReadList();
+  if (int rc = dos_.KeepCopy(path, id, original, folder_, host_name, made); rc != 0) {
+    *why = "its original could not be kept in " + folder_;
+    return rc;
+  }
+  const std::vector<uint8_t> bytes(compact.begin(), compact.end());
+  const bool matches = *made || still_matches;
+  const std::string line = CompactListLine(host_name, matches ? &bytes : nullptr);
+  if (int rc = dos_.AppendAndSyncFolder(folder_, std::string(kCompactListName), line); rc != 0) {
+    if (*made) Drop(host_name);
+    *made = false;
+    *why = "its original could not be kept in " + folder_;
+    return rc;
+  }
+  Listed& l = list_[host_name];
+  l.known = matches;
+  l.size = bytes.size();
+  l.sum = Checksum(bytes);
+  return 0;
+}
+
+void Originals::Drop(const std::string& host_name) {
+  if (folder_.empty()) return;
+  dos_.Erase(folder_ + "/" + host_name);
+  list_.erase(host_name);
+}
+
+}  // namespace handover
