@@ -140,14 +140,17 @@ body = text.split("Returns, in the order they were taken:\r\n\r\n", 1)[1]
 sections = re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))
 out = {}
 for r, sec in zip(rows, sections):
-    lists = [m.group(0) for m in re.finditer(r"    (?:Left behind|Dropped) \(\d+\), to re-enter:\r\n(?:      \S.*\r\n(?:        .*\r\n)*)*", sec + "\r\n")]
+    # The section up to its reason and the kept original's path: the
+    # outcome, the figures and every list of values.
+    lists = re.split(r"\r\n    (?:Reason|Original kept):", sec, maxsplit=1)[0]
     out[r[0]] = [r[2], r[7], r[8], lists]
 print(json.dumps(out, sort_keys=True))
 PY
   )
 }
 value_lists >"$work/ref_lists.json"
-grep -q '"transferred", "[0-9]*", "[1-9]' "$work/ref_lists.json" || fail "the clean run dropped no value"
+grep -q '"transferred", "[0-9]*", "[1-9].*Dropped by the rewrite' "$work/ref_lists.json" ||
+  fail "the clean run dropped no value"
 lists_bad=0
 check_lists() {  # check_lists LABEL: the lists are those of the clean run
   if ! value_lists | cmp -s - "$work/ref_lists.json"; then

@@ -50,7 +50,7 @@ body = text.split("Returns, in the order they were taken:\r\n\r\n", 1)[1]
 for r, sec in zip(rows, re.split(r"\r\n(?=\S)", body.rstrip("\r\n"))):
     if r[0] == name:
         print(r[7], r[8])
-        print("".join(re.findall(r"    (?:Left behind|Dropped) \(\d+\), to re-enter:\r\n(?:      \S.*\r\n(?:        .*\r\n)*)*", sec + "\r\n")))
+        print(re.split(r"\r\n    (?:Reason|Original kept):", sec, maxsplit=1)[0])
 PY
 }
 
@@ -74,7 +74,8 @@ cmp -s "$work/second-link" "$work/before/$b" || fail "the second link of $b chan
 [ "$(stat -c %a "$s/ORIGINAL/$c")" = 640 ] || fail "$c kept with mode $(stat -c %a "$s/ORIGINAL/$c")"
 [ "$(stat -c %a "$s/ORIGINAL")" = "$(stat -c %a "$s")" ] || fail "ORIGINAL has other rights than its folder"
 for n in "${names[@]}"; do lists "$n" >"$work/first.$n"; done
-grep -q '^[0-9]* [1-9]' "$work/first.$a" || fail "the fixture's return $a has no dropped value"
+grep -q '^[0-9]* [1-9]' "$work/first.$a" && grep -q "Dropped by the rewrite" "$work/first.$a" ||
+  fail "the fixture's return $a has no dropped value"
 cp -a "$s/ORIGINAL" "$work/kept1"
 
 # ---- a second run: the same lists, the originals never replaced ----
