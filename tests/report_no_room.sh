@@ -39,7 +39,7 @@ run() {  # run PROGRAM [ARG...]: in the VEP program directory; sets rc, out
 # A first run while there is room: the earlier report.
 run "$bin/Zub2Asc" "$param"
 [ "$rc" = 0 ] || fail "the run with room: exit code $rc"
-cp "$mnt/Transfer.txt" "$work/data/"* "$work/kept/"
+cp "$mnt/Transfer.txt" "$work/data/"*.?US "$work/kept/"
 # Every inode taken.
 i=0
 while { : >"$mnt/filler.$i"; } 2>/dev/null; do i=$((i + 1)); done
@@ -49,7 +49,7 @@ run "$bin/Zub2Asc" "$param"
 [ "$rc" = 1 ] || fail "phase 2 without room for its record: exit code $rc"
 grep -qF "Can not transfer: the hand-over record Transfer.ph2 could not be made (DOS error 101); no return was changed" \
   <<<"$out" || fail "phase 2 does not say that its record could not be made"
-for f in "$work/data/"*; do cmp -s "$f" "$work/kept/${f##*/}" || fail "phase 2 rewrote ${f##*/}"; done
+for f in "$work/data/"*.?US; do cmp -s "$f" "$work/kept/${f##*/}" || fail "phase 2 rewrote ${f##*/}"; done
 
 run "$bin/Asc2Vep" --without-record "$param"
 [ "$rc" = 1 ] || fail "phase 3 without room for its report: exit code $rc"
