@@ -34,9 +34,7 @@ cd "$work"
 # the one now in place, so phase 3 converts nothing (every row not-reached)
 # and ends with exit code 1 instead of building from whatever Asc files the
 # new list names.
-if ! command -v strace >/dev/null 2>&1 || ! strace -qq -o /dev/null true 2>/dev/null; then
-  skip "strace cannot trace here (the parts before passed)"
-fi
+need_strace  # skips where strace cannot trace (the parts before passed)
 w="$work/replaced"
 one_folder "$w" 3 32
 cd "$w"

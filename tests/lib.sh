@@ -92,9 +92,13 @@ tm() { tmux -L "$zv_sock" -f /dev/null "$@"; }
 
 # need_strace: skips the test where strace is missing or cannot trace here
 # (a container without ptrace).
+# The leak checker of a sanitizer build cannot run under strace (a traced
+# program, such as the phase 3 that phase 2 asks for its version, would end
+# with its fatal error): it is off for the rest of the script.
 need_strace() {
   command -v strace >/dev/null 2>&1 || skip "strace is not installed (scripts/setup.sh installs it)"
   strace -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
 # wait_screen TARGET TEXT [TENTHS]: true once the pane shows TEXT (default
