@@ -377,6 +377,10 @@ void Program::Run() {
   // Any number of commas: the target is all after the second.
   handover::TransferDirectories dirs;
   handover::ParseTransferParameter(parameter, handover::CommaRule::kFirstTwo, &dirs);
+  if (const std::string line = handover::AmbiguousDirectoryLine(p_.dos, dirs); !line.empty()) {
+    p_.runtime.WriteLine(line);
+    p_.runtime.Halt(1);
+  }
   // The directories this phase writes in: held already when phase 2 handed
   // over, taken here when started by hand.
   p_.dos.AcceptHandedOverLocks(p_.handed_over.locks);

@@ -1,5 +1,7 @@
 #include "handover/transferfmt.h"
 
+#include <algorithm>
+
 #include "console/fileops.h"
 #include "console/paths.h"
 #include "console/strings.h"
@@ -66,6 +68,29 @@ bool ParseTransferParameter(std::string_view parameter, CommaRule rule, Transfer
     if (!dirs->target.empty()) dirs->target = console::AppendBackslash(dirs->target);
   }
   return true;
+}
+
+std::string CandidateNames(const std::vector<std::string>& candidates) {
+  std::string out;
+  const size_t shown = std::min<size_t>(candidates.size(), 3);
+  for (size_t i = 0; i < shown; ++i) {
+    const std::string& c = candidates[i];
+    const size_t cut = c.find_last_of('/');
+    if (i > 0) out += ", ";
+    out += cut == std::string::npos ? c : c.substr(cut + 1);
+  }
+  if (candidates.size() > shown) out += " and " + std::to_string(candidates.size() - shown) + " more";
+  return out;
+}
+
+std::string AmbiguousDirectoryLine(host::Dos& dos, const TransferDirectories& dirs) {
+  std::vector<std::string> candidates;
+  for (const std::string* d : {&dirs.program, &dirs.source, &dirs.target}) {
+    if (!dos.Ambiguous(*d, &candidates)) continue;
+    return "The directory " + *d + " is ambiguous: several folders match it without regard to case (" +
+           CandidateNames(candidates) + "); rename all but one, or start from inside the one you mean";
+  }
+  return std::string();
 }
 
 bool DirectoryFits(std::string_view directory) {

@@ -13,6 +13,9 @@
 // last line without a line end still counts, and a line keeps at most 255
 // characters (the rest of a longer line is skipped).
 #pragma once
+#include <vector>
+
+#include "host/dos.h"
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -55,6 +58,14 @@ struct TransferDirectories {
   std::string target;   // Asc files and VEP returns
   friend bool operator==(const TransferDirectories&, const TransferDirectories&) = default;
 };
+
+// The last components of `candidates` (host paths), at most three, and
+// how many more: "Smith, smith" or "a, b, c and 2 more".
+std::string CandidateNames(const std::vector<std::string>& candidates);
+// The line that refuses a transfer parameter naming a directory that is
+// ambiguous (several folders match it without regard to case, none
+// exactly: host::Dos::Ambiguous); empty when none of the three is.
+std::string AmbiguousDirectoryLine(host::Dos& dos, const TransferDirectories& dirs);
 
 // How many commas a phase takes: phase 2 refuses anything but exactly two;
 // phase 3 splits at the first two (with one comma, source and target stay

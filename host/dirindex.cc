@@ -57,10 +57,25 @@ bool NationalKey(std::string_view host_name, std::string* key) {
 }
 
 // Keeps the first of the names in byte order in `best`.
-void KeepFirst(std::string_view name, std::string_view* best, bool* any) {
-  if (!*any || name < *best) *best = name;
-  *any = true;
-}
+// Gathers the matches of one tier: one is the entry, several make the name
+// ambiguous (each is a candidate, in byte order).
+struct Matches {
+  std::vector<std::string_view> found;
+  void Add(std::string_view name) {
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+  }
+  bool Answer(std::string* entry, std::vector<std::string>* candidates) {
+    if (found.size() == 1) {
+      if (entry != nullptr) *entry = std::string(found[0]);
+      return true;
+    }
+    if (candidates != nullptr) {
+      std::sort(found.begin(), found.end());
+      candidates->assign(found.begin(), found.end());
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -80,11 +95,12 @@ bool DirIndex::Names::Has(std::string_view name) const {
   }
 }
 
-bool DirIndex::Names::Find(std::string_view name, std::string* entry) const {
+bool DirIndex::Names::Find(std::string_view name, std::string* entry,
+                           std::vector<std::string>* candidates) const {
+  if (candidates != nullptr) candidates->clear();
   if (caseless_.at.empty()) return false;
   const size_t mask = caseless_.at.size() - 1;
-  std::string_view best;
-  bool any = false;
+  Matches m;
   for (size_t k = CaselessHash(name) & mask;; k = (k + 1) & mask) {
     const uint32_t i = caseless_.at[k];
     if (i == kEmpty) break;
@@ -92,20 +108,19 @@ bool DirIndex::Names::Find(std::string_view name, std::string* entry) const {
     const std::string_view held = NameAt(i);
     if (!AsciiEqualNoCase(held, name)) continue;
     if (held == name) {
-      best = held;
-      any = true;
-      break;
+      if (entry != nullptr) *entry = std::string(held);
+      return true;
     }
-    KeepFirst(held, &best, &any);
+    m.Add(held);
   }
-  if (any && entry != nullptr) *entry = std::string(best);
-  return any;
+  return m.Answer(entry, candidates);
 }
 
-bool DirIndex::Names::FindNational(std::string_view cp437, std::string* entry) const {
+bool DirIndex::Names::FindNational(std::string_view cp437, std::string* entry,
+                                   std::vector<std::string>* candidates) const {
+  if (candidates != nullptr) candidates->clear();
   const std::string key = NationalUpper(cp437);
-  std::string_view best;
-  bool any = false;
+  Matches m;
   // A pure-ASCII name's national key is its ASCII upper case: the names
   // of a pure-ASCII key are the ones equal to it without regard to case
   // (all of them pure ASCII).
@@ -114,7 +129,7 @@ bool DirIndex::Names::FindNational(std::string_view cp437, std::string* entry) c
     for (size_t k = CaselessHash(key) & mask;; k = (k + 1) & mask) {
       const uint32_t i = caseless_.at[k];
       if (i == kEmpty) break;
-      if (i != kRemoved && AsciiEqualNoCase(NameAt(i), key)) KeepFirst(NameAt(i), &best, &any);
+      if (i != kRemoved && AsciiEqualNoCase(NameAt(i), key)) m.Add(NameAt(i));
     }
   }
   if (!national_.at.empty()) {
@@ -123,12 +138,10 @@ bool DirIndex::Names::FindNational(std::string_view cp437, std::string* entry) c
     for (size_t k = TextHash(key) & mask;; k = (k + 1) & mask) {
       const uint32_t i = national_.at[k];
       if (i == kEmpty) break;
-      if (i != kRemoved && NationalKey(NameAt(i), &held_key) && held_key == key)
-        KeepFirst(NameAt(i), &best, &any);
+      if (i != kRemoved && NationalKey(NameAt(i), &held_key) && held_key == key) m.Add(NameAt(i));
     }
   }
-  if (any) *entry = std::string(best);
-  return any;
+  return m.Answer(entry, candidates);
 }
 
 void DirIndex::Names::Insert(Slots* slots, bool national, uint32_t i) {

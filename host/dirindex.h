@@ -44,12 +44,17 @@ class DirIndex {
     // True when `name` itself is a host name of the directory.
     bool Has(std::string_view name) const;
     // The host name equal to `name` without regard to ASCII case: `name`
-    // itself when it is one, else the first of them in byte order; false
-    // when there is none. `entry` may be nullptr.
-    bool Find(std::string_view name, std::string* entry) const;
-    // The first host name in byte order whose code page 437 form has the
-    // national upper case of `cp437`; false when there is none.
-    bool FindNational(std::string_view cp437, std::string* entry) const;
+    // itself when it is one, else the one such name; false when there is
+    // none, or several: the name is then ambiguous and names none of them
+    // (`*candidates`, unless nullptr, lists them in byte order). `entry`
+    // may be nullptr.
+    bool Find(std::string_view name, std::string* entry,
+              std::vector<std::string>* candidates = nullptr) const;
+    // The one host name whose code page 437 form has the national upper
+    // case of `cp437`; false when there is none, or several (ambiguous, as
+    // Find).
+    bool FindNational(std::string_view cp437, std::string* entry,
+                      std::vector<std::string>* candidates = nullptr) const;
     // The number of names held.
     size_t Count() const { return live_; }
 
@@ -81,8 +86,8 @@ class DirIndex {
   // read.
   Names* Current(const std::string& dir);
   // Host name in `dir` of the ASCII name `name`: the exact name, else the
-  // first equal to it without regard to case. False when no such name
-  // exists (or the index cannot be read); `*names` is the current index
+  // one equal to it without regard to case. False when there is no such
+  // name or several (or the index cannot be read); `*names` is the current index
   // (nullptr when the directory cannot be read).
   bool Lookup(const std::string& dir, const std::string& name, std::string* entry, Names** names);
   // The index read by the host path `dir` as it was last known, without

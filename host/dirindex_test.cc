@@ -33,7 +33,7 @@ void Age(const std::string& dir, int seconds = -3600) {
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
 }
 
-TEST(DirIndex, LooksUpExactThenFirstInByteOrder) {
+TEST(DirIndex, LooksUpExactThenTheOneCaselessMatch) {
   testsupport::TempDir tmp("dirindex");
   for (const char* n : {"abc.txt", "ABC.txt", "Abc.TXT", "other", "Z\xC3\xBC" "be"}) Touch(tmp.File(n));
   DirIndex index;
@@ -41,8 +41,14 @@ TEST(DirIndex, LooksUpExactThenFirstInByteOrder) {
   std::string entry;
   ASSERT_TRUE(index.Lookup(tmp.path(), "abc.txt", &entry, &names));
   EXPECT_EQ(entry, "abc.txt");  // the exact name
-  ASSERT_TRUE(index.Lookup(tmp.path(), "ABC.TXT", &entry, &names));
-  EXPECT_EQ(entry, "ABC.txt");  // the first of three in byte order
+  // Three equal without regard to case, none exactly: ambiguous, none of them.
+  EXPECT_FALSE(index.Lookup(tmp.path(), "ABC.TXT", &entry, &names));
+  std::vector<std::string> candidates;
+  ASSERT_NE(names, nullptr);
+  EXPECT_FALSE(names->Find("ABC.TXT", &entry, &candidates));
+  EXPECT_EQ(candidates, (std::vector<std::string>{"ABC.txt", "Abc.TXT", "abc.txt"}));
+  ASSERT_TRUE(index.Lookup(tmp.path(), "OTHER", &entry, &names));
+  EXPECT_EQ(entry, "other");  // the one
   EXPECT_FALSE(index.Lookup(tmp.path(), "none", &entry, &names));
   ASSERT_NE(names, nullptr);  // the directory is there, the name is not
   // A national letter keeps its host name under its upper case.
@@ -116,8 +122,8 @@ TEST(DirIndex, ForgetsTreesRemoved) {
 }
 
 // The answers a plain list of the names gives: the exact name, else the
-// first equal without regard to ASCII case; the first by national upper
-// case of the code page 437 form.
+// one equal without regard to ASCII case; the one by national upper case
+// of the code page 437 form (none where several are).
 struct Model {
   std::set<std::string> names;
   std::map<std::string, std::set<std::string>> caseless, national;
@@ -135,19 +141,19 @@ struct Model {
     caseless[AsciiLower(n)].erase(n);
     if (std::string key = NationalKey(n); !key.empty()) national[key].erase(n);
   }
-  static bool First(const std::map<std::string, std::set<std::string>>& map, const std::string& key,
+  static bool One(const std::map<std::string, std::set<std::string>>& map, const std::string& key,
                     std::string* entry) {
     auto it = map.find(key);
-    if (it == map.end() || it->second.empty()) return false;
+    if (it == map.end() || it->second.size() != 1) return false;
     *entry = *it->second.begin();
     return true;
   }
   bool Find(const std::string& q, std::string* entry) const {
     if (names.count(q) != 0) return *entry = q, true;
-    return First(caseless, AsciiLower(q), entry);
+    return One(caseless, AsciiLower(q), entry);
   }
   bool FindNational(const std::string& cp437, std::string* entry) const {
-    return First(national, NationalUpper(cp437), entry);
+    return One(national, NationalUpper(cp437), entry);
   }
 };
 
@@ -200,13 +206,14 @@ TEST(DirIndex, AnswersAsAListOfTheNamesThroughReadsAndOwnChanges) {
   DirIndex::Names* names = index.Current(tmp.path());
   ASSERT_NE(names, nullptr);
   ExpectSame(*names, model, queries);
-  // "zèbe" upper-cases to "ZEBE": the pure-ASCII names of that key come
-  // first in byte order, before the national one.
+  // "zèbe" upper-cases to "ZEBE": the pure-ASCII names of that key and
+  // the national one are all candidates, none the answer.
   std::string entry;
-  ASSERT_TRUE(names->FindNational("z\x8A" "be", &entry));
-  EXPECT_EQ(entry, "ZEBE");
-  ASSERT_TRUE(names->FindNational("\x87" "A", &entry));  // "çA": "Ça" before "ça"
-  EXPECT_EQ(entry, "\xC3\x87" "a");
+  std::vector<std::string> candidates;
+  EXPECT_FALSE(names->FindNational("z\x8A" "be", &entry, &candidates));
+  EXPECT_EQ(candidates, (std::vector<std::string>{"ZEBE", "zebe", "z\xC3\xA8" "be"}));
+  EXPECT_FALSE(names->FindNational("\x87" "A", &entry, &candidates));  // "çA": "Ça" and "ça"
+  EXPECT_EQ(candidates, (std::vector<std::string>{"\xC3\x87" "a", "\xC3\xA7" "a"}));
 
   // Own renames and removals, in a random order: most of the names go,
   // some come back, some are new.

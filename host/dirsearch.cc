@@ -24,7 +24,7 @@ int SearchHostDirectory(const std::string& hdir, std::string_view name_pat, uint
   DIR* d = ::opendir(HostDirArg(hdir));
   if (d == nullptr) return dos_error::kPathNotFound;
   struct Found {
-    std::string dos, host;
+    std::string dos, host, key;
     uint8_t attr;
     uint32_t size;
   };
@@ -55,17 +55,24 @@ int SearchHostDirectory(const std::string& hdir, std::string_view name_pat, uint
     for (char& c : dname) c = AsciiUpper(c);
     uint32_t size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                                 : static_cast<uint32_t>(st.st_size);
-    found.push_back({dname, hname, a, size});
+    found.push_back({dname, hname, std::string(), a, size});
   }
   ::closedir(d);
+  // Host names that differ only in case (national letters too) are one
+  // DOS name that names none of them: the whole group is left out.
+  for (Found& f : found) f.key = NationalUpper(f.dos);
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
+    return a.key != b.key ? a.key < b.key : a.host < b.host;
   });
-  // Host names that differ only in case are one DOS name: keep the entry
-  // that resolution picks (the first in byte order).
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const Found& a, const Found& b) { return a.dos == b.dos; }),
-              found.end());
+  std::vector<Found> single;
+  for (size_t i = 0; i < found.size();) {
+    size_t j = i + 1;
+    while (j < found.size() && found[j].key == found[i].key) ++j;
+    if (j == i + 1) single.push_back(std::move(found[i]));
+    i = j;
+  }
+  found = std::move(single);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.dos < b.dos; });
   if (found.empty()) return dos_error::kNoMoreFiles;
   // Kept newest-last so NextSearchEntry pops from the back.
   for (auto it = found.rbegin(); it != found.rend(); ++it) {

@@ -52,11 +52,16 @@ TEST(SearchHostDirectory, FindsValidDosNamesInOrder) {
   EXPECT_EQ(SearchHostDirectory(tmp.File("none"), "*.*", 0x20, &rec), 3);
 }
 
-TEST(SearchHostDirectory, ShowsCaseTwinsOnce) {
+// Names that differ only in letter case, national letters too, are one
+// DOS name that names none of them: the search lists none of the group.
+TEST(SearchHostDirectory, ListsNoneOfCaseTwins) {
   testsupport::TempDir tmp("dirsearch");
   Touch(tmp.File("abc.1us"));
   Touch(tmp.File("ABC.1us"));
-  EXPECT_EQ(Search(tmp.path(), "*.1US", 0x20), std::vector<std::string>{"ABC.1US"});
+  Touch(tmp.File("1234567\xC3\xA9.1US"));
+  Touch(tmp.File("1234567\xC3\x89.1US"));
+  Touch(tmp.File("one.1us"));
+  EXPECT_EQ(Search(tmp.path(), "*.1US", 0x20), std::vector<std::string>{"ONE.1US"});
 }
 
 // Every host name, in byte order, with what it is; a name without a code

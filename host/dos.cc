@@ -98,6 +98,17 @@ int Dos::Resolve(std::string_view dos_path, std::string* host_path) {
   return paths_.ResolveParts(dos_path, host_path, &dir, &name, &exists);
 }
 
+bool Dos::Ambiguous(std::string_view dos_path, std::vector<std::string>* candidates) {
+  candidates->clear();
+  paths_.StartCall();
+  std::string hp, dir, name;
+  bool exists = false;
+  paths_.ResolveParts(dos_path, &hp, &dir, &name, &exists);
+  const DosPaths::Ambiguity& a = paths_.LastAmbiguity();
+  for (const std::string& c : a.candidates) candidates->push_back(JoinHostPath(a.dir, c));
+  return !candidates->empty();
+}
+
 Dos::OpenFile* Dos::Find(int handle) {
   for (OpenFile& f : open_)
     if (f.fd == handle) return &f;

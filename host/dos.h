@@ -61,6 +61,11 @@ class Dos {
   // component); error 15 for a drive other than C:, 3 for a missing
   // directory on the way.
   virtual int Resolve(std::string_view dos_path, std::string* host_path);
+  // True when a component of the DOS path names no entry because several
+  // match it without regard to case and none exactly ("smith" beside
+  // "Smith", both typed as SMITH): `*candidates` are their host paths, in
+  // byte order. Such a path is never taken to mean one of them.
+  bool Ambiguous(std::string_view dos_path, std::vector<std::string>* candidates);
 
   // Only a regular file opens (5 for a directory, a FIFO, a device): the
   // name is opened without waiting and never as a controlling terminal, so

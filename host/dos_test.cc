@@ -104,14 +104,44 @@ TEST_F(DosTest, CreatedNameIsFoundInAnyCase) {
   EXPECT_EQ(Search("*.*", 0x20), std::vector<std::string>{"TRANSFER.SSN"});
 }
 
-TEST_F(DosTest, ResolutionPrefersExactThenFirstInByteOrder) {
+TEST_F(DosTest, ResolutionPrefersExactThenTheOneOfAnotherCase) {
   Touch(dir_ / "abc.txt", "lower");
   Touch(dir_ / "ABC.txt", "mixed");
+  Touch(dir_ / "one.txt", "one");
   std::string hp;
   ASSERT_EQ(dos_.Resolve("abc.txt", &hp), 0);
   EXPECT_EQ(hp, "abc.txt");
+  ASSERT_EQ(dos_.Resolve("ONE.TXT", &hp), 0);
+  EXPECT_EQ(hp, "one.txt");
+  // Two of another case, none exact: neither is guessed.
   ASSERT_EQ(dos_.Resolve("Abc.TXT", &hp), 0);
-  EXPECT_EQ(hp, "ABC.txt");  // "ABC.txt" < "abc.txt"
+  EXPECT_EQ(hp, "Abc.TXT");
+  std::vector<std::string> candidates;
+  EXPECT_TRUE(dos_.Ambiguous("Abc.TXT", &candidates));
+  EXPECT_EQ(candidates, (std::vector<std::string>{"ABC.txt", "abc.txt"}));
+  EXPECT_FALSE(dos_.Ambiguous("abc.txt", &candidates));
+  EXPECT_FALSE(dos_.Ambiguous("ONE.TXT", &candidates));
+  int h = -1;
+  EXPECT_EQ(dos_.Open("ABC.TXT", OpenMode::kRead, &h), dos_error::kFileNotFound);
+  // A directory on the way: the path resolves into none of them.
+  fs::create_directory(dir_ / "smith");
+  fs::create_directory(dir_ / "Smith");
+  Touch(dir_ / "smith" / "R.1US", "lower");
+  Touch(dir_ / "Smith" / "R.1US", "mixed");
+  EXPECT_NE(dos_.Open("SMITH\\R.1US", OpenMode::kRead, &h), 0);
+  EXPECT_TRUE(dos_.Ambiguous("SMITH\\R.1US", &candidates));
+  EXPECT_EQ(candidates, (std::vector<std::string>{"Smith", "smith"}));
+  EXPECT_TRUE(dos_.Ambiguous("SMITH\\", &candidates));
+  // National letters: the tier after the ASCII one ("ZÜBE" as a prompt
+  // upper-cases "zübe").
+  Touch(dir_ / "z\xC3\xBC" "be", "lower");
+  Touch(dir_ / "Z\xC3\xBC" "be", "mixed");
+  EXPECT_TRUE(dos_.Ambiguous("Z\x9A" "BE", &candidates));
+  EXPECT_EQ(candidates.size(), 2u);
+  fs::remove(dir_ / "z\xC3\xBC" "be");
+  EXPECT_FALSE(dos_.Ambiguous("Z\x9A" "BE", &candidates));
+  ASSERT_EQ(dos_.Resolve("Z\x9A" "BE", &hp), 0);
+  EXPECT_EQ(hp, "Z\xC3\xBC" "be");
   // Directories on the way resolve the same way, with either separator.
   fs::create_directories(dir_ / "Data" / "Sub");
   Touch(dir_ / "Data" / "Sub" / "f.1us");
@@ -189,7 +219,8 @@ TEST_F(DosTest, CreateAfterExternalCreateInOtherCaseReplacesIt) {
 // must agree with a plain scan of the directory.
 TEST_F(DosTest, IndexAgreesWithDirectoryScanOverManyChanges) {
   auto reference = [&](const std::string& name) {
-    std::string best;
+    std::string one;
+    int same_count = 0;
     for (const auto& e : fs::directory_iterator(dir_)) {
       std::string n = e.path().filename().string();
       if (n == name) return n;
@@ -198,9 +229,12 @@ TEST_F(DosTest, IndexAgreesWithDirectoryScanOverManyChanges) {
                     return std::toupper(static_cast<unsigned char>(a)) ==
                            std::toupper(static_cast<unsigned char>(b));
                   });
-      if (same && (best.empty() || n < best)) best = n;
+      if (same) {
+        one = n;
+        ++same_count;
+      }
     }
-    return best.empty() ? name : best;
+    return same_count == 1 ? one : name;  // several: ambiguous, none of them
   };
   auto spell = [](int id, unsigned variant) {
     std::string n = "f" + std::to_string(id) + ".abc";

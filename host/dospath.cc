@@ -40,11 +40,16 @@ bool DosPaths::FindEntry(const std::string& dir, std::string_view dos_name, std:
   }
   DirIndex::Names* index = index_.Current(dir);
   if (index == nullptr) return false;
-  if (index->Find(want, entry)) return true;
+  std::vector<std::string> candidates;
+  if (index->Find(want, entry, &candidates)) return true;
   // Without an ASCII-caseless match, a name that differs only in national
   // letters as the upper-casing of typed text leaves them ("/tmp/zübe"
-  // typed into a prompt arrives as "/TMP/ZÜBE") is the same name.
-  return index->FindNational(dos_name, entry);
+  // typed into a prompt arrives as "/TMP/ZÜBE") is the same name. Several
+  // matches in the first tier that has any: the name is ambiguous and
+  // resolves to none of them.
+  if (candidates.empty() && index->FindNational(dos_name, entry, &candidates)) return true;
+  if (!candidates.empty()) ambiguity_ = {dir, std::move(candidates)};
+  return false;
 }
 
 int DosPaths::ResolveDir(std::string_view dir_text, std::string* host_dir) {

@@ -1,7 +1,8 @@
 // Resolution of DOS paths to host paths: each component is the entry of
-// exactly that name, else the first (in byte order) equal to it without
-// regard to ASCII case, else the first equal to it after the national
-// upper-casing of typed text. The directory part of a path is resolved
+// exactly that name, else the one equal to it without regard to ASCII
+// case, else the one equal to it after the national upper-casing of typed
+// text; several in the first of these tiers that has any make the name
+// ambiguous, and it resolves to none of them. The directory part of a path is resolved
 // once (one stat per component) and then remembered by its DOS text; a
 // host call that fails because such a directory is gone asks Stale, which
 // forgets it so that the call resolves it again. The caseless fallback asks
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "host/dirindex.h"
 
@@ -20,7 +22,18 @@ class DosPaths {
   explicit DosPaths(DirIndex& index) : index_(index) {}
 
   // Starts a call: whether its directory comes from memory is known anew.
-  void StartCall() { last_cached_dir_.clear(); }
+  void StartCall() {
+    last_cached_dir_.clear();
+    ambiguity_ = Ambiguity();
+  }
+  // The component at which the last resolution stopped because several
+  // entries matched it without regard to case and none exactly: its host
+  // directory and the entries (none when it did not stop so).
+  struct Ambiguity {
+    std::string dir;
+    std::vector<std::string> candidates;
+  };
+  const Ambiguity& LastAmbiguity() const { return ambiguity_; }
   // True when the directory of the last resolution came from memory.
   bool FromMemory() const { return !last_cached_dir_.empty(); }
   // The host directory of the DOS text `dir_text` (all of it is directory
@@ -46,8 +59,9 @@ class DosPaths {
   int WalkPath(std::string_view dos_path, std::string* host_path, std::string* dir,
                std::string* name, bool* exists);
   // Host entry of one DOS name component in host directory `dir` (empty =
-  // working directory): the exact name, else the first in byte order equal
-  // to it without regard to ASCII case, else by national upper case.
+  // working directory): the exact name, else the one equal to it without
+  // regard to ASCII case, else by national upper case (none when several
+  // match: LastAmbiguity).
   bool FindEntry(const std::string& dir, std::string_view dos_name, std::string* entry);
 
   DirIndex& index_;
@@ -56,6 +70,7 @@ class DosPaths {
   // it was resolved afresh).
   std::unordered_map<std::string, std::string> resolved_dirs_;
   std::string last_cached_dir_;
+  Ambiguity ambiguity_;
 };
 
 // True when a host path names anything (links not followed).

@@ -8,6 +8,7 @@
 #include "console/memreserve.h"
 #include "console/paths.h"
 #include "console/strings.h"
+#include "host/codepage.h"
 #include "console/titlewindow.h"
 #include "console/utility.h"
 #include "handover/phaseusage.h"
@@ -101,6 +102,12 @@ bool Launcher::DirectoryIsBad(std::string_view directory, DirectoryKind kind) {
     u_.boxes.MessageBox(kPathNotFoundMessage, console::PromptKind::kAnyKey, console::kColourError);
     return true;
   }
+  // Two folders that differ only in case are told apart by their host
+  // names alone, which a prompt that upper-cases cannot give.
+  if (std::vector<std::string> candidates; u_.dos.Ambiguous(directory, &candidates)) {
+    u_.boxes.MessageBox(AmbiguousMessage(candidates), console::PromptKind::kAnyKey, console::kColourError);
+    return true;
+  }
   const std::string pattern = std::string(directory) + "*.*";
   for (;;) {
     host::SearchRec rec;
@@ -120,6 +127,18 @@ bool Launcher::DirectoryIsBad(std::string_view directory, DirectoryKind kind) {
         u_.boxes.MessageBox(kDiskErrorMessage, console::PromptKind::kYesNo, console::kColourError);
     if (answer != 'Y') return true;
   }
+}
+
+std::string Launcher::AmbiguousMessage(const std::vector<std::string>& candidates) {
+  std::string names;
+  for (size_t i = 0; i < candidates.size() && i < 3; ++i) {
+    std::string one;
+    const std::string name = handover::CandidateNames({candidates[i]});
+    if (!host::HostToCp437(name, &one)) one = name;
+    names += "\\|" + one;
+  }
+  if (candidates.size() > 3) names += "\\|(and " + std::to_string(candidates.size() - 3) + " more)";
+  return std::string(kAmbiguousMessageHead) + names + std::string(kAmbiguousMessageAdvice);
 }
 
 int Launcher::DriveNumberOf(std::string_view path) {

@@ -53,6 +53,12 @@ inline constexpr std::string_view kFreeSpaceMessage =
     "target drive";
 inline constexpr std::string_view kTargetNotWritableMessage =
     "|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Can not write in the Target directory";
+// A directory that several folders match without regard to case: the
+// head, then a line for each of up to three of them, then the advice.
+inline constexpr std::string_view kAmbiguousMessageHead =
+    "|~C \xFE\xFE\xFE Error \xFE\xFE\xFE ~A\\|Several folders have this name:";
+inline constexpr std::string_view kAmbiguousMessageAdvice =
+    "\\|Rename all but one of them,\\|or start from inside the one you mean";
 inline constexpr std::string_view kLoadingLine = "Loading Pass #2, wait one moment....";
 inline constexpr std::string_view kCannotTransferLine = "Can not transfer";
 inline constexpr std::string_view kNextProgram = "Zub2Asc.Exe";
@@ -100,6 +106,8 @@ class Launcher {
   // True if the directory cannot be used (after its error box); a target
   // directory must take new files as well.
   bool DirectoryIsBad(std::string_view directory, DirectoryKind kind = DirectoryKind::kProgram);
+  // The box for a directory that several folders match: up to three of them.
+  static std::string AmbiguousMessage(const std::vector<std::string>& candidates);
   // 1-26 for a leading drive letter with colon, 0 for the current drive.
   static int DriveNumberOf(std::string_view path);
   // True if at least 2,000 bytes are free on the target's drive; otherwise

@@ -1,8 +1,9 @@
 #include "launcher/sourcescan.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "host/ascii.h"
+#include "host/dosname.h"
 
 namespace launcher {
 
@@ -16,19 +17,23 @@ std::vector<handover::Entry> UnlistableReturns(host::Dos& dos, std::string_view 
   std::vector<handover::Entry> out;
   std::vector<host::DirEntry> entries;
   if (dos.ListDirectory(source_dir.empty() ? std::string_view(".") : source_dir, &entries) != 0) return out;
-  // Entries come in host byte order, so the first of a group of names
-  // equal but for letter case is the one that resolution picks.
-  std::unordered_set<std::string> seen;
+  // Names equal but for letter case (national letters too) are one DOS
+  // name that names none of them: every one of such a group is left out.
+  auto key_of = [](const host::DirEntry& e, bool dos_name) {
+    return dos_name ? host::NationalUpper(e.dos_name) : host::AsciiUpper(e.host_name);
+  };
+  auto is_dos_name = [](const host::DirEntry& e) { return !e.dos_name.empty() && host::IsValidDosName(e.dos_name); };
+  std::unordered_map<std::string, int> group;
+  for (const host::DirEntry& e : entries)
+    if (LooksLikeReturn(e.host_name)) ++group[key_of(e, is_dos_name(e))];
   for (const host::DirEntry& e : entries) {
     if (!LooksLikeReturn(e.host_name)) continue;
     std::string reason;
-    const bool dos_name = !e.dos_name.empty() && host::IsValidDosName(e.dos_name);
-    const std::string key = host::AsciiUpper(dos_name ? e.dos_name : e.host_name);
-    const bool again = !seen.insert(key).second;
+    const bool dos_name = is_dos_name(e);
     if (!dos_name) {
       reason = "not a DOS 8.3 name";
-    } else if (again) {
-      reason = "the same name in another letter case";
+    } else if (group[key_of(e, true)] > 1) {
+      reason = "the same name in another letter case: rename all but one of them to transfer it";
     } else if (e.kind != host::DirEntry::kRegular) {
       reason = "not a regular file";
     } else {

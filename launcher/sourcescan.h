@@ -1,8 +1,8 @@
 // The files of the source directory that are named like ZUB returns
 // ("*.?US" in any letter case) but that the directory search cannot list:
 // a name that is not a DOS 8.3 name, the same name in another letter case
-// (the name itself belongs to the file that path resolution picks, the
-// first in byte order), or not a regular file (a directory, FIFO, device or
+// (every name of such a group: the DOS name names none of them), or not a
+// regular file (a directory, FIFO, device or
 // dangling link). Phase 1 records them so that the report names them.
 #pragma once
 #include <string>

@@ -123,6 +123,8 @@ void Zub2Asc::ShowTitle() {
 void Zub2Asc::ParseParameter() {
   parameter_ = platform_.args.empty() ? std::string() : platform_.args[0];
   if (!handover::ParseTransferParameter(parameter_, kCommas, &dirs_)) FailLine("Error directory names!", 1);
+  if (const std::string line = handover::AmbiguousDirectoryLine(platform_.dos, dirs_); !line.empty())
+    FailLine(line, 1);
 }
 
 void Zub2Asc::CheckTarget() {
