@@ -475,12 +475,17 @@ void Program::EndOfRun() {
       ReportChanged(kSystemFormsFile);
     }
     p_.dos.SyncDirectories();  // the saved returns are durable before the run says so
+  }
+  // The report is in place, and the summary line written, before the last
+  // box: a run that ends there (the keys run out, a signal, the terminal
+  // closed) keeps them.
+  if (!unsaved_.empty()) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
+  int code = report_.FinishAndSay(p_.runtime);
+  if (stop_code_ == 0) {
     if (!disk_full_) ui_.boxes.MessageBox(kFinishedMessage, console::PromptKind::kAnyKey, console::kColourClosing);
     ui_.video.CloseWindow();
     ui_.video.CloseWindow();
   }
-  if (!unsaved_.empty()) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
-  int code = report_.FinishAndSay(p_.runtime);
   if (!unsaved_.empty()) code = 1;
   if (stop_code_ != 0) code = stop_code_;
   if (code != 0) p_.runtime.Halt(code);
