@@ -203,14 +203,37 @@ void Program::Take(const handover::Entry& e, bool from_record) {
   if (e.outcome == handover::Outcome::kConverted) {
     row.left_behind = handover::DivideLeftBehind(e.left_behind);
     row.dropped = e.dropped;
+    if (stop_reason_.empty()) {
+      if (const int sig = host::PendingEndSignal(); sig != 0) {
+        // Acted on between two returns: the rest is not reached.
+        stop_code_ = 128 + sig;
+        stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 3 before " + e.name;
+      }
+    }
     if (!stop_reason_.empty()) {
       row.outcome = handover::Outcome::kNotReached;
       row.reason.clear();
+      // Phase 2 rewrote it: the report says so, and where its original is.
+      if (!e.original.empty())
+        row.reason = "its ZUB return was rewritten, the original is kept in " + e.original;
       row.run_reason = stop_reason_;
       if (disk_full_) unsaved_.push_back(ReturnPathOf(target_, e.name));
     } else if (ReadAsc(e, from_record, &row)) {
       const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
-      TransferReturn(e.name, e.texts, &row);
+      try {
+        TransferReturn(e.name, e.texts, &row);
+      } catch (const host::ProgramExit& stop) {
+        // A stop at a key wait while this return was built (a signal, no
+        // keys left at an error box): accounted, then the run ends with it.
+        stop_code_ = stop.code;
+        const int sig = host::PendingEndSignal();
+        stop_reason_ = sig != 0 ? "the run was ended by " + host::EndSignalText(sig) + " in phase 3 at " + e.name
+                                : "phase 3 stopped at " + e.name;
+        row.outcome = handover::Outcome::kFailed;
+        row.reason = "the run stopped while its VEP return was built (exit code " + std::to_string(stop.code) + ")";
+        report_.Add(row);
+        return;
+      }
       if (row.outcome == handover::Outcome::kTransferred) row.reason = rewrite;
     }
     if (!from_record && row.outcome != handover::Outcome::kNotReached)

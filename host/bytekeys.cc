@@ -1,4 +1,5 @@
 #include "host/bytekeys.h"
+#include "host/platform.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -68,6 +69,8 @@ void ByteKeys::NoInputLeft() {
 void ByteKeys::WaitForKey() {
   idle_polls_ = 0;
   for (;;) {
+    // An end signal ends the wait: the poll below returns on it.
+    if (const int sig = PendingEndSignal(); sig != 0) runtime_.Halt(128 + sig);
     Decode();
     if (!keys_.empty()) return;
     if (eof_) NoInputLeft();
@@ -84,6 +87,7 @@ void ByteKeys::WaitForKey() {
 }
 
 bool ByteKeys::KeyPressed() {
+  if (const int sig = PendingEndSignal(); sig != 0) runtime_.Halt(128 + sig);
   Decode();
   if (keys_.empty()) {
     ReadBytes(0);

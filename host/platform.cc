@@ -18,7 +18,16 @@ namespace host {
 
 namespace {
 
+volatile sig_atomic_t g_end_signal = 0;
+
+// The first end signal is only noted: the program acts on it at its next
+// safe point (a key wait, between two returns). A second one ends it at
+// once.
 extern "C" void OnEndSignal(int sig) {
+  if (g_end_signal == 0) {
+    g_end_signal = sig;
+    return;
+  }
   RestoreTerminalFromSignal();
   ::_exit(128 + sig);
 }
@@ -70,6 +79,17 @@ void Guarded(Runtime& runtime, F f) {
 
 }  // namespace
 
+int PendingEndSignal() { return g_end_signal; }
+
+std::string EndSignalText(int sig) {
+  switch (sig) {
+    case SIGINT: return "Ctrl-C (SIGINT)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "the terminal closed (SIGHUP)";
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
 // A program started with standard input, output or error closed (a cron
 // job, a CI runner) would otherwise get its first data file as descriptor
 // 0, 1 or 2 and read keys from it or print into it: such a descriptor is
@@ -92,7 +112,8 @@ void RunThenExitActions(Platform& platform, const std::function<void()>& main) {
   if (ended) runtime.set_exit_code(0);
   // An action that halts sets the exit code, as it does when RunProgram
   // runs the actions itself; the stop goes on with the code that stands.
-  runtime.RunExitActions();
+  // Not after an end signal (the options are not saved, nothing is handed over).
+  if (PendingEndSignal() == 0) runtime.RunExitActions();
   if (!ended || runtime.exit_code() != 0) runtime.Halt(runtime.exit_code());
 }
 
@@ -142,7 +163,7 @@ int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& bo
   // Exit actions, newest first (those the body left: RunProgramOf runs
   // them inside it); one that stops with an error does not keep the older
   // ones from running, unless the hand-over is due.
-  while (runtime.exit_action_count() > 0 && !runtime.ChainPending())
+  while (runtime.exit_action_count() > 0 && !runtime.ChainPending() && PendingEndSignal() == 0)
     Guarded(runtime, [&] { runtime.RunExitActions(); });
 
   // Every file put in place is durable before the next phase starts or the
@@ -155,6 +176,7 @@ int RunProgram(const CommandLine& line, const std::function<void(Platform&)>& bo
   }
   runtime.FlushHeldLines();
 
+  if (const int sig = PendingEndSignal(); sig != 0) return 128 + sig;
   if (runtime.ChainPending()) {
     std::string program = runtime.chain_program();
     std::string parameter = runtime.chain_parameter();

@@ -45,11 +45,19 @@ struct Platform {
 // that halts changes it); an allocation that fails is the run-time error
 // 203. The hand-over execs the next program with the parameter as its one
 // argument; when that fails the code is the DOS error (2 not found, 5
-// denied, ...). SIGINT, SIGTERM, SIGHUP restore the terminal and end with
-// 128 + signal at once (no exit actions, no hand-over); crash signals
+// denied, ...). SIGINT, SIGTERM and SIGHUP are noted (PendingEndSignal)
+// and acted on at the next safe point: a key wait halts with 128 + signal
+// (a phase catches that stop to account what it did), and the end of the
+// run then runs no exit actions and hands nothing over; a second one
+// restores the terminal and ends at once with 128 + signal. Crash signals
 // restore the terminal and then take their default action. SIGPIPE is
 // ignored: a line written into a closed pipe, like one into a full device,
 // fails, and a run that would end with 0 then ends with 1.
+// The end signal noted and not yet acted on (SIGINT, SIGTERM, SIGHUP), 0
+// for none; and how a report names it ("Ctrl-C (SIGINT)").
+int PendingEndSignal();
+std::string EndSignalText(int sig);
+
 int RunProgram(int argc, char** argv, const std::function<void(Platform&)>& body);
 // The same for a command line read by ReadCommandLine: its arguments and
 // options go to the platform.

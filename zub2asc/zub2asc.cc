@@ -272,6 +272,12 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
   } else if (!stop_reason_.empty()) {
     e.outcome = handover::Outcome::kNotReached;
     e.reason = stop_reason_;
+  } else if (const int sig = host::PendingEndSignal(); sig != 0) {
+    // Acted on between two returns: the rest is not reached.
+    stop_code_ = 128 + sig;
+    stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 2 before " + l.name;
+    e.outcome = handover::Outcome::kNotReached;
+    e.reason = stop_reason_;
   } else {
     try {
       TransferReturn(dirs_.source + l.name, dirs_.target, &e);
@@ -286,6 +292,8 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
       e.has_asc = false;
       stop_code_ = stop.code;
       stop_reason_ = "phase 2 stopped at " + l.name;
+      if (const int sig = host::PendingEndSignal(); sig != 0)
+        stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 2 at " + l.name;
     }
   }
   Account(e);
@@ -298,6 +306,8 @@ void Zub2Asc::Account(const handover::Entry& e) {
     // Phase 3 replaces this report; it stands only when phase 3 never runs.
     row.outcome = handover::Outcome::kNotReached;
     row.reason.clear();
+    // Rewritten by this phase: the report says so, and where its original is.
+    if (!e.original.empty()) row.reason = "its ZUB return was rewritten, the original is kept in " + e.original;
     row.run_reason = "phase 3 did not run";
   }
   report_.Add(row);
@@ -433,6 +443,7 @@ void Zub2Asc::EndOfRun() {
   Units& u = *units_;
   u.ui.video.CloseWindow();
   ClearScreen();
+  if (stop_code_ == 0 && host::PendingEndSignal() != 0) stop_code_ = 128 + host::PendingEndSignal();
   if (stop_code_ != 0) StopWithReport(stop_code_);
   if (!missing_line_.empty()) {
     platform_.runtime.WriteLine(missing_line_);
