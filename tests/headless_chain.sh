@@ -52,8 +52,7 @@ for before in '' '\r' '\r\r'; do
   rm -f TaxOpt.us0
   expected="$(state)"
   status=0
-  # shellcheck disable=SC2059
-  out="$({ printf "$before\033"; sleep 0.3; printf x; } | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
+  out="$(keys_apart "$before\033" x | PATH="$bin:$PATH" "$bin/transfer" 2>&1)" || status=$?
   [ "$status" = 0 ] || fail "Esc after '$before': exit code $status"
   [ -f TaxOpt.us0 ] || fail "Esc after '$before': no display options file"
   [ "$(state)" = "$expected" ] || fail "Esc after '$before' changed: $(diff <(echo "$expected") <(state))"

@@ -101,6 +101,41 @@ need_strace() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
+# keys_apart PART...: writes the parts to standard output (a pipe to a
+# program), each printf-expanded; before each part after the first it waits
+# until the reader has taken every byte written so far, then 0.3 s more. So
+# an ESC that ends a part is read as Esc, never as Alt with the next key,
+# however late the program comes to read it. A wait for the reader ends
+# when it closes the pipe, or after 60 s (only to end a hang).
+keys_apart() {
+  local parts=() part
+  # shellcheck disable=SC2059
+  for part; do part="$(printf "$part"; echo .)"; parts+=("${part%.}"); done
+  python3 - "${parts[@]}" <<'PY'
+import fcntl, os, select, struct, sys, termios, time
+out = sys.stdout.fileno()
+def taken():
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        p = select.poll()
+        p.register(out, select.POLLERR)
+        if p.poll(0):
+            return  # the reader is gone
+        left = struct.unpack("i", fcntl.ioctl(out, termios.FIONREAD, b"\0" * 4))[0]
+        if left == 0:
+            return
+        time.sleep(0.01)
+try:
+    for i, part in enumerate(sys.argv[1:]):
+        if i:
+            taken()
+            time.sleep(0.3)
+        os.write(out, os.fsencode(part))
+except BrokenPipeError:
+    pass
+PY
+}
+
 # wait_screen TARGET TEXT [TENTHS]: true once the pane shows TEXT (default
 # within 20 s).
 wait_screen() {
