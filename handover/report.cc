@@ -317,7 +317,120 @@ bool Report::Begin(const ReportHeading& heading) {
   }
   Put(0, kCsvHeader);
   Put(0, "\r\n");
+  LookAtEarlier();
   return true;
+}
+
+namespace {
+
+// The fields of one CSV line (RFC 4180), the line end taken off.
+std::vector<std::string> CsvFields(std::string_view line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        out.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        out.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kKeptPrefix = "moved by an earlier run: its report is kept as ";
+
+}  // namespace
+
+void Report::LookAtEarlier() {
+  earlier_base_.clear();
+  moved_by_.clear();
+  uint8_t attr = 0;
+  const bool have_txt = dos_.GetAttr(kTextReportName, &attr) == host::dos_error::kOk;
+  const bool have_csv = dos_.GetAttr(kCsvReportName, &attr) == host::dos_error::kOk;
+  if (!have_txt && !have_csv) return;
+  // The date line of a report this system wrote, else the time the file
+  // was last changed.
+  std::string head;
+  bool ours = false;
+  int h = -1;
+  if (have_txt && dos_.Open(kTextReportName, host::OpenMode::kRead, &h) == host::dos_error::kOk) {
+    head.resize(4096);
+    size_t got = 0;
+    if (dos_.Read(h, head.data(), head.size(), &got) != host::dos_error::kOk) got = 0;
+    head.resize(got);
+    dos_.Close(h);
+    ours = head.starts_with("ZUB TO VEP TRANSFER REPORT");
+  }
+  std::string when;
+  if (const size_t at = head.find("Date and time:"); ours && at != std::string::npos) {
+    const size_t v = head.find_first_not_of(' ', at + 14);
+    if (v != std::string::npos) when = head.substr(v, 19);
+  }
+  if (when.size() != 19) {
+    host::FileIdentity id;
+    if (dos_.Identify(have_txt ? kTextReportName : kCsvReportName, &id) != host::dos_error::kOk) return;
+    when = host::LocalDateTime(id.mtime_sec);
+  }
+  std::string stamp;
+  for (char c : when)
+    if (c >= '0' && c <= '9') stamp += c;
+  if (stamp.size() != 14) return;
+  stamp = stamp.substr(0, 8) + "-" + stamp.substr(8);
+  for (int n = 1; n < 1000 && earlier_base_.empty(); ++n) {
+    const std::string base = "Transfer-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    if (dos_.GetAttr(base + ".csv", &attr) != host::dos_error::kOk &&
+        dos_.GetAttr(base + ".txt", &attr) != host::dos_error::kOk)
+      earlier_base_ = base;
+  }
+  // The returns the earlier run moved into this run's target directory.
+  const size_t t = head.find("Target directory:");
+  if (!ours || t == std::string::npos || !have_csv || earlier_base_.empty()) return;
+  const size_t v = head.find_first_not_of(' ', t + 17);
+  const size_t e = head.find("\r\n", v);
+  if (v == std::string::npos || e == std::string::npos ||
+      head.substr(v, e - v) != host::Cp437TextToUtf8(heading_.target_dir))
+    return;
+  host::FileKind kind{};
+  int64_t size = 0;
+  std::vector<uint8_t> bytes;
+  if (dos_.ReadWholeFile(kCsvReportName, int64_t{64} << 20, &kind, &size, &bytes) != host::dos_error::kOk) return;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string kept = earlier_base_ + ".csv";
+  bool first = true;
+  while (!text.empty()) {
+    size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string> f = CsvFields(text.substr(0, end));
+    text.remove_prefix(std::min(text.size(), end + 2));
+    if (first || f.size() < 14) {
+      first = false;
+      continue;
+    }
+    if (f[2] == OutcomeName(Outcome::kTransferred)) moved_by_[f[0]] = kept;
+    else if (f[2] == OutcomeName(Outcome::kDeclined) && f[13].starts_with(kKeptPrefix))
+      moved_by_[f[0]] = f[13].substr(kKeptPrefix.size());
+  }
+}
+
+int Report::KeepEarlier() {
+  if (earlier_base_.empty()) return host::dos_error::kOk;
+  for (const auto& [name, ext] : {std::pair{kTextReportName, ".txt"}, std::pair{kCsvReportName, ".csv"}}) {
+    const int rc = dos_.LinkNoReplace(name, earlier_base_ + ext);
+    if (rc != host::dos_error::kOk && rc != host::dos_error::kFileNotFound) return rc;
+  }
+  return host::dos_error::kOk;
 }
 
 void Report::Put(int which, std::string_view text) {
@@ -386,7 +499,18 @@ void Report::AddAttention(const ReportRow& r) {
 
 void Report::Note(std::string line) { notes_.push_back(std::move(line)); }
 
-void Report::Add(const ReportRow& r) {
+void Report::Add(const ReportRow& given) {
+  ReportRow named;
+  const ReportRow* row = &given;
+  if (given.outcome == Outcome::kDeclined && given.reason.empty() && !given.name_is_host) {
+    // Declined: moved by an earlier run, whose report is kept.
+    if (auto it = moved_by_.find(host::Cp437TextToUtf8(given.zub_file)); it != moved_by_.end()) {
+      named = given;
+      named.reason = std::string(kKeptPrefix) + it->second;
+      row = &named;
+    }
+  }
+  const ReportRow& r = *row;
   ++counts_[static_cast<int>(r.outcome)];
   const bool transferred = r.outcome == Outcome::kTransferred;
   const size_t to_enter = transferred ? r.left_behind.to_reenter.size() : 0;
@@ -587,6 +711,9 @@ bool Report::Finish() {
   // report goes first; its date line names the run of the CSV beside it.
   if (error_ == 0) error_ = dos_.Sync(handle_[0]);
   if (error_ == 0) error_ = dos_.Sync(out);
+  // The pair that stands is kept under its own name before this one
+  // takes the names.
+  if (error_ == 0) error_ = KeepEarlier();
   if (out >= 0) {
     const int rc = error_ == 0 ? dos_.Close(out) : dos_.Discard(out);
     if (error_ == 0) error_ = rc;

@@ -13,6 +13,7 @@
 // makes the run a failure.
 #pragma once
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -148,6 +149,14 @@ class Report {
   int FinishAndSay(host::Runtime& runtime);
 
  private:
+  // The pair that stands before this run: the name it is kept under
+  // ("Transfer-YYYYMMDD-HHMMSS", "-2", ... where taken), and, when it is a
+  // report of the same target directory, the kept report that moved each
+  // of its returns.
+  void LookAtEarlier();
+  // Keeps the pair that stands under its kept name, by links that follow
+  // no link and replace nothing; the DOS error of a name it could not keep.
+  int KeepEarlier();
   void Put(int which, std::string_view text);
   void Flush(int which);
   void AddAttention(const ReportRow& row);
@@ -171,6 +180,8 @@ class Report {
   std::array<int, kFiles> handle_ = {-1, -1, -1};
   std::array<std::string, kFiles> buffer_;
   int error_ = 0;
+  std::string earlier_base_;
+  std::map<std::string, std::string> moved_by_;  // ZUB name (UTF-8) -> kept report
   std::array<int, kOutcomeCount> counts_{};
   int with_values_ = 0;
   int64_t values_ = 0;

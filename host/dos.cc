@@ -1112,6 +1112,20 @@ int Dos::AppendAndSyncFolder(const std::string& host_dir, const std::string& nam
   return SyncHostDirectory(host_dir);
 }
 
+int Dos::LinkNoReplace(std::string_view from, std::string_view to) {
+  std::string from_hp, to_hp;
+  if (int rc = Resolve(from, &from_hp); rc != 0) return rc;
+  if (int rc = Resolve(to, &to_hp); rc != 0) return rc;
+  Changed(to_hp);
+  // link() makes a link to a symbolic link itself, never to what it leads to.
+  if (::link(from_hp.c_str(), to_hp.c_str()) == 0) return dos_error::kOk;
+  if (errno == EEXIST) return dos_error::kAccessDenied;
+  if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK) return DosErrorOfErrno(errno);
+  Changed(from_hp);
+  if (::renameat2(AT_FDCWD, from_hp.c_str(), AT_FDCWD, to_hp.c_str(), RENAME_NOREPLACE) == 0) return dos_error::kOk;
+  return errno == EEXIST ? dos_error::kAccessDenied : DosErrorOfErrno(errno);
+}
+
 int Dos::TryCreateIn(std::string_view dir, std::string* host_dir) {
   paths_.StartCall();
   while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/') && dir.size() > 1 && dir[dir.size() - 2] != ':')
@@ -1174,8 +1188,10 @@ int CopyFile(Dos& dos, std::string_view from, std::string_view to) {
   return rc;
 }
 
-std::string LocalDateTime() {
-  const time_t now = ::time(nullptr);
+std::string LocalDateTime() { return LocalDateTime(static_cast<int64_t>(::time(nullptr))); }
+
+std::string LocalDateTime(int64_t seconds) {
+  const time_t now = static_cast<time_t>(seconds);
   struct tm t;
   ::localtime_r(&now, &t);
   char buf[32];

@@ -195,6 +195,12 @@ class Dos {
   // this returns.
   virtual int AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line);
 
+  // A second name `to` for what the name `from` holds (a file, or a
+  // symbolic link itself, never followed), replacing nothing: a hard link,
+  // or where the file system refuses one, a rename that replaces nothing.
+  // 5 (access denied) when `to` is taken.
+  virtual int LinkNoReplace(std::string_view from, std::string_view to);
+
   // Whether files can be made in the directory `dir` (a DOS path, with or
   // without its closing separator): a fresh unnamed file is made there and
   // dropped at once, so nothing is left (the access rights alone do not
@@ -333,8 +339,10 @@ int CopyFile(Dos& dos, std::string_view from, std::string_view to);
 // A kind of file as a line names it: "a directory", "a FIFO", ...
 std::string_view KindName(FileKind kind);
 
-// The local date and time, "YYYY-MM-DD HH:MM:SS".
+// The local date and time, "YYYY-MM-DD HH:MM:SS": now, or of `seconds`
+// since the epoch.
 std::string LocalDateTime();
+std::string LocalDateTime(int64_t seconds);
 
 // The real host implementation (a process-wide instance is fine; it keeps
 // open handles and the directory indexes, which check themselves against
