@@ -36,15 +36,10 @@ std::string Originals::KeptPath(const std::string& host_name) {
     if (dos_.KeepFolder(source_, kOriginalsFolder, false, &dir) == host::dos_error::kOk) folder_ = dir;
   }
   if (folder_.empty() || host_name.empty()) return std::string();
+  // Only a regular file is a kept original. One look at the name: the
+  // folder changes with every return kept, so no index of it is read.
   const std::string path = folder_ + "/" + host_name;
-  host::FileKind kind{};
-  int64_t size = 0;
-  std::vector<uint8_t> none;
-  // Only a regular file is a kept original (never read here: its size
-  // is over the limit of 0).
-  if (dos_.ReadWholeFile(path, -1, &kind, &size, &none) != host::dos_error::kOk || kind != host::FileKind::kRegular)
-    return std::string();
-  return path;
+  return dos_.IsRegularHostFile(path) ? path : std::string();
 }
 
 void Originals::ReadList() {

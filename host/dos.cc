@@ -1098,6 +1098,11 @@ int Dos::KeepCopy(std::string_view path, const FileIdentity& id, std::span<const
   return dos_error::kOk;
 }
 
+bool Dos::IsRegularHostFile(const std::string& host_path) {
+  struct stat st;
+  return ::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int Dos::AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line) {
   const std::string to = JoinHostPath(host_dir, name);
   Changed(to);

@@ -189,6 +189,9 @@ class Dos {
   // changed); else the DOS error, with nothing left.
   virtual int KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
                        const std::string& host_dir, const std::string& name, bool* kept);
+  // Whether the host path names a regular file itself (no link followed):
+  // one look at the name, no directory read.
+  virtual bool IsRegularHostFile(const std::string& host_path);
   // Appends `line` to the file `name` in the folder `host_dir` (made for
   // the owner only when missing; never through a link), then syncs the
   // folder: what KeepCopy made there, and the line, survive a crash after
