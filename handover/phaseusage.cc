@@ -15,15 +15,14 @@ namespace {
   "NO_COLOR set to a non-empty value gives the monochrome screen.\n"             \
   "\n"                                                                           \
   "Exit codes:\n"                                                                \
-  "  0      nothing needs attention: every return was transferred or\n"      \
+  "  0      nothing needs attention: every return was transferred or\n"          \
   "         declined (or the run was left with Esc at a prompt)\n"               \
   "  1      something needs attention (Transfer.txt lists it first: a return\n"  \
   "         not transferred or a file named like a return that could not be\n"  \
-  "         listed), a phase or the\n"                                           \
-  "         VEP dictionary is missing, another transfer is using a directory,\n" \
-  "         a bad transfer parameter, a terminal that cannot show the screen,\n" \
-  "         no keyboard input left, or the report or the summary line could\n"  \
-  "         not be written\n"                                                    \
+  "         listed), a phase or the VEP dictionary is missing, another\n"        \
+  "         transfer is using a directory, a bad transfer parameter, a\n"        \
+  "         terminal that cannot show the screen, no keyboard input left, or\n"  \
+  "         the report or the summary line could not be written\n"               \
   "  N      \"Runtime error N\": a file error stopped the run (e.g. 2, 101)\n"   \
   "  64     an unknown option (nothing is drawn or written)\n"                  \
   "  128+N  ended by signal N\n"
