@@ -72,7 +72,7 @@ void Mapping::StampHeader(const handover::AscImage& asc) {
   host::PString<9>(host::PString<11>::Load(basic + kBasicName2Offset)).Store(h + kHeaderName2);
 }
 
-void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view list_line) {
+void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view /*list_line*/) {
   StampHeader(asc);
   box_.Step(1);
   int shown = 1;

@@ -81,7 +81,7 @@ class Mapping {
 
   // Stamps the header and writes the 117 values of the Asc record into the
   // current return, stepping the progress bar through cells 1 to 20. Every
-  // value is written, whether zero, blank or empty.
+  // value is written, whether zero, blank or empty. The list line is not used.
   void MapAscRecord(const handover::AscImage& asc, std::string_view list_line);
 
   // The value of one entry: the text (cut to the field's capacity), the

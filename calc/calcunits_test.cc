@@ -154,7 +154,7 @@ TEST_F(SmallForms, Form7CalculationCreatesItsCopy) {
 // rewrites its own line is not started again for that line.
 TEST_F(SmallForms, ReenteringCalculationsEnd) {
   int calls = 0;
-  F().RegisterFormCalc(7, [&](int mode, int copy, int line) {
+  F().RegisterFormCalc(7, [&](int, int copy, int line) {
     ++calls;
     if (line == 1) F().Put_Long(7, copy + 1, 1, 2);  // the next copy, new each time
   });
@@ -164,7 +164,7 @@ TEST_F(SmallForms, ReenteringCalculationsEnd) {
   EXPECT_LT(calls, 20);
 
   calls = 0;
-  F().RegisterFormCalc(4, [&](int mode, int copy, int line) {
+  F().RegisterFormCalc(4, [&](int, int copy, int line) {
     ++calls;
     F().Put_Long(4, copy, line, F().Get_Long(4, copy, line) + 1);
     F().Run_FormCalc(1, 4, copy, line);  // asks for itself again

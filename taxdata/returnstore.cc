@@ -354,7 +354,7 @@ bool ReturnStore::TD_Load(int h, int w) {
   return true;
 }
 
-bool ReturnStore::TD_Save(int w, int o, int mode) {
+bool ReturnStore::TD_Save(int /*w: not used*/, int o, int mode) {
   if (mode != 0 && mode != 1) return false;
   store_.BS_Seek(o, 0);
   if (!store_.BS_Write(o, header_.data(), kHeaderSize) || !store_.BS_WriteWord(o, 0)) return false;

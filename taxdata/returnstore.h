@@ -115,6 +115,7 @@ class ReturnStore {
   static std::string CloseErrorReason(int code);
   int TD_CreateWork(std::string_view work_name, int mode);
   bool TD_Load(int h, int w);
+  // Writes the current return to handle `o`; the work handle `w` is not used.
   bool TD_Save(int w, int o, int mode);
   // Width of the line (1..255), 0 on a read failure or for an unknown line.
   // `dest` must hold max(4, width) bytes.
