@@ -72,9 +72,13 @@ struct Para {
     text += t;
     return *this;
   }
-  // "label: value", its blanks padded to `width` columns held together.
+  // "label: value", its blanks padded to `width` columns held together,
+  // and the blanks inside the label too: a label is never cut in two.
   Para& Field(std::string_view label, std::string_view value, size_t width = 0) {
-    text += label;
+    for (char c : label) {
+      if (c == ' ') glue.push_back(text.size());
+      text += c;
+    }
     text += ':';
     do {
       glue.push_back(text.size());

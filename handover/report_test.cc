@@ -154,6 +154,20 @@ TEST_F(ReportTest, TheCodeIsZeroExactlyWhenNothingNeedsAttention) {
   }
 }
 
+TEST_F(ReportTest, ALabelIsNeverCutInTwo) {
+  // A name of a length that leaves room on its line for the first word of
+  // the next label only.
+  ASSERT_TRUE(report_.Begin({"2027-01-01 10:00:00", "", "", ""}));
+  ReportRow r = Transferred("22222222.1US");
+  r.taxpayer = "JAMES M OKONKWO-LINDQVIST";
+  report_.Add(r);
+  ASSERT_TRUE(report_.Finish());
+  const std::vector<std::string> block = Block("22222222.1US -> 22222222.1PR: transferred");
+  ASSERT_GE(block.size(), 3u);
+  EXPECT_EQ(block[1], "    Taxpayer: JAMES M OKONKWO-LINDQVIST   SSN: 123-45-6789");
+  EXPECT_EQ(block[2], "      Filing status: married filing jointly");
+}
+
 TEST_F(ReportTest, FilingStatusInWordsAndFiguresThatDidNotSettle) {
   ASSERT_TRUE(report_.Begin({"2027-01-01 10:00:00", "", "", ""}));
   ReportRow r = Transferred("11111111.1US");
