@@ -1,7 +1,6 @@
 // The case-insensitive name index of host directories. See dirindex.h.
 #include "host/dirindex.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -13,17 +12,6 @@
 namespace host {
 
 namespace {
-
-// Identity and modification time (with nanoseconds) of a host directory.
-bool ReadStamp(const std::string& dir, DirIndex::Stamp* stamp) {
-  struct stat st;
-  if (::stat(HostDirArg(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  stamp->dev = static_cast<uint64_t>(st.st_dev);
-  stamp->ino = static_cast<uint64_t>(st.st_ino);
-  stamp->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
-  stamp->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
-  return true;
-}
 
 constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 constexpr uint32_t kRemoved = 0xFFFFFFFEu;
@@ -270,6 +258,15 @@ void DirIndex::Names::Compact() {
   dead_bytes_ = 0;
 }
 
+bool DirIndex::ReadStamp(const std::string& dir, Stamp* stamp) {
+  struct stat st;
+  if (fs_.Stat(HostDirArg(dir), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp->dev = static_cast<uint64_t>(st.st_dev);
+  stamp->ino = static_cast<uint64_t>(st.st_ino);
+  stamp->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  stamp->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return true;
+}
 
 DirIndex::Names* DirIndex::Current(const std::string& dir) {
   // The clock tick before the stamp is read: a stamp not older than it may
@@ -282,8 +279,8 @@ DirIndex::Names* DirIndex::Current(const std::string& dir) {
   auto it = dirs_.find(key);
   if (it != dirs_.end() && it->second.stamp == now && !it->second.racy) return &it->second;
   if (it == dirs_.end() && dirs_.size() >= kMaxDirs) dirs_.clear();
-  DIR* d = ::opendir(HostDirArg(dir));
-  if (d == nullptr) {
+  std::vector<std::string> listed;
+  if (fs_.ListDir(HostDirArg(dir), &listed) != 0) {
     dirs_.erase(key);
     return nullptr;
   }
@@ -295,14 +292,11 @@ DirIndex::Names* DirIndex::Current(const std::string& dir) {
   slot.path = dir;
   slot.racy = now.mtime_sec > tick.tv_sec ||
               (now.mtime_sec == tick.tv_sec && now.mtime_nsec >= tick.tv_nsec);
-  while (struct dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : listed) {
     slot.starts_.push_back(static_cast<uint32_t>(slot.text_.size()));
     slot.text_.append(name);
     slot.text_.push_back('\0');
   }
-  ::closedir(d);
   slot.text_.shrink_to_fit();
   slot.starts_.shrink_to_fit();
   slot.Build();

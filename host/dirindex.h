@@ -17,10 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "host/filesystem.h"
+
 namespace host {
 
 class DirIndex {
  public:
+  // Reads the directories of `fs` (by default the host's own).
+  explicit DirIndex(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
+  DirIndex(const DirIndex&) = delete;
+  DirIndex& operator=(const DirIndex&) = delete;
+  FileSystem& fs() { return fs_; }
+
   // Identity and modification time of a host directory.
   struct Stamp {
     uint64_t dev = 0, ino = 0;
@@ -117,6 +125,9 @@ class DirIndex {
   using Key = std::pair<uint64_t, uint64_t>;  // dev, inode
   // The limit of directories indexed at once; past it the indexes start over.
   static constexpr size_t kMaxDirs = 64;
+  // Identity and modification time (with nanoseconds) of a host directory.
+  bool ReadStamp(const std::string& dir, Stamp* stamp);
+  FileSystem& fs_;
   std::map<Key, Names> dirs_;
 };
 

@@ -2,22 +2,20 @@
 #include "host/dirlock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 namespace host {
 
 DirectoryLocks::~DirectoryLocks() {
-  for (auto& [key, fd] : locks_) ::close(fd);  // the locks end with their holder
+  for (auto& [key, fd] : locks_) fs_.Close(fd);  // the locks end with their holder
 }
 
 void DirectoryLocks::Accept(const std::vector<HeldLock>& handed) {
   for (const HeldLock& l : handed) {
     struct stat st;
-    if (::fstat(l.fd, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (fs_.FileStat(l.fd, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     const Key key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     if (key == Key{l.dev, l.ino}) inherited_.emplace(key, l.fd);
   }
@@ -31,7 +29,7 @@ std::vector<HeldLock> DirectoryLocks::Held() const {
 
 DirLock DirectoryLocks::Lock(const std::string& hp) {
   struct stat st;
-  if (::stat(hp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DirLock::kFailed;
+  if (fs_.Stat(hp, &st) != 0 || !S_ISDIR(st.st_mode)) return DirLock::kFailed;
   const Key key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (locks_.count(key) != 0) return DirLock::kLocked;
   int fd = -1;
@@ -40,20 +38,15 @@ DirLock DirectoryLocks::Lock(const std::string& hp) {
     fd = it->second;
   } else {
     // Without close-on-exec: the lock passes to the next program.
-    fd = ::open(hp.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return DirLock::kFailed;
+    if (fs_.Open(hp, O_RDONLY | O_DIRECTORY, 0, &fd) != 0) return DirLock::kFailed;
     own_fd = true;
   }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) {
+  const int e = fs_.Lock(fd);
+  if (e == 0) {
     locks_[key] = fd;
     return DirLock::kLocked;
   }
-  const int e = errno;
-  if (own_fd) ::close(fd);
+  if (own_fd) fs_.Close(fd);
   if (e == EWOULDBLOCK) return DirLock::kBusy;
   return (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL || e == ENOSYS) ? DirLock::kUnsupported
                                                                          : DirLock::kFailed;

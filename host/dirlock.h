@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/chainenv.h"
+#include "host/filesystem.h"
 
 namespace host {
 
@@ -26,7 +27,7 @@ enum class DirLock {
 
 class DirectoryLocks {
  public:
-  DirectoryLocks() = default;
+  explicit DirectoryLocks(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
   DirectoryLocks(const DirectoryLocks&) = delete;
   DirectoryLocks& operator=(const DirectoryLocks&) = delete;
   // Releases the locks taken.
@@ -42,6 +43,7 @@ class DirectoryLocks {
 
  private:
   using Key = std::pair<uint64_t, uint64_t>;  // dev, inode
+  FileSystem& fs_;
   std::map<Key, int> locks_;      // locked directories -> descriptor
   std::map<Key, int> inherited_;  // the descriptors handed over, checked
 };

@@ -1,7 +1,6 @@
 // Listings of one host directory. See dirsearch.h.
 #include "host/dirsearch.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,29 +14,27 @@
 
 namespace host {
 
-bool IsHostReadOnly(const std::string& host_path, const struct stat& st) {
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host_path.c_str(), W_OK) != 0;
+bool IsHostReadOnly(FileSystem& fs, const std::string& host_path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || fs.Access(host_path, W_OK) != 0;
 }
 
 int SearchHostDirectory(const std::string& hdir, std::string_view name_pat, uint8_t search_attr,
-                        SearchRec* rec) {
-  DIR* d = ::opendir(HostDirArg(hdir));
-  if (d == nullptr) return dos_error::kPathNotFound;
+                        SearchRec* rec, FileSystem& fs) {
+  std::vector<std::string> names;
+  if (fs.ListDir(HostDirArg(hdir), &names) != 0) return dos_error::kPathNotFound;
   struct Found {
     std::string dos, host, key;
     uint8_t attr;
     uint32_t size;
   };
   std::vector<Found> found;
-  while (struct dirent* e = ::readdir(d)) {
-    std::string hname = e->d_name;
-    if (hname == "." || hname == "..") continue;
+  for (std::string& hname : names) {
     std::string dname;
     if (!HostToCp437(hname, &dname) || !IsValidDosName(dname)) continue;
     if (name_pat.empty() || !DosWildcardMatch(name_pat, dname)) continue;
     struct stat st;
     std::string full = JoinHostPath(hdir, hname);
-    if (::stat(full.c_str(), &st) != 0) continue;
+    if (fs.Stat(full, &st) != 0) continue;
     uint8_t a;
     if (S_ISDIR(st.st_mode)) {
       if (!(search_attr & dos_attr::kDirectory)) continue;
@@ -51,13 +48,12 @@ int SearchHostDirectory(const std::string& hdir, std::string_view name_pat, uint
       if (!(search_attr & dos_attr::kHidden)) continue;
       a |= dos_attr::kHidden;
     }
-    if (IsHostReadOnly(full, st)) a |= dos_attr::kReadOnly;
+    if (IsHostReadOnly(fs, full, st)) a |= dos_attr::kReadOnly;
     for (char& c : dname) c = AsciiUpper(c);
     uint32_t size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                                 : static_cast<uint32_t>(st.st_size);
-    found.push_back({dname, hname, std::string(), a, size});
+    found.push_back({dname, std::move(hname), std::string(), a, size});
   }
-  ::closedir(d);
   // Host names that differ only in case (national letters too) are one
   // DOS name that names none of them: the whole group is left out.
   for (Found& f : found) f.key = NationalUpper(f.dos);
@@ -94,21 +90,21 @@ int NextSearchEntry(SearchRec* rec) {
   return dos_error::kOk;
 }
 
-int ListHostDirectory(const std::string& hdir, std::vector<DirEntry>* entries) {
+int ListHostDirectory(const std::string& hdir, std::vector<DirEntry>* entries, FileSystem& fs) {
   entries->clear();
-  DIR* d = ::opendir(HostDirArg(hdir));
-  if (d == nullptr) return errno == ENOENT || errno == ENOTDIR ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
-  while (struct dirent* e = ::readdir(d)) {
+  std::vector<std::string> names;
+  if (int err = fs.ListDir(HostDirArg(hdir), &names); err != 0)
+    return err == ENOENT || err == ENOTDIR ? dos_error::kPathNotFound : DosErrorOfErrno(err);
+  for (std::string& name : names) {
     DirEntry entry;
-    entry.host_name = e->d_name;
-    if (entry.host_name == "." || entry.host_name == "..") continue;
+    entry.host_name = std::move(name);
     std::string dname;
     if (HostToCp437(entry.host_name, &dname)) entry.dos_name = std::move(dname);
     const std::string full = JoinHostPath(hdir, entry.host_name);
     struct stat st;
-    if (::stat(full.c_str(), &st) != 0) {
+    if (fs.Stat(full, &st) != 0) {
       struct stat lst;
-      entry.kind = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? DirEntry::kDangling
+      entry.kind = fs.LinkStat(full, &lst) == 0 && S_ISLNK(lst.st_mode) ? DirEntry::kDangling
                                                                             : DirEntry::kOther;
     } else {
       entry.kind = S_ISREG(st.st_mode) ? DirEntry::kRegular
@@ -117,7 +113,6 @@ int ListHostDirectory(const std::string& hdir, std::vector<DirEntry>* entries) {
     }
     entries->push_back(std::move(entry));
   }
-  ::closedir(d);
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.host_name < b.host_name; });
   return dos_error::kOk;

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "host/dostypes.h"
-
-struct stat;
+#include "host/filesystem.h"
 
 namespace host {
 
@@ -20,13 +19,14 @@ namespace host {
 // one. 0 with the first entry in `*rec`, 18 when none matches, 3 when the
 // directory cannot be read.
 int SearchHostDirectory(const std::string& host_dir, std::string_view name_pattern,
-                        uint8_t search_attr, SearchRec* rec);
+                        uint8_t search_attr, SearchRec* rec, FileSystem& fs = RealFileSystem());
 // The next entry of a search: 0, or 18 when there is none.
 int NextSearchEntry(SearchRec* rec);
 // Every entry of host directory `host_dir` but "." and "..", in host byte
 // order.
-int ListHostDirectory(const std::string& host_dir, std::vector<DirEntry>* entries);
+int ListHostDirectory(const std::string& host_dir, std::vector<DirEntry>* entries,
+                      FileSystem& fs = RealFileSystem());
 // Read-only = not writable (also for a privileged user: no write bit).
-bool IsHostReadOnly(const std::string& host_path, const struct stat& st);
+bool IsHostReadOnly(FileSystem& fs, const std::string& host_path, const struct stat& st);
 
 }  // namespace host

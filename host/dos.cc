@@ -49,14 +49,13 @@ constexpr int64_t kFreeSpaceCap = 2147483647;
 
 // Reads up to `want` bytes at the file's offset; a file shorter by now
 // gives its present content. 0 or the host's errno.
-int ReadUpTo(int fd, uint8_t* data, size_t want, size_t* got) {
+int ReadUpTo(FileSystem& fs, int fd, uint8_t* data, size_t want, size_t* got) {
   *got = 0;
   while (*got < want) {
-    const ssize_t r = ::read(fd, data + *got, want - *got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
+    size_t r = 0;
+    if (int err = fs.Read(fd, data + *got, want - *got, &r); err != 0) return err;
     if (r == 0) break;
-    *got += static_cast<size_t>(r);
+    *got += r;
   }
   return 0;
 }
@@ -74,13 +73,31 @@ namespace {
 // as a controlling terminal, it is asked what it is before anything is
 // read; a regular file then reads and writes as usual (no longer without
 // waiting). 0, or 5 (access denied) with the file closed.
-int KeepOnlyRegular(int fd, struct stat* st) {
-  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-    ::close(fd);
+int KeepOnlyRegular(FileSystem& fs, int fd, struct stat* st) {
+  if (fs.FileStat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    fs.Close(fd);
     return dos_error::kAccessDenied;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fs.Block(fd);
+  return dos_error::kOk;
+}
+
+// Syncs a host directory (its entries); 0 or the DOS error. A directory
+// that cannot be synced (EINVAL) counts as synced.
+int SyncHostDirectory(FileSystem& fs, const std::string& dir) {
+  const int err = fs.SyncDir(HostDirArg(dir));
+  return err == EINVAL ? dos_error::kOk : DosErrorOfErrno(err);
+}
+
+// Writes all of `n` bytes to `fd`; 0 or the DOS error (101 for no room).
+int WriteAll(FileSystem& fs, int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    size_t w = 0;
+    if (int err = fs.Write(fd, p, n, &w); err != 0) return DosErrorOfErrno(err);
+    if (w == 0) return dos_error::kDiskWrite;
+    p += w;
+    n -= w;
+  }
   return dos_error::kOk;
 }
 
@@ -109,12 +126,6 @@ bool Dos::Ambiguous(std::string_view dos_path, std::vector<std::string>* candida
   return !candidates->empty();
 }
 
-Dos::OpenFile* Dos::Find(int handle) {
-  for (OpenFile& f : open_)
-    if (f.fd == handle) return &f;
-  return nullptr;
-}
-
 
 int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   *handle = -1;
@@ -140,15 +151,16 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
           // of date when the file is put in place.
           check_name = true;
         } else {
-          found = ::lstat(JoinHostPath(dir, name).c_str(), &st) == 0;
+          const int err = fs_.LinkStat(JoinHostPath(dir, name), &st);
+          found = err == 0;
           DirIndex::Names* index = nullptr;
-          if (!found && errno == ENOENT && dirs_.Lookup(dir, name, &name, &index) && name != last)
-            found = ::lstat(JoinHostPath(dir, name).c_str(), &st) == 0;
+          if (err == ENOENT && dirs_.Lookup(dir, name, &name, &index) && name != last)
+            found = fs_.LinkStat(JoinHostPath(dir, name), &st) == 0;
         }
       } else {
         bool exists = false;
         if (int rc = paths_.ResolveParts(path, &hp, &dir, &name, &exists); rc != 0) return rc;
-        found = exists && ::lstat(hp.c_str(), &st) == 0;
+        found = exists && fs_.LinkStat(hp, &st) == 0;
       }
       if (found && S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
       // A device or a pipe is no file to replace: it is refused below, as
@@ -203,11 +215,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
         if (creates) index = dirs_.ForChange(index);
         hp = JoinHostPath(dir, name);
       }
-      do {
-        fd = ::open(hp.c_str(), flags, 0666);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) {
-        int err = errno;
+      if (int err = fs_.Open(hp, flags, 0666, &fd); err != 0) {
         if (paths_.Stale(err)) continue;
         return MapErrno(err);
       }
@@ -218,11 +226,9 @@ int Dos::Open(std::string_view path, OpenMode mode, int* handle) {
   }
   // A directory (it opens for reading), a FIFO or a device is no file.
   struct stat st;
-  if (int rc = KeepOnlyRegular(fd, &st); rc != 0) return rc;
-  OpenFile file(fd, mode == OpenMode::kCreate ? 0 : -1);
-  file.read_ahead = mode != OpenMode::kCreate;
-  if (mode == OpenMode::kRead) file.size = static_cast<int64_t>(st.st_size);
-  open_.push_back(file);
+  if (int rc = KeepOnlyRegular(fs_, fd, &st); rc != 0) return rc;
+  files_.Add(fd, mode == OpenMode::kCreate ? 0 : mode == OpenMode::kRead ? static_cast<int64_t>(st.st_size) : -1,
+             mode != OpenMode::kCreate);
   *handle = fd;
   return dos_error::kOk;
 }
@@ -235,7 +241,7 @@ int Dos::OpenFresh(const std::string& dir, const std::string& name, unsigned cre
   FreshFile* fresh = fresh_.Find(*handle);
   fresh->found = found;
   fresh->check_name = check_name;
-  open_.emplace_back(*handle, 0);
+  files_.Add(*handle, 0, false);
   return dos_error::kOk;
 }
 
@@ -264,17 +270,17 @@ int Dos::ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* by
   int fd = -1, err = 0;
   if (int rc = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, &hp, &fd, &err); rc != 0) return rc;
   struct stat st;
-  if (int rc = KeepOnlyRegular(fd, &st); rc != 0) return rc;
+  if (int rc = KeepOnlyRegular(fs_, fd, &st); rc != 0) return rc;
   *id = IdentityOf(st);
   bytes->resize(std::min<size_t>(static_cast<size_t>(st.st_size), limit));
   size_t got = 0;
-  if (int e = ReadUpTo(fd, bytes->data(), bytes->size(), &got); e != 0) {
-    ::close(fd);
+  if (int e = ReadUpTo(fs_, fd, bytes->data(), bytes->size(), &got); e != 0) {
+    fs_.Close(fd);
     bytes->clear();
     return MapErrno(e);
   }
   bytes->resize(got);
-  ::close(fd);
+  fs_.Close(fd);
   return dos_error::kOk;
 }
 
@@ -284,168 +290,16 @@ DirLock Dos::LockDirectory(std::string_view path) {
   return locks_.Lock(hp);
 }
 
-int Dos::Read(int handle, void* buf, size_t n, size_t* got) {
-  *got = 0;
-  OpenFile* f = Find(handle);
-  if (f == nullptr) return dos_error::kBadHandle;
-  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
-    if (int rc = Flush(*f, *fresh); rc != 0) return rc;
-  }
-  auto* p = static_cast<uint8_t*>(buf);
-  if (f->read_ahead && n < kReadAhead) {
-    // The first read of a file reads ahead: a small file is read in one
-    // read, and the reads that follow are served from memory.
-    f->read_ahead = false;
-    f->ahead.resize(kReadAhead);
-    ssize_t r;
-    do {
-      r = ::pread(handle, f->ahead.data(), f->ahead.size(), static_cast<off_t>(f->pos));
-    } while (r < 0 && errno == EINTR);
-    const int err = r < 0 ? errno : 0;
-    f->ahead.resize(r > 0 ? static_cast<size_t>(r) : 0);
-    f->ahead_at = f->pos;
-    if (r < 0 && err != ESPIPE) return MapErrno(err);  // a pipe or device: read as it comes
-  }
-  if (!f->ahead.empty() && f->pos >= f->ahead_at && f->pos < f->ahead_at + static_cast<int64_t>(f->ahead.size())) {
-    const size_t from = static_cast<size_t>(f->pos - f->ahead_at);
-    const size_t k = std::min(n, f->ahead.size() - from);
-    std::memcpy(p, f->ahead.data() + from, k);
-    *got = k;
-    f->pos += static_cast<int64_t>(k);
-  }
-  bool stream = false;  // a pipe or device without positions
-  while (*got < n) {
-    ssize_t r = stream ? ::read(handle, p + *got, n - *got)
-                       : ::pread(handle, p + *got, n - *got, static_cast<off_t>(f->pos));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (errno == ESPIPE && !stream) {
-        stream = true;
-        continue;
-      }
-      return MapErrno(errno);
-    }
-    if (r == 0) break;  // end of file: the caller sees the short count
-    *got += static_cast<size_t>(r);
-    f->pos += r;
-  }
-  if (stream) f->offset = -1;
-  return dos_error::kOk;
-}
-
-int Dos::Write(int handle, const void* buf, size_t n, size_t* put) {
-  *put = 0;
-  OpenFile* f = Find(handle);
-  if (f == nullptr) return dos_error::kBadHandle;
-  // What was read ahead may no longer be what a file holds.
-  for (OpenFile& o : open_) o.ahead.clear();
-  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
-    // A fresh file is the program's own until it is put in place: what is
-    // appended to it is gathered and written in one write (at the latest
-    // when it is closed).
-    const bool append = f->size >= 0 && f->pos == f->size;
-    if (append && fresh->gathered.size() + n > kGatherLimit) {
-      if (int rc = Flush(*f, *fresh); rc != 0) return rc;
-    }
-    if (append && fresh->gathered.size() + n <= kGatherLimit) {
-      if (fresh->gathered.empty()) fresh->gathered_at = f->pos;
-      fresh->gathered.append(static_cast<const char*>(buf), n);
-      f->pos += static_cast<int64_t>(n);
-      f->size = f->pos;
-      *put = n;
-      return dos_error::kOk;
-    }
-    if (int rc = Flush(*f, *fresh); rc != 0) return rc;
-  }
-  return WriteHost(*f, buf, n, put);
-}
-
-int Dos::Flush(OpenFile& f, FreshFile& fresh) {
-  if (fresh.gathered.empty()) return dos_error::kOk;
-  const std::string bytes = std::move(fresh.gathered);
-  fresh.gathered.clear();
-  const int64_t pos = f.pos;
-  f.pos = fresh.gathered_at;
-  size_t put = 0;
-  const int rc = WriteHost(f, bytes.data(), bytes.size(), &put);
-  if (rc == dos_error::kOk) f.pos = pos;
-  return rc;
-}
-
-int Dos::WriteHost(OpenFile& f, const void* buf, size_t n, size_t* put) {
-  *put = 0;
-  const int handle = f.fd;
-  if (f.offset != f.pos) {
-    if (::lseek(handle, static_cast<off_t>(f.pos), SEEK_SET) >= 0) {
-      f.offset = f.pos;
-    } else if (errno != ESPIPE) {
-      f.offset = -1;
-      return MapErrno(errno);
-    }
-  }
-  const auto* p = static_cast<const uint8_t*>(buf);
-  int rc = dos_error::kOk;
-  while (*put < n) {
-    ssize_t r = ::write(handle, p + *put, n - *put);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      rc = MapErrno(errno);
-      break;
-    }
-    if (r == 0) {
-      rc = dos_error::kDiskWrite;
-      break;
-    }
-    *put += static_cast<size_t>(r);
-  }
-  f.pos += static_cast<int64_t>(*put);
-  f.offset = f.pos;
-  if (rc != dos_error::kOk) {
-    f.offset = f.size = -1;  // asked again when needed
-    // A fresh file that missed a write is never put in place.
-    if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr && fresh->error == 0) fresh->error = rc;
-  } else if (f.size >= 0) {
-    f.size = std::max(f.size, f.pos);
-  }
-  return rc;
-}
-
-int Dos::Seek(int handle, int64_t offset) {
-  OpenFile* f = Find(handle);
-  if (f == nullptr) return dos_error::kBadHandle;
-  if (offset < 0) return 1;
-  f->pos = offset;  // the next read reads there, the next write moves there
-  return dos_error::kOk;
-}
-
-int Dos::Size(int handle, int64_t* size) {
-  *size = 0;
-  OpenFile* f = Find(handle);
-  if (f == nullptr) return dos_error::kBadHandle;
-  if (f->size < 0) {
-    struct stat st;
-    if (::fstat(handle, &st) != 0) return MapErrno(errno);
-    f->size = static_cast<int64_t>(st.st_size);
-  }
-  *size = f->size;
-  return dos_error::kOk;
-}
-
-int Dos::Sync(int handle) {
-  OpenFile* f = Find(handle);
-  if (f == nullptr) return dos_error::kBadHandle;
-  if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
-    if (int rc = Flush(*f, *fresh); rc != 0) return rc;
-  }
-  if (::fsync(handle) != 0) return MapErrno(errno);
-  return dos_error::kOk;
-}
+int Dos::Read(int handle, void* buf, size_t n, size_t* got) { return files_.Read(handle, buf, n, got); }
+int Dos::Write(int handle, const void* buf, size_t n, size_t* put) { return files_.Write(handle, buf, n, put); }
+int Dos::Seek(int handle, int64_t offset) { return files_.Seek(handle, offset); }
+int Dos::Size(int handle, int64_t* size) { return files_.Size(handle, size); }
+int Dos::Sync(int handle) { return files_.Sync(handle); }
 
 int Dos::Close(int handle) {
-  auto it = std::find_if(open_.begin(), open_.end(), [handle](const OpenFile& f) { return f.fd == handle; });
-  if (it == open_.end()) return dos_error::kBadHandle;
+  if (!files_.Has(handle)) return dos_error::kBadHandle;
   if (FreshFile* fresh = fresh_.Find(handle); fresh != nullptr) {
-    int rc = Flush(*it, *fresh);
+    int rc = files_.Flush(handle);
     if (rc == 0) rc = fresh_.PutInPlace(handle, dirs_, &unsynced_dirs_, [this](const std::string& a, const std::string& b) {
       return ExchangeHostNames(a, b);
     });
@@ -455,17 +309,15 @@ int Dos::Close(int handle) {
     if (int d = Discard(handle); rc == 0) rc = d;
     return rc;
   }
-  open_.erase(it);
-  if (::close(handle) != 0 && errno != EINTR) return MapErrno(errno);
-  return dos_error::kOk;
+  files_.Remove(handle);
+  return MapErrno(fs_.Close(handle));
 }
 
 int Dos::Discard(int handle) {
   if (fresh_.Find(handle) == nullptr) return Close(handle);
   fresh_.Drop(handle);
-  std::erase_if(open_, [handle](const OpenFile& o) { return o.fd == handle; });
-  if (::close(handle) != 0 && errno != EINTR) return MapErrno(errno);
-  return dos_error::kOk;
+  files_.Remove(handle);
+  return MapErrno(fs_.Close(handle));
 }
 
 int Dos::Erase(std::string_view path) {
@@ -490,8 +342,7 @@ int Dos::Erase(std::string_view path) {
     // unlink refuses a directory (EISDIR: access denied) and removes a
     // symbolic link itself.
     Changed(hp);
-    if (::unlink(hp.c_str()) != 0) {
-      int err = errno;
+    if (int err = fs_.Unlink(hp); err != 0) {
       if (paths_.Stale(err)) continue;
       return MapErrno(err);
     }
@@ -514,8 +365,8 @@ int Dos::Rename(std::string_view from, std::string_view to) {
     if (int rc = paths_.ResolveParts(to, &ht, &tdir, &tname, &texists); rc != 0) return rc;
     const bool to_cached = paths_.FromMemory();
     struct stat st;
-    if (::lstat(hf.c_str(), &st) != 0) {
-      if (!retried && (from_cached || to_cached) && (errno == ENOENT || errno == ENOTDIR)) {
+    if (int err = fs_.LinkStat(hf, &st); err != 0) {
+      if (!retried && (from_cached || to_cached) && (err == ENOENT || err == ENOTDIR)) {
         paths_.ForgetAll();
         continue;
       }
@@ -530,14 +381,14 @@ int Dos::Rename(std::string_view from, std::string_view to) {
       tname = HostComponent(last);
       ht = (cut == std::string::npos ? std::string() : ht.substr(0, cut + 1)) + tname;
       if (ht == hf) return dos_error::kOk;
-    } else if (texists || HostEntryExists(ht)) {
+    } else if (texists || HostEntryExists(fs_, ht)) {
       return dos_error::kAccessDenied;  // DOS never renames over an existing name
     }
     DirIndex::Names* from_index = dirs_.BeginChange(fdir);
     DirIndex::Names* to_index = fdir == tdir ? from_index : dirs_.BeginChange(tdir);
     Changed(hf);
     Changed(ht);
-    if (::rename(hf.c_str(), ht.c_str()) != 0) return MapErrno(errno);
+    if (int err = fs_.Rename(hf, ht, RenameHow::kReplace); err != 0) return MapErrno(err);
     if (from_index == to_index) {
       dirs_.EndChange(from_index, fdir, tname, fname);
     } else {
@@ -549,8 +400,8 @@ int Dos::Rename(std::string_view from, std::string_view to) {
 }
 
 int Dos::ExchangeHostNames(const std::string& a, const std::string& b) {
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return dos_error::kOk;
-  const int err = errno;
+  const int err = fs_.Rename(a, b, RenameHow::kExchange);
+  if (err == 0) return dos_error::kOk;
   if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) return dos_error::kInvalidFunction;
   return MapErrno(err);
 }
@@ -562,8 +413,8 @@ int Dos::Exchange(std::string_view a, std::string_view b) {
   if (int rc = paths_.ResolveParts(a, &ha, &adir, &aname, &aexists); rc != 0) return rc;
   if (int rc = paths_.ResolveParts(b, &hb, &bdir, &bname, &bexists); rc != 0) return rc;
   struct stat st;
-  if (::lstat(ha.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) paths_.ForgetAll();  // paths through it move
-  if (::lstat(hb.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) paths_.ForgetAll();
+  if (fs_.LinkStat(ha, &st) == 0 && S_ISDIR(st.st_mode)) paths_.ForgetAll();  // paths through it move
+  if (fs_.LinkStat(hb, &st) == 0 && S_ISDIR(st.st_mode)) paths_.ForgetAll();
   // The names stay as they are: each index only takes its directory's new stamp.
   DirIndex::Names* a_index = dirs_.BeginChange(adir);
   DirIndex::Names* b_index = adir == bdir ? a_index : dirs_.BeginChange(bdir);
@@ -601,26 +452,24 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
     }
     if (together) ht = JoinHostPath(tdir, tname);
     constexpr int kTempFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(ht.c_str(), kTempFlags);
+    int fd = -1;
+    int err = fs_.Open(ht, kTempFlags, 0, &fd);
     DirIndex::Names* index = nullptr;
-    if (fd < 0 && errno == ENOENT && together && dirs_.Lookup(tdir, tname, &tname, &index) && tname != temp_last) {
+    if (err == ENOENT && together && dirs_.Lookup(tdir, tname, &tname, &index) && tname != temp_last) {
       ht = JoinHostPath(tdir, tname);
-      fd = ::open(ht.c_str(), kTempFlags);
+      err = fs_.Open(ht, kTempFlags, 0, &fd);
     }
-    if (fd < 0) {
-      if (!retried && cached && (errno == ENOENT || errno == ENOTDIR) && !IsHostDirectory(tdir)) {
+    if (err != 0) {
+      if (!retried && cached && (err == ENOENT || err == ENOTDIR) && !IsHostDirectory(fs_, tdir)) {
         paths_.ForgetAll();
         continue;
       }
-      return MapErrno(errno);
+      return MapErrno(err);
     }
-    if (struct stat st; KeepOnlyRegular(fd, &st) != 0) return dos_error::kAccessDenied;
-    if (::fsync(fd) != 0) {
-      int e = errno;
-      ::close(fd);
-      return MapErrno(e);
-    }
-    ::close(fd);
+    if (struct stat st; KeepOnlyRegular(fs_, fd, &st) != 0) return dos_error::kAccessDenied;
+    err = fs_.Sync(fd);
+    fs_.Close(fd);
+    if (err != 0) return MapErrno(err);
     DirIndex::Names* temp_index = nullptr;
     if (together) {
       // The target's host name (another letter case keeps its name).
@@ -633,7 +482,7 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
     DirIndex::Names* target_index = tdir == gdir ? temp_index : dirs_.BeginChange(gdir);
     Changed(ht);
     Changed(hg);
-    if (::rename(ht.c_str(), hg.c_str()) != 0) return MapErrno(errno);
+    if (int e = fs_.Rename(ht, hg, RenameHow::kReplace); e != 0) return MapErrno(e);
     if (ht != hg) {
       if (temp_index == target_index) {
         dirs_.EndChange(temp_index, tdir, gname, tname);
@@ -652,14 +501,7 @@ int Dos::Replace(std::string_view temp, std::string_view target) {
 int Dos::SyncDirectories() {
   int first = dos_error::kOk;
   for (const std::string& dir : unsynced_dirs_) {
-    int rc = dos_error::kOk;
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-      rc = MapErrno(errno);
-    } else {
-      if (::fsync(dfd) != 0 && errno != EINVAL) rc = MapErrno(errno);  // EINVAL: cannot sync
-      ::close(dfd);
-    }
+    const int rc = SyncHostDirectory(fs_, dir);
     if (first == dos_error::kOk) first = rc;
   }
   unsynced_dirs_.clear();
@@ -689,9 +531,9 @@ int Dos::StatPath(std::string_view path, std::string* hp, struct stat* st) {
         }
       }
       *hp = JoinHostPath(dir, name);
-      if (::stat(hp->c_str(), st) == 0) return dos_error::kOk;
-      if (errno != ENOENT || asked) {
-        const int err = errno;
+      if (int err = fs_.Stat(*hp, st); err == 0) {
+        return dos_error::kOk;
+      } else if (err != ENOENT || asked) {
         if (paths_.Stale(err)) continue;
         return MapErrno(err);
       }
@@ -702,8 +544,8 @@ int Dos::StatPath(std::string_view path, std::string* hp, struct stat* st) {
         return dos_error::kFileNotFound;
       }
     }
-    if (::stat(hp->c_str(), st) == 0) return dos_error::kOk;
-    const int err = errno;
+    const int err = fs_.Stat(*hp, st);
+    if (err == 0) return dos_error::kOk;
     if (paths_.Stale(err)) continue;
     return MapErrno(err);
   }
@@ -716,7 +558,7 @@ int Dos::GetAttr(std::string_view path, uint8_t* attr) {
   struct stat st;
   if (int rc = StatPath(path, &hp, &st); rc != 0) return rc;
   uint8_t a = S_ISDIR(st.st_mode) ? dos_attr::kDirectory : dos_attr::kArchive;
-  if (IsHostReadOnly(hp, st)) a |= dos_attr::kReadOnly;
+  if (IsHostReadOnly(fs_, hp, st)) a |= dos_attr::kReadOnly;
   size_t cut = hp.find_last_of('/');
   std::string_view name = cut == std::string::npos ? std::string_view(hp) : std::string_view(hp).substr(cut + 1);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= dos_attr::kHidden;
@@ -728,7 +570,7 @@ bool Dos::IsExecutable(std::string_view path) {
   std::string hp;
   if (path.empty() || Resolve(path, &hp) != 0) return false;
   struct stat st;
-  return ::stat(hp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(hp.c_str(), X_OK) == 0;
+  return fs_.Stat(hp, &st) == 0 && S_ISREG(st.st_mode) && fs_.Access(hp, X_OK) == 0;
 }
 
 namespace {
@@ -780,14 +622,11 @@ int Dos::ReadWholeFile(std::string_view path, int64_t limit, FileKind* kind, int
     // A link, or what cannot be opened so: its kind is asked first, and
     // only a regular file is opened.
     struct stat st;
-    if (::stat(hp.c_str(), &st) != 0) return MapErrno(errno);
+    if (int e = fs_.Stat(hp, &st); e != 0) return MapErrno(e);
     *kind = KindOf(st.st_mode);
     *size = static_cast<int64_t>(st.st_size);
     if (*kind != FileKind::kRegular || *size > limit) return dos_error::kOk;
-    do {
-      fd = ::open(hp.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return MapErrno(errno);
+    if (int e = fs_.Open(hp, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, &fd); e != 0) return MapErrno(e);
     return ReadOpenFile(fd, limit, kind, size, bytes, id, nullptr);
   }
   // The name itself (no link) held what was opened: what it is and its
@@ -806,41 +645,32 @@ int Dos::OpenPath(std::string_view path, int flags, std::string* hp, int* fd, in
   *err = 0;
   std::string_view dir_text, last;
   const bool plain = SplitLast(path, &dir_text, &last) && IsAscii(last);
-  auto open_host = [flags](const std::string& p) {
-    int f;
-    do {
-      f = ::open(p.c_str(), flags);
-    } while (f < 0 && errno == EINTR);
-    return f;
-  };
+  auto open_host = [this, flags, fd](const std::string& p) { return fs_.Open(p, flags, 0, fd); };
   for (;;) {
     paths_.StartCall();
     if (plain) {
       std::string dir;
       if (int rc = paths_.ResolveDir(dir_text, &dir); rc != 0) return rc;
       *hp = JoinHostPath(dir, std::string(last));
-      *fd = open_host(*hp);
-      if (*fd < 0 && errno == ENOENT) {
+      *err = open_host(*hp);
+      if (*err == ENOENT) {
         // The exact name is missing: another case, by the directory's index.
         DirIndex::Names* index = nullptr;
         std::string entry;
         if (dirs_.Lookup(dir, std::string(last), &entry, &index)) {
           if (entry != last) {
             *hp = JoinHostPath(dir, entry);
-            *fd = open_host(*hp);
-          } else {
-            errno = ENOENT;  // gone since the index was read
-          }
+            *err = open_host(*hp);
+          }  // else gone since the index was read
         } else if (index != nullptr) {
           return dos_error::kFileNotFound;  // the directory is there, the name is not
         }
       }
     } else {
       if (int rc = Resolve(path, hp); rc != 0) return rc;
-      *fd = open_host(*hp);
+      *err = open_host(*hp);
     }
-    if (*fd >= 0) return dos_error::kOk;
-    *err = errno;
+    if (*err == 0) return dos_error::kOk;
     if (paths_.Stale(*err)) continue;
     return MapErrno(*err);
   }
@@ -850,8 +680,8 @@ int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std:
                       FileIdentity* id, ReadFacts* facts) {
   struct stat st;
   int rc = dos_error::kOk;
-  if (::fstat(fd, &st) != 0) {
-    rc = MapErrno(errno);
+  if (int err = fs_.FileStat(fd, &st); err != 0) {
+    rc = MapErrno(err);
   } else {
     *kind = KindOf(st.st_mode);
     *size = static_cast<int64_t>(st.st_size);
@@ -865,11 +695,11 @@ int Dos::ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std:
     if (id != nullptr) *id = IdentityOf(st);
     bytes->resize(static_cast<size_t>(*size));
     size_t got = 0;
-    if (int e = ReadUpTo(fd, bytes->data(), bytes->size(), &got); e != 0) rc = MapErrno(e);
+    if (int e = ReadUpTo(fs_, fd, bytes->data(), bytes->size(), &got); e != 0) rc = MapErrno(e);
     bytes->resize(rc == 0 ? got : 0);
     if (rc != 0 && id != nullptr) *id = FileIdentity();
   }
-  ::close(fd);
+  fs_.Close(fd);
   return rc;
 }
 
@@ -907,8 +737,7 @@ int Dos::MakeDirectory(std::string_view path) {
   if (exists) return dos_error::kAccessDenied;  // the name is taken (in any case)
   DirIndex::Names* index = dirs_.BeginChange(dir);
   Changed(hp);
-  if (::mkdir(hp.c_str(), 0777) != 0)
-    return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
+  if (int err = fs_.MakeDir(hp, 0777); err != 0) return err == ENOENT ? dos_error::kPathNotFound : MapErrno(err);
   dirs_.EndChange(index, dir, name, std::string());
   // A resolution through this directory may now find the new name exactly.
   paths_.ForgetBelow(dir);
@@ -954,12 +783,12 @@ int Dos::MakeTempDirectory(std::string_view prefix, std::string* path) {
   }
   std::string hdir;
   if (int rc = Resolve(dir_part, &hdir); rc != 0) return rc;
-  if (!IsHostDirectory(hdir)) return dos_error::kPathNotFound;
+  if (!IsHostDirectory(fs_, hdir)) return dos_error::kPathNotFound;
   const std::string name = HostComponent(name_part) + "XXXXXX";
   std::string tmpl = JoinHostPath(hdir, name);
   DirIndex::Names* index = dirs_.BeginChange(hdir);
-  if (::mkdtemp(tmpl.data()) == nullptr)  // mode 0700
-    return errno == ENOENT ? dos_error::kPathNotFound : MapErrno(errno);
+  if (int err = fs_.MakeTempDir(&tmpl); err != 0)  // mode 0700
+    return err == ENOENT ? dos_error::kPathNotFound : MapErrno(err);
   dirs_.EndChange(index, hdir, tmpl.substr(tmpl.size() - name.size()), std::string());
   *path = std::move(tmpl);
   return dos_error::kOk;
@@ -979,36 +808,8 @@ int Dos::ListDirectory(std::string_view dir, std::vector<DirEntry>* entries) {
   entries->clear();
   std::string hdir;
   if (int rc = Resolve(dir, &hdir); rc != 0) return rc;
-  return ListHostDirectory(hdir, entries);
+  return ListHostDirectory(hdir, entries, fs_);
 }
-
-namespace {
-
-// Syncs a host directory (its entries); 0 or the DOS error. A directory
-// that cannot be synced (EINVAL) counts as synced.
-int SyncHostDirectory(const std::string& dir) {
-  const int dfd = ::open(HostDirArg(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return DosErrorOfErrno(errno);
-  int rc = dos_error::kOk;
-  if (::fsync(dfd) != 0 && errno != EINVAL) rc = DosErrorOfErrno(errno);
-  ::close(dfd);
-  return rc;
-}
-
-// Writes all of `n` bytes to `fd`; 0 or the DOS error (101 for no room).
-int WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return DosErrorOfErrno(errno);
-    if (w == 0) return dos_error::kDiskWrite;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return dos_error::kOk;
-}
-
-}  // namespace
 
 int Dos::KeepFolder(std::string_view parent, std::string_view name, bool make, std::string* host_dir) {
   host_dir->clear();
@@ -1020,30 +821,31 @@ int Dos::KeepFolder(std::string_view parent, std::string_view name, bool make, s
   const std::string want(name);
   const std::string hp = JoinHostPath(dir, want);
   struct stat st;
-  if (::lstat(hp.c_str(), &st) == 0) {
+  if (int err = fs_.LinkStat(hp, &st); err == 0) {
     if (!S_ISDIR(st.st_mode)) return dos_error::kAccessDenied;
     *host_dir = hp;
     return dos_error::kOk;
+  } else if (err != ENOENT) {
+    return DosErrorOfErrno(err);
   }
-  if (errno != ENOENT) return DosErrorOfErrno(errno);
   // Only a name of another letter case: the programs that match names in
   // any case would take that one for it.
   std::vector<DirEntry> entries;
-  if (int rc = ListHostDirectory(dir, &entries); rc != 0) return rc;
+  if (int rc = ListHostDirectory(dir, &entries, fs_); rc != 0) return rc;
   for (const DirEntry& e : entries)
     if (e.host_name.size() == want.size() && ::strncasecmp(e.host_name.c_str(), want.c_str(), want.size()) == 0)
       return dos_error::kAccessDenied;
   if (!make) return dos_error::kFileNotFound;
   struct stat parent_st;
-  if (::stat(HostDirArg(dir), &parent_st) != 0) return DosErrorOfErrno(errno);
+  if (int err = fs_.Stat(HostDirArg(dir), &parent_st); err != 0) return DosErrorOfErrno(err);
   DirIndex::Names* index = dirs_.BeginChange(dir);
   Changed(hp);
-  if (::mkdir(hp.c_str(), 0700) != 0) return DosErrorOfErrno(errno);
+  if (int err = fs_.MakeDir(hp, 0700); err != 0) return DosErrorOfErrno(err);
   dirs_.EndChange(index, dir, want, std::string());
   paths_.ForgetBelow(dir);
   // The access rights of the directory it is made in, whatever the umask.
-  if (::chmod(hp.c_str(), parent_st.st_mode & 07777) != 0) return DosErrorOfErrno(errno);
-  if (int rc = SyncHostDirectory(dir); rc != 0) return rc;
+  if (int err = fs_.Chmod(hp, parent_st.st_mode & 07777); err != 0) return DosErrorOfErrno(err);
+  if (int rc = SyncHostDirectory(fs_, dir); rc != 0) return rc;
   *host_dir = hp;
   return dos_error::kOk;
 }
@@ -1055,43 +857,42 @@ int Dos::KeepCopy(std::string_view path, const FileIdentity& id, std::span<const
   if (int rc = Resolve(path, &hp); rc != 0) return rc;
   const std::string to = JoinHostPath(host_dir, name);
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return dos_error::kOk;  // kept before: never replaced
-  if (::lstat(hp.c_str(), &st) != 0) return DosErrorOfErrno(errno);
+  if (fs_.LinkStat(to, &st) == 0) return dos_error::kOk;  // kept before: never replaced
+  if (int err = fs_.LinkStat(hp, &st); err != 0) return DosErrorOfErrno(err);
   Changed(to);
   bool linked = false;
   if (S_ISREG(st.st_mode) && st.st_nlink == 1 && IdentityOf(st) == id) {
-    if (::link(hp.c_str(), to.c_str()) == 0) {
+    const int err = fs_.Link(hp, to);
+    if (err == 0) {
       linked = true;
-    } else if (errno == EEXIST) {
+    } else if (err == EEXIST) {
       return dos_error::kOk;
-    } else if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK && errno != EACCES) {
-      return DosErrorOfErrno(errno);
+    } else if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EMLINK && err != EACCES) {
+      return DosErrorOfErrno(err);
     }
   }
   if (linked) {
     // Checked: the kept name holds the very file read.
     struct stat kst;
-    if (::lstat(to.c_str(), &kst) != 0 || !(IdentityOf(kst) == id)) {
-      ::unlink(to.c_str());
+    if (fs_.LinkStat(to, &kst) != 0 || !(IdentityOf(kst) == id)) {
+      fs_.Unlink(to);
       return dos_error::kFileChanged;
     }
     *kept = true;
     return dos_error::kOk;
   }
-  int fd;
-  do {
-    fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == EEXIST ? dos_error::kOk : DosErrorOfErrno(errno);
-  int rc = WriteAll(fd, bytes.data(), bytes.size());
-  if (rc == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) rc = DosErrorOfErrno(errno);
-  if (rc == 0 && ::fdatasync(fd) != 0) rc = DosErrorOfErrno(errno);
+  int fd = -1;
+  if (int err = fs_.Open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, &fd); err != 0)
+    return err == EEXIST ? dos_error::kOk : DosErrorOfErrno(err);
+  int rc = WriteAll(fs_, fd, bytes.data(), bytes.size());
+  if (rc == 0) rc = DosErrorOfErrno(fs_.FileChmod(fd, st.st_mode & 07777));
+  if (rc == 0) rc = DosErrorOfErrno(fs_.DataSync(fd));
   struct stat kst;
-  if (rc == 0 && (::fstat(fd, &kst) != 0 || static_cast<size_t>(kst.st_size) != bytes.size()))
+  if (rc == 0 && (fs_.FileStat(fd, &kst) != 0 || static_cast<size_t>(kst.st_size) != bytes.size()))
     rc = dos_error::kDiskWrite;
-  ::close(fd);
+  fs_.Close(fd);
   if (rc != 0) {
-    ::unlink(to.c_str());
+    fs_.Unlink(to);
     return rc;
   }
   *kept = true;
@@ -1100,21 +901,19 @@ int Dos::KeepCopy(std::string_view path, const FileIdentity& id, std::span<const
 
 bool Dos::IsRegularHostFile(const std::string& host_path) {
   struct stat st;
-  return ::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return fs_.LinkStat(host_path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int Dos::AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line) {
   const std::string to = JoinHostPath(host_dir, name);
   Changed(to);
-  int fd;
-  do {
-    fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorOfErrno(errno);
-  int rc = WriteAll(fd, reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  if (::close(fd) != 0 && rc == 0) rc = DosErrorOfErrno(errno);
+  int fd = -1;
+  if (int err = fs_.Open(to, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600, &fd); err != 0)
+    return DosErrorOfErrno(err);
+  int rc = WriteAll(fs_, fd, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  if (int err = fs_.Close(fd); err != 0 && rc == 0) rc = DosErrorOfErrno(err);
   if (rc != 0) return rc;
-  return SyncHostDirectory(host_dir);
+  return SyncHostDirectory(fs_, host_dir);
 }
 
 int Dos::LinkNoReplace(std::string_view from, std::string_view to) {
@@ -1123,12 +922,13 @@ int Dos::LinkNoReplace(std::string_view from, std::string_view to) {
   if (int rc = Resolve(to, &to_hp); rc != 0) return rc;
   Changed(to_hp);
   // link() makes a link to a symbolic link itself, never to what it leads to.
-  if (::link(from_hp.c_str(), to_hp.c_str()) == 0) return dos_error::kOk;
-  if (errno == EEXIST) return dos_error::kAccessDenied;
-  if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK) return DosErrorOfErrno(errno);
+  const int err = fs_.Link(from_hp, to_hp);
+  if (err == 0) return dos_error::kOk;
+  if (err == EEXIST) return dos_error::kAccessDenied;
+  if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EMLINK) return DosErrorOfErrno(err);
   Changed(from_hp);
-  if (::renameat2(AT_FDCWD, from_hp.c_str(), AT_FDCWD, to_hp.c_str(), RENAME_NOREPLACE) == 0) return dos_error::kOk;
-  return errno == EEXIST ? dos_error::kAccessDenied : DosErrorOfErrno(errno);
+  const int moved = fs_.Rename(from_hp, to_hp, RenameHow::kNoReplace);
+  return moved == EEXIST ? dos_error::kAccessDenied : DosErrorOfErrno(moved);
 }
 
 int Dos::TryCreateIn(std::string_view dir, std::string* host_dir) {
@@ -1141,7 +941,7 @@ int Dos::TryCreateIn(std::string_view dir, std::string* host_dir) {
   int fd = -1;
   if (int rc = fresh_.Open(hp, "probe", 0600, -1, -1, -1, &fd); rc != 0) return rc;
   fresh_.Drop(fd);
-  ::close(fd);
+  fs_.Close(fd);
   return dos_error::kOk;
 }
 
@@ -1155,16 +955,13 @@ int Dos::CreatePrivateTemp(std::string_view near_path, int* handle, std::string*
     const std::string fresh = FreshName(name);
     const std::string full = JoinHostPath(dir, fresh);
     DirIndex::Names* index = dirs_.BeginChange(dir);
-    int fd;
-    do {
-      fd = ::open(full.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return MapErrno(errno);
+    int fd = -1;
+    if (int err = fs_.Open(full, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, &fd); err != 0) {
+      if (err == EEXIST) continue;
+      return MapErrno(err);
     }
     dirs_.EndChange(index, dir, fresh, std::string());
-    open_.emplace_back(fd, 0);
+    files_.Add(fd, 0, false);
     *handle = fd;
     *temp_path = full;
     return dos_error::kOk;
@@ -1208,23 +1005,16 @@ int Dos::RemoveLeftovers(std::string_view dir, int* removed) {
   *removed = 0;
   std::string hp;
   if (int rc = Resolve(dir.empty() ? std::string_view(".") : dir, &hp); rc != 0) return rc;
-  const int dfd = ::open(hp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return MapErrno(errno);
-  DIR* d = ::fdopendir(dfd);
-  if (d == nullptr) {
-    const int err = errno;
-    ::close(dfd);
-    return MapErrno(err);
-  }
+  std::vector<std::string> names;
+  if (int err = fs_.ListDir(HostDirArg(hp), &names); err != 0) return MapErrno(err);
   const uid_t me = ::geteuid();
-  while (const dirent* e = ::readdir(d)) {
-    if (!IsFreshName(e->d_name)) continue;
+  for (const std::string& name : names) {
+    if (!IsFreshName(name)) continue;
+    const std::string path = JoinHostPath(hp, name);
     struct stat st;
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
-      continue;
-    if (::unlinkat(dfd, e->d_name, 0) == 0) ++*removed;
+    if (fs_.LinkStat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    if (fs_.Unlink(path) == 0) ++*removed;
   }
-  ::closedir(d);
   if (*removed > 0) Changed(hp);
   return dos_error::kOk;
 }
@@ -1234,7 +1024,7 @@ int Dos::RemoveTree(std::string_view path) {
   std::string hp;
   if (int rc = Resolve(path, &hp); rc != 0) return rc == dos_error::kPathNotFound ? 0 : rc;
   struct stat st;
-  if (::lstat(hp.c_str(), &st) != 0) return errno == ENOENT ? dos_error::kOk : MapErrno(errno);
+  if (int err = fs_.LinkStat(hp, &st); err != 0) return err == ENOENT ? dos_error::kOk : MapErrno(err);
   // The parent's index loses the name; what was remembered of the tree
   // itself goes (a scratch tree made and removed for each return must not
   // cost the other directories their indexes).
@@ -1242,14 +1032,13 @@ int Dos::RemoveTree(std::string_view path) {
   const std::string parent = cut == std::string::npos ? std::string() : (cut == 0 ? "/" : hp.substr(0, cut));
   const std::string name = cut == std::string::npos ? hp : hp.substr(cut + 1);
   DirIndex::Names* index = dirs_.BeginChange(parent);
-  std::error_code ec;
   Changed(hp);
-  std::filesystem::remove_all(hp, ec);  // removes symbolic links, never follows them
+  const int err = fs_.RemoveTree(hp);  // removes symbolic links, never follows them
   dirs_.ForgetBelow(hp);
   paths_.ForgetBelow(hp);
-  if (ec) {
+  if (err != 0) {
     dirs_.Clear();  // removed in part: read again where needed
-    return MapErrno(ec.value());
+    return MapErrno(err);
   }
   if (dirs_.Holds(index))
     dirs_.EndChange(index, parent, std::string(), name);
@@ -1275,8 +1064,8 @@ int Dos::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec* rec
   }
   std::string hdir;
   if (int rc = Resolve(dir_part, &hdir); rc != 0) return rc;
-  if (!IsHostDirectory(hdir)) return dos_error::kPathNotFound;
-  return SearchHostDirectory(hdir, name_pat, search_attr, rec);
+  if (!IsHostDirectory(fs_, hdir)) return dos_error::kPathNotFound;
+  return SearchHostDirectory(hdir, name_pat, search_attr, rec, fs_);
 }
 
 int Dos::FindNext(SearchRec* rec) { return NextSearchEntry(rec); }
@@ -1291,7 +1080,7 @@ int64_t Dos::FreeSpace(std::string_view path) {
   }
   // A directory that does not exist yet lives on the file system of its
   // nearest existing ancestor.
-  while (!IsHostDirectory(hp)) {
+  while (!IsHostDirectory(fs_, hp)) {
     size_t cut = hp.find_last_of('/');
     if (cut == std::string::npos) {
       hp = ".";
@@ -1299,16 +1088,15 @@ int64_t Dos::FreeSpace(std::string_view path) {
     }
     hp = cut == 0 ? "/" : hp.substr(0, cut);
   }
-  struct statvfs vs;
-  if (::statvfs(hp.c_str(), &vs) != 0) return -1;
-  return DosFreeSpaceCount(static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize);
+  uint64_t bytes = 0;
+  if (fs_.FreeBytes(hp, &bytes) != 0) return -1;
+  return DosFreeSpaceCount(bytes);
 }
 
 int Dos::CurrentDir(char drive, std::string* dir) {
   if (drive != 0 && AsciiUpper(drive) != 'C') return dos_error::kInvalidDrive;
-  std::string cwd(PATH_MAX, '\0');
-  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return MapErrno(errno);
-  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  std::string cwd;
+  if (int err = fs_.CurrentDir(&cwd); err != 0) return MapErrno(err);
   std::string cp;
   if (!HostToCp437(cwd, &cp)) cp = cwd;
   for (char& c : cp)
@@ -1317,18 +1105,9 @@ int Dos::CurrentDir(char drive, std::string* dir) {
   return dos_error::kOk;
 }
 
-std::string Dos::GetEnv(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  return v == nullptr ? std::string() : std::string(v);
-}
+std::string Dos::GetEnv(std::string_view name) { return fs_.GetEnv(std::string(name)); }
 
-std::string Dos::OwnProgramPath() {
-  std::string buf(PATH_MAX, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0) return std::string();
-  buf.resize(static_cast<size_t>(n));
-  return buf;
-}
+std::string Dos::OwnProgramPath() { return fs_.OwnProgramPath(); }
 
 Dos& HostDos() {
   static Dos dos;

@@ -1,15 +1,19 @@
-// DOS files and paths on the host: the one seam through which the system
-// touches the file system, the environment and the program's own location.
-// Every operation takes DOS paths ("C:\DATA\12345678.1US", "/" or "\" as
+// DOS files and paths on the host: the one place where the DOS rules of
+// file access live (names, the 8.3 search, case folding and ambiguity,
+// fresh files put in place atomically, locks, the directory index). Every
+// operation takes DOS paths ("C:\DATA\12345678.1US", "/" or "\" as
 // separators, names case-insensitive) and answers with a DOS error code
-// (0 = success). A test can derive from Dos to inject faults or fake the
-// free space.
+// (0 = success).
+//
+// Beneath it lies the file seam (host/filesystem.h): a Dos makes its host
+// calls through the FileSystem it is given, the real one by default; a
+// test gives it one in memory or one that injects faults.
 //
 // The object owns what makes the calls cheap: the case-insensitive name
 // indexes of the directories it looks into (host/dirindex.h), the
 // remembered resolutions of DOS directory texts (host/dospath.h), the size
-// and position of each file it has open, the fresh files not yet put in
-// place (host/freshfile.h) and its directory locks.
+// and position of each file it has open (host/openfiles.h), the fresh
+// files not yet put in place (host/freshfile.h) and its directory locks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +30,9 @@
 #include "host/dosname.h"
 #include "host/dospath.h"
 #include "host/dostypes.h"
+#include "host/filesystem.h"
 #include "host/freshfile.h"
+#include "host/openfiles.h"
 
 namespace host {
 
@@ -51,7 +57,8 @@ enum class OpenMode {
 
 class Dos {
  public:
-  Dos() = default;
+  // The DOS rules over the file system `fs` (by default the host's own).
+  explicit Dos(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
   // Drops kReplace files still open and releases the directory locks.
@@ -261,31 +268,6 @@ class Dos {
   virtual int ExchangeHostNames(const std::string& a, const std::string& b);
 
  private:
-  // An open file: its host descriptor (the handle), its size as far as
-  // this object knows it (-1: not known, asked when needed), the DOS file
-  // position, and the descriptor's own offset (-1: not known), which only
-  // writes use: reads read at the position, a seek only records it.
-  // A file opened for reading reads ahead at its first read (at most
-  // kReadAhead bytes, at its position then) and serves the reads that fall
-  // into those bytes from memory, until anything is written.
-  struct OpenFile {
-    OpenFile(int handle, int64_t known_size) : fd(handle), size(known_size) {}
-    int fd = -1;
-    int64_t size = -1;
-    int64_t pos = 0;
-    int64_t offset = 0;
-    bool read_ahead = false;  // its first read is still to come
-    std::vector<uint8_t> ahead;
-    int64_t ahead_at = 0;
-  };
-  static constexpr size_t kReadAhead = 16384;
-  // The most bytes a fresh file gathers before they are written.
-  static constexpr size_t kGatherLimit = 65536;
-  OpenFile* Find(int handle);
-  // Writes at the file's position; the host's answer as a DOS code.
-  int WriteHost(OpenFile& f, const void* buf, size_t n, size_t* put);
-  // Writes what a fresh file gathered.
-  int Flush(OpenFile& f, FreshFile& fresh);
   // Opens what a DOS path names with the host's open `flags`: the exact
   // name first, another case by the directory's index when it is missing.
   // 0 with `*fd`, or the DOS code of the failure (`*err` the host's when
@@ -316,19 +298,20 @@ class Dos {
                 const struct stat* keep_owner,
                 bool found, bool check_name, int* handle);
 
-  std::vector<OpenFile> open_;
   struct ReadFacts {
     std::string host_path;
     unsigned mode = 0;
     unsigned uid = 0, gid = 0;
   };
   ReadFacts read_facts_;
-  DirIndex dirs_;
+  FileSystem& fs_;
+  DirIndex dirs_{fs_};
   DosPaths paths_{dirs_};
-  FreshFiles fresh_;
+  FreshFiles fresh_{fs_};
+  OpenFiles files_{fs_, fresh_};
   std::set<std::string> unsynced_dirs_;  // host directories renamed into
   std::vector<OwnerNotKept> owners_not_kept_;
-  DirectoryLocks locks_;
+  DirectoryLocks locks_{fs_};
 };
 
 // The DOS free-space count of a byte count: capped at 2,147,483,647 (a

@@ -18,23 +18,23 @@ constexpr size_t kMaxResolvedDirs = 64;
 
 }  // namespace
 
-bool HostEntryExists(const std::string& host_path) {
+bool HostEntryExists(FileSystem& fs, const std::string& host_path) {
   struct stat st;
-  return ::lstat(host_path.c_str(), &st) == 0;
+  return fs.LinkStat(host_path, &st) == 0;
 }
 
-bool IsHostDirectory(const std::string& host_path) {
+bool IsHostDirectory(FileSystem& fs, const std::string& host_path) {
   struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return fs.Stat(host_path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DosPaths::FindEntry(const std::string& dir, std::string_view dos_name, std::string* entry) {
   std::string want = HostComponent(dos_name);
-  if (want != dos_name && HostEntryExists(JoinHostPath(dir, std::string(dos_name)))) {
+  if (want != dos_name && HostEntryExists(index_.fs(), JoinHostPath(dir, std::string(dos_name)))) {
     *entry = std::string(dos_name);  // already a host (UTF-8) spelling
     return true;
   }
-  if (HostEntryExists(JoinHostPath(dir, want))) {
+  if (HostEntryExists(index_.fs(), JoinHostPath(dir, want))) {
     *entry = want;
     return true;
   }
@@ -69,7 +69,7 @@ int DosPaths::ResolveDir(std::string_view dir_text, std::string* host_dir) {
   std::string hp, dir, name;
   bool exists = false;
   if (int rc = WalkPath(dir_text, &hp, &dir, &name, &exists); rc != 0) return rc;
-  if (!exists || !IsHostDirectory(hp)) return dos_error::kPathNotFound;
+  if (!exists || !IsHostDirectory(index_.fs(), hp)) return dos_error::kPathNotFound;
   if (resolved_dirs_.size() >= kMaxResolvedDirs) resolved_dirs_.clear();
   resolved_dirs_.emplace(std::move(key), hp);
   *host_dir = std::move(hp);
@@ -80,7 +80,7 @@ bool DosPaths::Stale(int err) {
   if ((err != ENOENT && err != ENOTDIR) || last_cached_dir_.empty()) return false;
   auto it = resolved_dirs_.find(last_cached_dir_);
   last_cached_dir_.clear();
-  if (it == resolved_dirs_.end() || IsHostDirectory(it->second)) return false;  // the file is missing
+  if (it == resolved_dirs_.end() || IsHostDirectory(index_.fs(), it->second)) return false;  // the file is missing
   resolved_dirs_.erase(it);
   return true;
 }
@@ -138,7 +138,7 @@ int DosPaths::WalkPath(std::string_view dos_path, std::string* host_path, std::s
       // A directory on the way spelled as the host spells it: one stat.
       std::string exact = JoinHostPath(out, std::string(part));
       struct stat st;
-      if (::stat(exact.c_str(), &st) == 0) {
+      if (index_.fs().Stat(exact, &st) == 0) {
         if (!S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
         out = std::move(exact);
         continue;
@@ -157,7 +157,7 @@ int DosPaths::WalkPath(std::string_view dos_path, std::string* host_path, std::s
       *name = entry;
     }
     out = JoinHostPath(out, entry);
-    if (!last && !IsHostDirectory(out)) return dos_error::kPathNotFound;
+    if (!last && !IsHostDirectory(index_.fs(), out)) return dos_error::kPathNotFound;
   }
   if (out.empty()) out = ".";
   *host_path = std::move(out);

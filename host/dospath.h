@@ -74,8 +74,8 @@ class DosPaths {
 };
 
 // True when a host path names anything (links not followed).
-bool HostEntryExists(const std::string& host_path);
+bool HostEntryExists(FileSystem& fs, const std::string& host_path);
 // True for an existing host directory (links followed).
-bool IsHostDirectory(const std::string& host_path);
+bool IsHostDirectory(FileSystem& fs, const std::string& host_path);
 
 }  // namespace host

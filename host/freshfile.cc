@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,17 +76,17 @@ bool FreshFiles::CreatesWithMode(const std::string& dir, int mode) {
   auto it = default_acl_.find(dir);
   if (it == default_acl_.end()) {
     if (default_acl_.size() >= 64) default_acl_.clear();
-    const ssize_t n = ::getxattr(HostDirArg(dir), "system.posix_acl_default", nullptr, 0);
-    const bool none = n < 0 && (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP);
-    it = default_acl_.emplace(dir, !none).first;
+    bool has = true;
+    fs_.HasDefaultAcl(HostDirArg(dir), &has);
+    it = default_acl_.emplace(dir, has).first;
   }
   return !it->second;
 }
 
 FreshFiles::~FreshFiles() {
   for (auto& [fd, fresh] : files_) {
-    if (!fresh.temp.empty()) ::unlink(JoinHostPath(fresh.dir, fresh.temp).c_str());
-    ::close(fd);
+    if (!fresh.temp.empty()) fs_.Unlink(JoinHostPath(fresh.dir, fresh.temp));
+    fs_.Close(fd);
   }
 }
 
@@ -116,32 +115,30 @@ int FreshFiles::Open(const std::string& dir, const std::string& name, unsigned c
     create_mode = static_cast<unsigned>(keep_mode);
     keep_mode = -1;
   }
-  int fd;
-  do {
-    fd = ::open(HostDirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(create_mode));
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+  int fd = -1;
+  int err = fs_.Open(HostDirArg(dir), O_TMPFILE | O_RDWR | O_CLOEXEC, create_mode, &fd);
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
     // No unnamed files on this file system: a fresh name, created
     // exclusively, never through a link.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       fresh.temp = FreshName(name);
-      fd = ::open(JoinHostPath(dir, fresh.temp).c_str(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(create_mode));
-      if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+      err = fs_.Open(JoinHostPath(dir, fresh.temp), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     create_mode, &fd);
+      if (err != 0 && err != EEXIST) break;
     }
   }
-  if (fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
+  if (fd < 0) return err == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(err);
   if (other_owner) {
     // Owner and group first (a change of owner clears the set-id bits),
     // then the access rights. The owner only root may give; the group any
     // member of it.
     const auto uid = static_cast<uid_t>(keep_uid), gid = static_cast<gid_t>(keep_gid);
-    if (::fchown(fd, uid, gid) != 0) {
+    if (fs_.FileChown(fd, keep_uid, keep_gid) != 0) {
       fresh.owner_lost = uid != ::geteuid();
-      fresh.group_lost = gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), gid) != 0;
+      fresh.group_lost = gid != ::getegid() && fs_.FileChown(fd, -1, keep_gid) != 0;
     }
   }
-  if (keep_mode >= 0) ::fchmod(fd, static_cast<mode_t>(keep_mode));
+  if (keep_mode >= 0) fs_.FileChmod(fd, static_cast<unsigned>(keep_mode));
   files_[fd] = std::move(fresh);
   *handle = fd;
   return dos_error::kOk;
@@ -155,7 +152,7 @@ FreshFile* FreshFiles::Find(int fd) {
 void FreshFiles::Drop(int fd) {
   auto it = files_.find(fd);
   if (it == files_.end()) return;
-  if (!it->second.temp.empty()) ::unlink(JoinHostPath(it->second.dir, it->second.temp).c_str());
+  if (!it->second.temp.empty()) fs_.Unlink(JoinHostPath(it->second.dir, it->second.temp));
   files_.erase(it);
 }
 
@@ -165,7 +162,9 @@ int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsync
   if (found == nullptr) return dos_error::kBadHandle;
   FreshFile& fresh = *found;
   if (fresh.error != 0) return fresh.error;
-  if (fresh.sync && ::fsync(fd) != 0) return DosErrorOfErrno(errno);
+  if (fresh.sync) {
+    if (int err = fs_.Sync(fd); err != 0) return DosErrorOfErrno(err);
+  }
   // Taken before a name appears, so that the owner's own changes keep the
   // directory's index current.
   DirIndex::Names* index = dirs.BeginChange(fresh.dir);
@@ -183,83 +182,78 @@ int FreshFiles::PutInPlace(int fd, DirIndex& dirs, std::set<std::string>* unsync
     index = dirs.ForChange(now);
   }
   const std::string target = JoinHostPath(fresh.dir, fresh.name);
-  // Links the open file under a name in its directory; EEXIST when the
-  // name is taken.
-  auto link_as = [fd](const std::string& at) {
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    int rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, at.c_str(), AT_SYMLINK_FOLLOW);
-    if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, at.c_str(), AT_EMPTY_PATH);
-    return rc;
-  };
   if (fresh.temp.empty() && !fresh.found && !(fresh.expect && fresh.expect_file)) {
     // Nothing at the name: the file is linked in under it directly, which
     // never replaces a name that appeared meanwhile (that one is then
     // handled as below).
-    if (link_as(target) == 0) {
+    const int err = fs_.LinkOpen(fd, target);
+    if (err == 0) {
       dirs.EndChange(index, fresh.dir, fresh.name, std::string());
       unsynced_dirs->insert(HostDirArg(fresh.dir));
       return dos_error::kOk;
     }
-    if (errno != EEXIST) return DosErrorOfErrno(errno);
+    if (err != EEXIST) return DosErrorOfErrno(err);
   }
   if (fresh.temp.empty()) {
     // Give the unnamed file a fresh name beside its place.
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temp = FreshName(fresh.name);
-      if (link_as(JoinHostPath(fresh.dir, temp)) == 0) {
+      const int err = fs_.LinkOpen(fd, JoinHostPath(fresh.dir, temp));
+      if (err == 0) {
         fresh.temp = std::move(temp);
         break;
       }
-      if (errno != EEXIST) return DosErrorOfErrno(errno);
+      if (err != EEXIST) return DosErrorOfErrno(err);
     }
     if (fresh.temp.empty()) return dos_error::kAccessDenied;
   }
   const std::string temp = JoinHostPath(fresh.dir, fresh.temp);
-  int rc = 0;
-  if (fresh.expect && !fresh.expect_file) {
-    rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL) {  // the file system cannot: check, then rename
-      struct stat st;
-      if (::stat(target.c_str(), &st) == 0) return dos_error::kFileChanged;
-      rc = ::rename(temp.c_str(), target.c_str());
-    }
-    if (rc != 0 && errno == EEXIST) {
-      // A symbolic link that leads nowhere holds no file: it is replaced.
-      struct stat st;
-      if (::stat(target.c_str(), &st) == 0 || errno != ENOENT) return dos_error::kFileChanged;
-      rc = ::rename(temp.c_str(), target.c_str());
-    }
-  } else {
-    bool swapped = false;
-    if (fresh.expect) {
-      struct stat st;
-      auto holds_expected = [&](const std::string& at) {
-        return ::stat(at.c_str(), &st) == 0 && IdentityOf(st) == fresh.id;
-      };
-      if (!holds_expected(target)) return dos_error::kFileChanged;
-      // Swapped, the file replaced is checked at the temporary name, where
-      // no other program saves it any more: a save that came between the
-      // check above and the swap is caught, and swapped back.
-      const int ex = exchange(temp, target);
-      if (ex == dos_error::kOk) {
-        if (!holds_expected(temp)) {
-          if (exchange(temp, target) != dos_error::kOk && ::rename(temp.c_str(), target.c_str()) != 0)
-            fresh.temp.clear();  // the other program's version stays at the temporary name
-          return dos_error::kFileChanged;
-        }
-        ::unlink(temp.c_str());  // the version replaced
-        swapped = true;
-      } else if (ex != dos_error::kInvalidFunction) {
-        return ex;
-      }
-    }
-    if (!swapped) rc = ::rename(temp.c_str(), target.c_str());
-  }
-  if (rc != 0) return DosErrorOfErrno(errno);
+  const int rc = fresh.expect && !fresh.expect_file ? RenameOverNone(temp, target)
+                                                    : RenameOverExpected(fresh, temp, target, exchange);
+  if (rc != 0) return rc;
   fresh.temp.clear();
   dirs.EndChange(index, fresh.dir, fresh.name, std::string());
   unsynced_dirs->insert(HostDirArg(fresh.dir));  // the rename is made durable by a sync of the directory
   return dos_error::kOk;
+}
+
+int FreshFiles::RenameOverNone(const std::string& temp, const std::string& target) {
+  struct stat st;
+  int err = fs_.Rename(temp, target, RenameHow::kNoReplace);
+  if (err == EINVAL) {  // the file system cannot: check, then rename
+    if (fs_.Stat(target, &st) == 0) return dos_error::kFileChanged;
+    err = fs_.Rename(temp, target, RenameHow::kReplace);
+  }
+  if (err == EEXIST) {
+    // A symbolic link that leads nowhere holds no file: it is replaced.
+    if (fs_.Stat(target, &st) != ENOENT) return dos_error::kFileChanged;
+    err = fs_.Rename(temp, target, RenameHow::kReplace);
+  }
+  return DosErrorOfErrno(err);
+}
+
+int FreshFiles::RenameOverExpected(FreshFile& fresh, const std::string& temp, const std::string& target,
+                                   const Exchanger& exchange) {
+  if (fresh.expect) {
+    struct stat st;
+    auto holds_expected = [&](const std::string& at) { return fs_.Stat(at, &st) == 0 && IdentityOf(st) == fresh.id; };
+    if (!holds_expected(target)) return dos_error::kFileChanged;
+    // Swapped, the file replaced is checked at the temporary name, where
+    // no other program saves it any more: a save that came between the
+    // check above and the swap is caught, and swapped back.
+    const int ex = exchange(temp, target);
+    if (ex == dos_error::kOk) {
+      if (!holds_expected(temp)) {
+        if (exchange(temp, target) != dos_error::kOk && fs_.Rename(temp, target, RenameHow::kReplace) != 0)
+          fresh.temp.clear();  // the other program's version stays at the temporary name
+        return dos_error::kFileChanged;
+      }
+      fs_.Unlink(temp);  // the version replaced
+      return dos_error::kOk;
+    }
+    if (ex != dos_error::kInvalidFunction) return ex;
+  }
+  return DosErrorOfErrno(fs_.Rename(temp, target, RenameHow::kReplace));
 }
 
 }  // namespace host

@@ -16,8 +16,7 @@
 
 #include "host/dirindex.h"
 #include "host/dostypes.h"
-
-struct stat;
+#include "host/filesystem.h"
 
 namespace host {
 
@@ -60,7 +59,7 @@ bool InGroup(unsigned gid);
 
 class FreshFiles {
  public:
-  FreshFiles() = default;
+  explicit FreshFiles(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
   FreshFiles(const FreshFiles&) = delete;
   FreshFiles& operator=(const FreshFiles&) = delete;
   // Drops the files still open: closed, their temporary names removed.
@@ -95,7 +94,15 @@ class FreshFiles {
   // True when a file created in `dir` with `mode` gets exactly that mode
   // (the umask takes nothing from it, no default access list applies).
   bool CreatesWithMode(const std::string& dir, int mode);
+  // Renames `temp` to `target` where nothing is expected there (kFileChanged
+  // when a file appeared).
+  int RenameOverNone(const std::string& temp, const std::string& target);
+  // Renames `temp` over `target`, swapping and checking the file expected
+  // there, if any.
+  int RenameOverExpected(FreshFile& fresh, const std::string& temp, const std::string& target,
+                         const Exchanger& exchange);
 
+  FileSystem& fs_;
   std::map<int, FreshFile> files_;
   std::unordered_map<std::string, bool> default_acl_;  // directory -> has one
 };
