@@ -266,8 +266,9 @@ bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::Repo
       // Accounted before the run ends with the error (with phase 2's write
       // of the Asc file, the one catch of the stop outside the runner).
       stop_code_ = stop.code;
-      stop_reason_ = "phase 3 stopped at " + e.name;
-      return refuse("the Asc file could not be read (run-time error " + std::to_string(stop.code) + ")");
+      const std::string error = "(run-time error " + std::to_string(stop.code) + ": " + host::Runtime::ErrorText(stop.code) + ")";
+      stop_reason_ = "phase 3 stopped at " + e.name + " " + error;
+      return refuse("the Asc file could not be read " + error);
     }
   }
   if (!from_record) return true;

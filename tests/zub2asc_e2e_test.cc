@@ -606,7 +606,7 @@ TEST_F(Zub2AscRunTest, AnAscFileThatCannotBeWrittenStopsTheRun) {
   // The report says which return stopped the run, at which step, and that
   // the others were not reached.
   const std::string csv = testsupport::ReadFile(root_ / "Transfer.csv");
-  EXPECT_NE(csv.find(",failed,,,,,,,,,,,the Asc file could not be written (run-time error 5),,,,\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",failed,,,,,,,,,,,the Asc file could not be written (run-time error 5: File access denied),,,,\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",not-reached,,,,,,,,,,,phase 2 stopped at "), std::string::npos) << csv;
 }
 

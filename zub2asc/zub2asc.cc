@@ -288,10 +288,11 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
       // (With phase 3's read of the Asc file, the one catch of the stop
       // outside the program runner.)
       e.outcome = handover::Outcome::kFailed;
-      e.reason = std::string(step_) + " (run-time error " + std::to_string(stop.code) + ")";
+      const std::string error = "(run-time error " + std::to_string(stop.code) + ": " + host::Runtime::ErrorText(stop.code) + ")";
+      e.reason = std::string(step_) + " " + error;
       e.has_asc = false;
       stop_code_ = stop.code;
-      stop_reason_ = "phase 2 stopped at " + l.name;
+      stop_reason_ = "phase 2 stopped at " + l.name + " " + error;
       if (const int sig = host::PendingEndSignal(); sig != 0)
         stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 2 at " + l.name;
     }
