@@ -116,8 +116,6 @@ uint8_t Keyboard::PeekCommandKey() {
   return state_.character;
 }
 
-bool Keyboard::KeyPressed() { return scan_pending_ || keys_.KeyPressed(); }
-
 uint8_t Keyboard::ReadKey() {
   if (scan_pending_) {
     scan_pending_ = false;

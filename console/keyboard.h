@@ -77,8 +77,6 @@ class Keyboard {
   uint8_t command() const { return state_.command; }
   uint8_t shift_state() const { return state_.shift; }
 
-  // The kit's key-pressed test: a key waiting, or a pending scan code.
-  bool KeyPressed();
   // The kit's plain key read: the key's character; for a key without one,
   // 0 now and its scan code on the next read.
   uint8_t ReadKey();

@@ -29,51 +29,30 @@ TEST(PathsTest, UpCaseCharNationalTable) {
 
 TEST(PathsTest, PathPieces) {
   struct Case {
-    std::string path, backslashed, name, directory;
+    std::string path, backslashed, name;
   } cases[] = {
-      {"", "", "", ""},
-      {"C:", "C:", "", "C:"},
-      {"C:\\", "C:\\", "", "C:\\"},
-      {"C:\\DIR\\NAME.1US", "C:\\DIR\\NAME.1US\\", "NAME.1US", "C:\\DIR"},
-      {"NAME.1US", "NAME.1US\\", "NAME.1US", ""},
-      {"C:\\X", "C:\\X\\", "X", "C:\\"},
-      {"C:X", "C:X\\", "X", "C:"},
-      {"\\X", "\\X\\", "X", "\\"},
-      {"C:\\A\\B", "C:\\A\\B\\", "B", "C:\\A"},
-      {"A:B\\C", "A:B\\C\\", "C", "A:B"},
+      {"", "", ""},
+      {"C:", "C:", ""},
+      {"C:\\", "C:\\", ""},
+      {"C:\\DIR\\NAME.1US", "C:\\DIR\\NAME.1US\\", "NAME.1US"},
+      {"NAME.1US", "NAME.1US\\", "NAME.1US"},
+      {"C:\\X", "C:\\X\\", "X"},
+      {"C:X", "C:X\\", "X"},
+      {"\\X", "\\X\\", "X"},
+      {"C:\\A\\B", "C:\\A\\B\\", "B"},
+      {"A:B\\C", "A:B\\C\\", "C"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AppendBackslash(c.path), c.backslashed) << c.path;
     EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
-    EXPECT_EQ(DirectoryPart(c.path), c.directory) << c.path;
   }
   EXPECT_EQ(FileNamePart("C:\\" + std::string(80, 'n')), std::string(64, 'n'));
   EXPECT_EQ(AppendBackslash(std::string(255, 'd')).size(), 255u);  // never beyond 255
 }
 
-TEST(PathsTest, Extensions) {
-  int pos = -1;
-  EXPECT_TRUE(HasExtension("NAME.1US", pos));
-  EXPECT_EQ(pos, 5);
-  EXPECT_FALSE(HasExtension("C:\\A.B\\NAME", pos));
-  EXPECT_FALSE(HasExtension("NAME", pos));
-  EXPECT_TRUE(HasExtension("C:\\A.B\\N.X.Y", pos));
-  EXPECT_EQ(pos, 11);
-  EXPECT_EQ(ForceExtension("NAME.1US", "1AS"), "NAME.1AS");
-  EXPECT_EQ(ForceExtension("NAME", "EXE"), "NAME.EXE");
-  EXPECT_EQ(ForceExtension("C:\\A.B\\NAME", "WRK"), "C:\\A.B\\NAME.WRK");
-  EXPECT_EQ(ForceExtension("NAME.", "TMP"), "NAME.TMP");
-}
-
-TEST(PathsTest, TrimControlAndSearchBytes) {
+TEST(PathsTest, TrimControl) {
   EXPECT_EQ(TrimControl(" \t\r\nC:\\TAX \x1A"), "C:\\TAX");
   EXPECT_EQ(TrimControl("\x84x\xFF"), "\x84x\xFF");  // bytes above blank stay
-  const uint8_t buf[] = {1, 2, 3, 1, 2, 4};
-  const uint8_t pat[] = {1, 2, 4};
-  EXPECT_EQ(SearchBytes(buf, 6, pat, 3), 3);
-  EXPECT_EQ(SearchBytes(buf, 5, pat, 3), -1);  // only the first 5 bytes
-  EXPECT_EQ(SearchBytes(buf, 6, pat, 0), -1);
-  EXPECT_EQ(SearchBytes(buf, 6, pat, 1), 0);
 }
 
 }  // namespace

@@ -163,15 +163,6 @@ void Video::ShadeRect(int x, int y, int w, int h) {
   for (int c = x + 1; c <= x + w - 1; ++c) shade(CellIndex(c, y + h));
 }
 
-void Video::CopyRect(const uint8_t* source, uint8_t* destination, int source_x, int source_y,
-                     int source_row, int dest_x, int dest_y, int dest_row, int w, int h) {
-  for (int r = 0; r < h; ++r) {
-    const uint8_t* from = source + 2 * ((source_y + r) * source_row + source_x);
-    uint8_t* to = destination + 2 * ((dest_y + r) * dest_row + dest_x);
-    for (int c = 0; c < 2 * w; ++c) to[c] = from[c];
-  }
-}
-
 std::string Video::VisibleText(std::string_view s) {
   // What WriteAt writes: "~A".."~D" show nothing, "~" with any other
   // character shows that character, a final "~" shows nothing.

@@ -76,11 +76,6 @@ class Video {
   // The shadow rule for one attribute (1Fh -> 07h, 07h -> 00h, 9Fh -> 17h).
   static uint8_t ShadeAttribute(uint8_t a);
 
-  // Copies w x h cells (2 bytes each) between cell buffers; each buffer's
-  // row length (in cells) is the step between its rows.
-  static void CopyRect(const uint8_t* source, uint8_t* destination, int source_x, int source_y,
-                       int source_row, int dest_x, int dest_y, int dest_row, int w, int h);
-
   // Characters shown: markup pairs excluded, a final lone "~" not shown.
   static int VisibleLength(std::string_view s);
   // The characters WriteAt shows of s, markup removed (VisibleLength of s

@@ -256,16 +256,5 @@ TEST_F(VideoTest, DrawFrameLeavesTheInside) {
   EXPECT_EQ(screen.Attr(2, 2), 0x07);
 }
 
-TEST(CopyRectTest, RowLengthsStepBetweenRows) {
-  std::vector<uint8_t> src(2 * 4 * 3), dst(2 * 6 * 4, 0);
-  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i + 1);
-  Video::CopyRect(src.data(), dst.data(), 1, 1, 4, 2, 1, 6, 2, 2);
-  // Source cells (1,1),(2,1),(1,2),(2,2) land at destination (2,1).. (3,2).
-  EXPECT_EQ(dst[2 * (1 * 6 + 2)], src[2 * (1 * 4 + 1)]);
-  EXPECT_EQ(dst[2 * (1 * 6 + 3) + 1], src[2 * (1 * 4 + 2) + 1]);
-  EXPECT_EQ(dst[2 * (2 * 6 + 2)], src[2 * (2 * 4 + 1)]);
-  EXPECT_EQ(dst[2 * (1 * 6 + 4)], 0);
-}
-
 }  // namespace
 }  // namespace console

@@ -1,9 +1,5 @@
 #include "tools/recalc.h"
 
-#include <algorithm>
-#include <iterator>
-#include <vector>
-
 #include "calc/calcunits.h"
 #include "calc/msgu.h"
 #include "console/strings.h"
@@ -25,32 +21,11 @@ std::string BaseName(std::string_view path) {
 }
 
 bool Copy(host::Dos& dos, std::string_view from, std::string_view to, std::string* error) {
-  int in = -1, out = -1;
-  int rc = dos.Open(from, host::OpenMode::kRead, &in);
+  const int rc = host::CopyFile(dos, from, to);
   if (rc != 0) {
-    *error = "cannot open " + std::string(from) + " (DOS error " + std::to_string(rc) + ")";
-    return false;
+    *error = "cannot copy " + std::string(from) + " to " + std::string(to) + " (DOS error " + std::to_string(rc) +
+             ")";
   }
-  int64_t size = 0;
-  rc = dos.Size(in, &size);
-  std::vector<uint8_t> bytes(rc == 0 && size > 0 ? static_cast<size_t>(size) : 0);
-  size_t got = 0;
-  if (rc == 0 && !bytes.empty()) rc = dos.Read(in, bytes.data(), bytes.size(), &got);
-  dos.Close(in);
-  if (rc == 0 && got != bytes.size()) rc = host::dos_error::kDiskRead;
-  if (rc != 0) {
-    *error = "cannot read " + std::string(from) + " (DOS error " + std::to_string(rc) + ")";
-    return false;
-  }
-  rc = dos.Open(to, host::OpenMode::kCreate, &out);
-  size_t put = 0;
-  if (rc == 0 && !bytes.empty()) rc = dos.Write(out, bytes.data(), bytes.size(), &put);
-  if (rc == 0 && put != bytes.size()) rc = host::dos_error::kDiskWrite;
-  if (out >= 0) {
-    const int rc2 = dos.Close(out);
-    if (rc == 0) rc = rc2;
-  }
-  if (rc != 0) *error = "cannot write " + std::string(to) + " (DOS error " + std::to_string(rc) + ")";
   return rc == 0;
 }
 
