@@ -464,7 +464,7 @@ void Program::Run() {
   handover::RunNotes notes = record.notes();
   notes.leftovers += ui_.locks.removed();
   handover::NoteOwnersNotKept(p_.dos, {kSystemFormsFile, console::DisplayOptions::FileName(kVep)}, &notes);
-  if (notes.leftovers > 0) report_.Note(console::DirectoryLocks::RemovedLine(notes.leftovers));
+  if (notes.leftovers > 0) report_.Note(console::TransferLocks::RemovedLine(notes.leftovers));
   for (const std::string& line : notes.lines) report_.Note(line);
   if (have_record && stop_code_ == 0) {
     while (record.Next(&e)) Take(e, true);

@@ -10,7 +10,6 @@
 
 #include "console/attributes.h"
 #include "console/chain.h"
-#include "console/dirlocks.h"
 #include "console/edition.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
@@ -20,6 +19,7 @@
 #include "console/options.h"
 #include "console/pause.h"
 #include "console/progress.h"
+#include "console/transferlocks.h"
 #include "console/video.h"
 #include "host/platform.h"
 
@@ -52,7 +52,7 @@ class ConsoleUnits {
   StatusLine status;
   MessageBoxes boxes;
   FileOps files;
-  DirectoryLocks locks;
+  TransferLocks locks;
 
  private:
   std::optional<Chain> chain_;

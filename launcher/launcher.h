@@ -15,13 +15,13 @@
 #include "console/attributes.h"
 #include "console/chain.h"
 #include "console/consoleunits.h"
-#include "console/dirlocks.h"
 #include "console/fileops.h"
 #include "console/filesearch.h"
 #include "console/keyboard.h"
 #include "console/memreserve.h"
 #include "console/msgbox.h"
 #include "console/options.h"
+#include "console/transferlocks.h"
 #include "console/video.h"
 #include "handover/record.h"
 #include "host/dos.h"
@@ -79,7 +79,7 @@ struct LauncherUnits {
   console::DisplayOptions& options;
   console::Chain& chain;
   LineEditor& editor;
-  console::DirectoryLocks& locks;
+  console::TransferLocks& locks;
 };
 
 class Launcher {

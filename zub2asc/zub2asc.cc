@@ -224,7 +224,7 @@ void Zub2Asc::TransferList() {
     FailLine(std::string(RecordNotMadeLine(error)), 1);
   }
   report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
-  if (notes.leftovers > 0) report_.Note(console::DirectoryLocks::RemovedLine(notes.leftovers));
+  if (notes.leftovers > 0) report_.Note(console::TransferLocks::RemovedLine(notes.leftovers));
   for (const std::string& line : notes.lines) report_.Note(line);
   int line_number = 0;
   auto take_line = [&] {

@@ -18,12 +18,12 @@ namespace console {
 
 class MessageBoxes;
 
-class DirectoryLocks {
+class TransferLocks {
  public:
   // boxes may be nullptr (then the line is written in any case).
-  DirectoryLocks(host::Dos& dos, host::Runtime& runtime, MessageBoxes* boxes, bool terminal);
-  DirectoryLocks(const DirectoryLocks&) = delete;
-  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+  TransferLocks(host::Dos& dos, host::Runtime& runtime, MessageBoxes* boxes, bool terminal);
+  TransferLocks(const TransferLocks&) = delete;
+  TransferLocks& operator=(const TransferLocks&) = delete;
 
   // Locks the directory (a DOS path, empty = the current directory); ends
   // the program (Halt(1)) when another transfer is using it. A directory

@@ -1,4 +1,4 @@
-#include "console/dirlocks.h"
+#include "console/transferlocks.h"
 
 #include "console/msgbox.h"
 
@@ -18,30 +18,30 @@ std::string Shown(std::string_view directory, bool in_box) {
 
 }  // namespace
 
-DirectoryLocks::DirectoryLocks(host::Dos& dos, host::Runtime& runtime, MessageBoxes* boxes,
+TransferLocks::TransferLocks(host::Dos& dos, host::Runtime& runtime, MessageBoxes* boxes,
                                bool terminal)
     : dos_(dos), runtime_(runtime), boxes_(boxes), terminal_(terminal) {}
 
-std::string DirectoryLocks::BusyLine(std::string_view directory) {
+std::string TransferLocks::BusyLine(std::string_view directory) {
   return "Another transfer is using that directory: " + Shown(directory, false);
 }
 
-std::string DirectoryLocks::BusyMessage(std::string_view directory) {
+std::string TransferLocks::BusyMessage(std::string_view directory) {
   return " Error \\Another transfer is using that directory:\\" + Shown(directory, true) +
          "\\Please wait until it has finished.";
 }
 
-std::string DirectoryLocks::UnsupportedLine(std::string_view directory) {
+std::string TransferLocks::UnsupportedLine(std::string_view directory) {
   return "Warning: the directory " + Shown(directory, false) +
          " cannot be locked; no other transfer may use it at the same time";
 }
 
-std::string DirectoryLocks::RemovedLine(int count) {
+std::string TransferLocks::RemovedLine(int count) {
   return "Removed " + std::to_string(count) + (count == 1 ? " temporary file" : " temporary files") +
          " (.zubtovep-temp.*) that an interrupted transfer had left behind";
 }
 
-void DirectoryLocks::Take(std::string_view directory) {
+void TransferLocks::Take(std::string_view directory) {
   const host::DirLock lock = dos_.LockDirectory(directory);
   if (lock == host::DirLock::kLocked) {
     // No other transfer writes here now: what such a name holds was left.
