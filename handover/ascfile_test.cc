@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "host/dos.h"
 #include "host/runtime.h"
 #include "testsupport/faultdos.h"
+#include "testsupport/faultfs.h"
 #include "testsupport/tempdir.h"
 
 namespace handover {
@@ -285,6 +287,41 @@ TEST_F(AscFileTest, AShortWriteIsError101AndStopsBeforeTheNextStep) {
             }),
             101);
   EXPECT_EQ(steps, (std::vector<int>{12, 14}));
+}
+
+// Every host step of the whole read can fail beneath the DOS rules: the
+// open, the look at what was opened, the read itself.
+TEST_F(AscFileTest, EachHostStepOfTheReadFailsWithItsCode) {
+  using Call = testsupport::FaultFileSystem::Call;
+  const AscImage written = Patterned();
+  WriteAscFile(dos_, runtime_, Path("A.3AS"), written);
+  const struct {
+    Call call;
+    int err, code;
+  } cases[] = {
+      {Call::kOpen, EACCES, 5},     // access denied
+      {Call::kFileStat, EIO, 5},    // what was opened cannot be told: not read
+      {Call::kRead, EIO, 162},      // the disk fails under the read
+      {Call::kRead, ENOSPC, 101},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call));
+    testsupport::FaultFileSystem fs(host::RealFileSystem());
+    host::Dos dos(fs);
+    fs.Fail(c.call, "A.3AS", c.err);
+    AscImage image;
+    EXPECT_EQ(TryReadAscFile(dos, Path("A.3AS"), &image), c.code);
+    EXPECT_EQ(image, AscImage());
+    EXPECT_EQ(ExitCodeOf([&] { ReadAscFile(dos, runtime_, Path("A.3AS"), &image); }), c.code);
+  }
+  // A fault that has passed: the same file system reads the file.
+  testsupport::FaultFileSystem fs(host::RealFileSystem());
+  host::Dos dos(fs);
+  fs.Fail(Call::kRead, "A.3AS", EIO, 1);
+  AscImage image;
+  EXPECT_EQ(TryReadAscFile(dos, Path("A.3AS"), &image), 162);
+  EXPECT_EQ(TryReadAscFile(dos, Path("A.3AS"), &image), 0);
+  EXPECT_EQ(image, written);
 }
 
 }  // namespace

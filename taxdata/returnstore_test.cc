@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "host/bytes.h"
 #include "testsupport/faultdos.h"
+#include "testsupport/faultfs.h"
 #include "testsupport/savedfile.h"
 #include "testsupport/taxunits.h"
 
@@ -377,6 +379,38 @@ TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
   uint8_t buf[256] = {};
   ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
   EXPECT_EQ(host::DecodeI32(buf), 4711);
+}
+
+// A read of the saved return that fails beneath the DOS rules (the disk
+// fails under it, or it cannot be opened) is reported for the reset and
+// loads nothing; the return on disk stays as it was and reads once the
+// fault has passed.
+TEST(ReturnStoreWork, AFailedReadOfTheSavedReturnLoadsNothing) {
+  using Call = testsupport::FaultFileSystem::Call;
+  const struct {
+    Call call;
+    int err, code;
+  } cases[] = {{Call::kRead, EIO, 162}, {Call::kOpen, EACCES, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    testsupport::FaultFileSystem fs(host::RealFileSystem());
+    host::Dos dos(fs);
+    testsupport::TaxUnits u(VepDictionary(), &dos);
+    ASSERT_TRUE(u.Init());
+    const std::string name = u.File("12345678.1PR");
+    ASSERT_TRUE(SaveOneValue(u, name, 4711));
+    const Bytes saved = u.dir.Read("12345678.1PR");
+    fs.Fail(c.call, "12345678.1PR", c.err, 1);
+    EXPECT_FALSE(u.returns.TD_Open(name, 0));
+    ASSERT_EQ(u.console.io_errors.size(), 1u);
+    EXPECT_EQ(u.console.io_errors[0].operation, "Reset");
+    EXPECT_EQ(u.console.io_errors[0].code, c.code);
+    EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
+    ASSERT_TRUE(u.returns.TD_Open(name, 0));
+    uint8_t buf[256] = {};
+    ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
+    EXPECT_EQ(host::DecodeI32(buf), 4711);
+  }
 }
 
 // The copy of the bytes just saved is opened and dropped in memory: no

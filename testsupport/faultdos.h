@@ -1,8 +1,11 @@
-// The host's files with faults a test chooses: a host::Dos that fails
-// chosen calls on chosen paths with a DOS code, fills the disk after a
-// number of bytes, fakes the free space, the environment and the program's
-// own path, counts and records what it was asked, and runs a test's hook
-// before a call. Everything not configured goes to the real host::Dos.
+// The host's files with faults a test chooses, by DOS call and DOS path: a
+// host::Dos that fails chosen calls on chosen paths with a DOS code, fills
+// the disk after a number of bytes, fakes the free space, the environment
+// and the program's own path, counts and records what it was asked, and
+// runs a test's hook before a call. Beneath it lies a FaultFileSystem
+// (testsupport/faultfs.h) over the real file system, fs(), for faults at
+// a single host step (a read inside a whole read, the sync of a fresh
+// file). Everything not configured goes to the real host::Dos.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +17,21 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "testsupport/faultfs.h"
 
 namespace testsupport {
 
-class FaultDos : public host::Dos {
+// Holds the file system beneath, made before the Dos over it.
+struct FaultDosBase {
+  FaultFileSystem fault_fs{host::RealFileSystem()};
+};
+
+class FaultDos : private FaultDosBase, public host::Dos {
  public:
+  FaultDos() : host::Dos(fault_fs) {}
+  // The faults beneath the DOS rules, by host path.
+  FaultFileSystem& fs() { return fault_fs; }
+
   // The calls a fault or a hook is for. kOpen is an open of an existing
   // file (OpenMode kRead, kReadWrite), kCreate one that makes the file
   // (kCreate, kReplace, kReplacePrivate); kRead, kWrite and kSync are the
