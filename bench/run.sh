@@ -39,80 +39,27 @@
 # ZV_BENCH_DIR.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/lib.sh"
 bin="$(cd "${1:-${ZV_BIN:-$root/build/bin}}" && pwd)"
 sizes=(${ZV_BENCH_SIZES:-100 1000})
 pairs="${ZV_BENCH_PAIRS:-5}"
 pairs_large="${ZV_BENCH_PAIRS_LARGE:-2}"
 results="${ZV_BENCH_RESULTS:-$root/bench/RESULTS.md}"
-for p in Zub2Asc Asc2Vep taxfixture; do
-  [ -x "$bin/$p" ] || { echo "bench: missing $bin/$p (build first: scripts/setup.sh)" >&2; exit 1; }
-done
+need_programs "$bin"
 [ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 command -v strace >/dev/null || { echo "bench: strace is missing" >&2; exit 1; }
 main=1000
 for n in "${sizes[@]}"; do ((n <= 1000)) && main=$n; done
 ((main == 1000)) || echo "bench: detailed figures at $main returns"
 
-base="${ZV_BENCH_DIR:-$(dirname "$bin")}"
-fstype="$(findmnt -n -o FSTYPE -T "$base" 2>/dev/null || stat -f -c %T "$base")"
-[ "$fstype" != tmpfs ] || { echo "bench: $base is on tmpfs, where a sync costs nothing; set ZV_BENCH_DIR" >&2; exit 1; }
-disk="$(df -P "$base" | awk 'NR == 2 { print $1 }') ($fstype), mounted on $(df -P "$base" | awk 'NR == 2 { print $6 }')"
-work="$(mktemp -d "$base/zvbench.XXXXXX")"
+work_folder "${ZV_BENCH_DIR:-$(dirname "$bin")}"
 sock="zvbench$$"
 cleanup() {
   tmux -L "$sock" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-cc -O2 -Wall -o "$work/plaincopy" "$root/bench/plaincopy.c"
-
-now() { echo "${EPOCHREALTIME/,/.}"; }
-started="$(now)"
-progress() { awk -v s="$started" -v e="$(now)" -v w="$1" 'BEGIN { printf "bench: %s (%.0f s)\n", w, e - s }' >&2; }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-sum_sizes() { if (($# == 0)); then echo 0; else stat -c %s "$@" | awk '{ s += $1 } END { print s + 0 }'; fi; }
-
-# ---- Installation of one size ---------------------------------------------------
-# $work/N/{zub,vep,orig} and a fresh src/tgt per run; the phases run in
-# vep/ (the VEP program directory is their current directory).
-install() {
-  local n="$1" d="$work/$1"
-  mkdir -p "$d/zub" "$d/vep" "$d/orig"
-  "$bin/taxfixture" zub "$d/zub" >/dev/null
-  "$bin/taxfixture" vep "$d/vep" >/dev/null
-  "$bin/taxfixture" returns "$d/orig" --count "$n" --seed 11 >/dev/null
-  (cd "$d/orig" && ls | sort | sed 's/$/\r/') >"$d/vep/Transfer.ssn"
-  cp -p "$d/vep/Transfer.ssn" "$d/Transfer.ssn"
-}
-# A fresh source and target, the VEP program directory as installed. The
-# last run's source and target are moved aside, not deleted, until the end
-# of the benchmark: ext4 skips inodes freed in the last minute when it
-# allocates new ones, so deleting a run's thousands of files just before
-# the next run would make that run pay for scanning past them.
-spent=0
-fresh() {
-  local d="$work/$1"
-  mkdir -p "$work/spent"
-  [ ! -e "$d/src" ] || mv "$d/src" "$work/spent/src.$((++spent))"
-  [ ! -e "$d/tgt" ] || mv "$d/tgt" "$work/spent/tgt.$spent"
-  cp -r "$d/orig" "$d/src"
-  mkdir "$d/tgt"
-  find "$d/vep" -maxdepth 1 -name 'Transfer*' -delete
-  cp -p "$d/Transfer.ssn" "$d/vep/Transfer.ssn"
-  sync
-}
-param() { local d="$work/$1"; echo "$d/zub/,$d/src/,$d/tgt/"; }
-
-# The chained transfer, one Enter for the closing box. $1 size, then a
-# command prefix (time, strace).
-chained() {
-  local n="$1"
-  shift
-  (cd "$work/$n/vep" && printf '\r' | "$@" "$bin/Zub2Asc" "$(param "$n")" >/dev/null 2>&1)
-}
-# The yardstick on the same returns, the sizes the transfer gave them.
-yardstick() { "$work/plaincopy" "$work/$1/src" "$work/$1/tgt" <"$work/$1/sizes"; }
+build_yardstick
 
 # One chained run of each size makes sure the transfer works and leaves
 # the sizes of what a run writes; its peak memory is the larger of the two
@@ -130,19 +77,9 @@ for n in "${sizes[@]}"; do
   read -r kib _ < <(tail -1 "$work/mem.$n")
   peak[$n]="$(calc '%.1f' "$kib / 1024")"
   progress "checked the transfer of $n returns"
-  made="$(ls "$work/$n/tgt" | grep -c 'PR$' || true)"
-  ((made == n)) || { echo "bench: $made of $n VEP returns made" >&2; exit 1; }
+  check_made "$n"
   d="$work/$n"
-  # One stat for each folder (not two a return: at 10,000 returns those
-  # cost the benchmark most of a minute).
-  (cd "$d/src" && stat -c '%n %s' -- *) >"$work/sizes.src"
-  (cd "$d/tgt" && stat -c '%n %s' -- *PR) >"$work/sizes.tgt"
-  (cd "$d/orig" && ls | sort) | awk -v src="$work/sizes.src" -v tgt="$work/sizes.tgt" '
-    BEGIN {
-      while ((getline l < src) > 0) { k = l; sub(/ [0-9]+$/, "", k); s[k] = l; sub(/.* /, "", s[k]) }
-      while ((getline l < tgt) > 0) { k = l; sub(/ [0-9]+$/, "", k); t[k] = l; sub(/.* /, "", t[k]) }
-    }
-    { p = $0; sub(/US$/, "PR", p); print $0, s[$0], t[p] }' >"$d/sizes"
+  record_sizes "$n"
   if ((n == main)); then
     cp -r "$d/src" "$d/compact"
     cp -r "$d/tgt" "$d/made"
@@ -154,7 +91,6 @@ done
 # Each pair runs both on a fresh copy, the order swapped every other pair
 # so that neither always meets the disk's state after the other.
 declare -A t_all=() t_yard=()
-spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
 time_pairs() {
   local n="$1" k="$2" i t0 t1 order ta=() ty=()
   # Above the detailed size the first pair's transfer is the checking run
@@ -327,12 +263,7 @@ term_bytes=""
 # Both kinds of run are pinned to one processor (taskset, where there is
 # one) that the machine's scheduler cannot move them off, so that neither
 # pays for moves between caches the other does not; the pairs alternate
-# which kind runs first.
-pin=()
-if command -v taskset >/dev/null; then
-  cpu="$(taskset -pc $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')"
-  [ -n "$cpu" ] && pin=(taskset -c "$cpu")
-fi
+# which kind runs first (pin, from bench/lib.sh).
 # term_run LOG [PREFIX]: one chained run of $n returns in a fresh pane; 0
 # when it finished. PREFIX (quoted for the pane's shell) runs the programs;
 # by default the pinned /usr/bin/time of the timed runs.
