@@ -11,17 +11,19 @@
 #     every run on a fresh copy of the returns, all of them pinned to one
 #     processor (taskset); beside it the median of the pairs' own ratios
 #     and of the rounds' own differences (a round's runs meet much the same
-#     load);
+#     load); and the processor time (user + system) of the runs, which
+#     moves less with the disk's load than the time they take;
 #   - the load averages (uptime) at the start, at each round and at the end;
 #   - the counts that do not depend on the load, per return: system calls
 #     (strace -c -f), stat-family calls, data syncs and directory syncs,
-#     links, bytes read and written (strace -f -y: files only, those in the
-#     folder ORIGINAL of the source directory and the VEP folder's report
-#     files also on their own), and every system call whose count differs.
+#     links, bytes read and written (strace -f -y: files only; those in the
+#     folder ORIGINAL of the source directory, in the VEP folder and outside
+#     the work folder also on their own), and every system call whose count
+#     differs.
 # The returns are made once by BIN_AFTER's taxfixture, the same for both.
 # Environment: ZV_COMPARE_SIZES (default "1000"), ZV_COMPARE_PAIRS (rounds,
-# default 7), ZV_BENCH_DIR (the work folder's disk; default the folder
-# above BIN_AFTER, never tmpfs).
+# default 7; 0 takes the counts only), ZV_BENCH_DIR (the work folder's
+# disk; default the folder above BIN_AFTER, never tmpfs).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/bench/lib.sh"
@@ -31,6 +33,7 @@ after="$(cd "$2" && pwd)"
 need_programs "$before"
 need_programs "$after"
 command -v strace >/dev/null || { echo "bench: strace is missing" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 sizes=(${ZV_COMPARE_SIZES:-1000})
 rounds="${ZV_COMPARE_PAIRS:-7}"
 work_folder "${ZV_BENCH_DIR:-$(dirname "$after")}"
@@ -41,19 +44,24 @@ load_start="$(load)"
 
 # use before|after: the program folder the next runs take.
 use() { if [ "$1" = before ]; then bin="$before"; else bin="$after"; fi; }
-took=""
-timed() {  # timed N WHO: $took, the seconds of one pinned run of WHO (yard, before, after) on a fresh copy
-  local n="$1" who="$2" t0 t1
+took="" cpu_took=""
+# timed N WHO: $took, the seconds of one pinned run of WHO (yard, before,
+# after) on a fresh copy, and $cpu_took, its processor time (user + system,
+# /usr/bin/time).
+timed() {
+  local n="$1" who="$2" t0 t1 clock=(/usr/bin/time -f '%U %S' -o "$work/cpu")
   fresh "$n"
+  rm -f "$work/cpu"
   t0="$(now)"
   if [ "$who" = yard ]; then
-    "${pin[@]}" "$work/plaincopy" "$work/$n/src" "$work/$n/tgt" <"$work/$n/sizes"
+    "${pin[@]}" "${clock[@]}" "$work/plaincopy" "$work/$n/src" "$work/$n/tgt" <"$work/$n/sizes"
   else
     use "$who"
-    chained "$n" "${pin[@]}" || { echo "bench: the transfer of $n returns failed ($bin)" >&2; exit 1; }
+    chained "$n" "${pin[@]}" "${clock[@]}" || { echo "bench: the transfer of $n returns failed ($bin)" >&2; exit 1; }
   fi
   t1="$(now)"
   took="$(calc '%.3f' "$t1 - $t0")"
+  cpu_took="$(awk 'END { printf "%.2f", $1 + $2 }' "$work/cpu")"
 }
 
 # ---- The counts of one program at one size ------------------------------------------------
@@ -114,7 +122,7 @@ counts() {
 # ---- One size ------------------------------------------------------------------------------
 declare -a out=()
 compare_size() {
-  local n="$1" i who first second t tb=() ta=() yb=() ya=() rb=() ra=() rdiff=() loads=()
+  local n="$1" i who first second t tb=() ta=() yb=() ya=() rb=() ra=() rdiff=() loads=() pb=() pa=() qb=() qa=()
   bin="$after"
   install "$n"
   # One run of each makes sure it works; the yardstick's list takes the
@@ -136,14 +144,14 @@ compare_size() {
     loads+=("$(load | awk '{ print $1 }')")
     if ((i % 2 == 0)); then first=before second=after; else first=after second=before; fi
     for who in "$first" "$second"; do
-      local tp ty
+      local tp ty cp cy
       if ((j++ % 2 == 0)); then
-        timed "$n" yard; ty="$took"; timed "$n" "$who"; tp="$took"
+        timed "$n" yard; ty="$took" cy="$cpu_took"; timed "$n" "$who"; tp="$took" cp="$cpu_took"
       else
-        timed "$n" "$who"; tp="$took"; timed "$n" yard; ty="$took"
+        timed "$n" "$who"; tp="$took" cp="$cpu_took"; timed "$n" yard; ty="$took" cy="$cpu_took"
       fi
-      if [ "$who" = before ]; then tb+=("$tp"); yb+=("$ty"); rb+=("$(calc '%.3f' "$tp / $ty")")
-      else ta+=("$tp"); ya+=("$ty"); ra+=("$(calc '%.3f' "$tp / $ty")"); fi
+      if [ "$who" = before ]; then tb+=("$tp"); yb+=("$ty"); rb+=("$(calc '%.3f' "$tp / $ty")"); pb+=("$cp"); qb+=("$cy")
+      else ta+=("$tp"); ya+=("$ty"); ra+=("$(calc '%.3f' "$tp / $ty")"); pa+=("$cp"); qa+=("$cy"); fi
     done
     rdiff+=("$(calc '%.3f' "${ra[$i]} - ${rb[$i]}")")
     progress "round $((i + 1)) of $rounds at $n returns: before ${tb[$i]} s against ${yb[$i]} s, after ${ta[$i]} s against ${ya[$i]} s"
@@ -152,10 +160,6 @@ compare_size() {
   counts "$n" after
   progress "counted the system calls and bytes at $n returns"
 
-  local mtb mta myb mya rmb rma
-  mtb="$(calc '%.3f' "$(median "${tb[@]}")")" mta="$(calc '%.3f' "$(median "${ta[@]}")")"
-  myb="$(calc '%.3f' "$(median "${yb[@]}")")" mya="$(calc '%.3f' "$(median "${ya[@]}")")"
-  rmb="$(calc '%.3f' "$mtb / $myb")" rma="$(calc '%.3f' "$mta / $mya")"
   local -a cb ca
   read -r -a cb <"$work/$n/before.io"
   read -r -a ca <"$work/$n/after.io"
@@ -166,20 +170,30 @@ compare_size() {
   bytesdiff() { calc '%+.0f' "($2 - $1) / $n"; }
   local labels=("system calls" "stat-family calls" "data syncs (fsync, fdatasync of files)" "directory syncs" "links (link, linkat)")
   out+=("### $n returns" "")
-  out+=("Load averages (1, 5, 15 min) at the start of the comparison: $load_start; 1-min load at the rounds: $(printf '%s ' "${loads[@]}" | sed 's/ $//'); both programs gave $same_sizes.")
+  out+=("Load averages (1, 5, 15 min) at the start of the comparison: $load_start; 1-min load at the rounds: $( ((rounds > 0)) && printf '%s ' "${loads[@]}" | sed 's/ $//' || echo "none (not timed)"); both programs gave $same_sizes.")
   out+=("")
   out+=("| figure | before | after | after - before |" "|---|---|---|---|")
-  out+=("$(row "transfer, s (median of $rounds; runs)" "$mtb ($(spread "${tb[@]}"))" "$mta ($(spread "${ta[@]}"))" "$(calc '%+.3f' "$mta - $mtb")")")
-  out+=("$(row "yardstick paired with it, s (median of $rounds; runs)" "$myb ($(spread "${yb[@]}"))" "$mya ($(spread "${ya[@]}"))" "$(calc '%+.3f' "$mya - $myb")")")
-  out+=("$(row "**ratio to the yardstick** (median over median)" "**$rmb**" "**$rma**" "**$(calc '%+.3f' "$rma - $rmb")**")")
-  out+=("$(row "ratio, median of the pairs' own (range)" "$(calc '%.3f' "$(median "${rb[@]}")") ($(spread "${rb[@]}"))" "$(calc '%.3f' "$(median "${ra[@]}")") ($(spread "${ra[@]}"))" "")")
-  out+=("$(row "difference of the ratios, median of the rounds' own (range)" "" "" "$(calc '%+.3f' "$(median "${rdiff[@]}")") ($(spread "${rdiff[@]}"))")")
+  if ((rounds > 0)); then
+    local mtb mta myb mya rmb rma
+    mtb="$(calc '%.3f' "$(median "${tb[@]}")")" mta="$(calc '%.3f' "$(median "${ta[@]}")")"
+    myb="$(calc '%.3f' "$(median "${yb[@]}")")" mya="$(calc '%.3f' "$(median "${ya[@]}")")"
+    rmb="$(calc '%.3f' "$mtb / $myb")" rma="$(calc '%.3f' "$mta / $mya")"
+    out+=("$(row "transfer, s (median of $rounds; runs)" "$mtb ($(spread "${tb[@]}"))" "$mta ($(spread "${ta[@]}"))" "$(calc '%+.3f' "$mta - $mtb")")")
+    out+=("$(row "yardstick paired with it, s (median of $rounds; runs)" "$myb ($(spread "${yb[@]}"))" "$mya ($(spread "${ya[@]}"))" "$(calc '%+.3f' "$mya - $myb")")")
+    out+=("$(row "**ratio to the yardstick** (median over median)" "**$rmb**" "**$rma**" "**$(calc '%+.3f' "$rma - $rmb")**")")
+    out+=("$(row "ratio, median of the pairs' own (range)" "$(calc '%.3f' "$(median "${rb[@]}")") ($(spread "${rb[@]}"))" "$(calc '%.3f' "$(median "${ra[@]}")") ($(spread "${ra[@]}"))" "")")
+    out+=("$(row "difference of the ratios, median of the rounds' own (range)" "" "" "$(calc '%+.3f' "$(median "${rdiff[@]}")") ($(spread "${rdiff[@]}"))")")
+    local ppb ppa
+    ppb="$(median "${pb[@]}")" ppa="$(median "${pa[@]}")"
+    out+=("$(row "processor time of the transfer (user + system), s (median; runs)" "$ppb ($(spread "${pb[@]}"))" "$ppa ($(spread "${pa[@]}"))" "$(calc '%+.2f' "$ppa - $ppb")")")
+    out+=("$(row "processor time of the yardstick paired with it, s (median)" "$(median "${qb[@]}")" "$(median "${qa[@]}")" "")")
+  fi
   for ((i = 0; i < 5; i++)); do
     out+=("$(row "${labels[$i]} per return" "$(per "${cb[$i]}")" "$(per "${ca[$i]}")" "$(perdiff "${cb[$i]}" "${ca[$i]}")")")
   done
   out+=("$(row "bytes read per return (files)" "$(bytes "${cb[5]}")" "$(bytes "${ca[5]}")" "$(bytesdiff "${cb[5]}" "${ca[5]}")")")
   out+=("$(row "bytes written per return (files)" "$(bytes "${cb[6]}")" "$(bytes "${ca[6]}")" "$(bytesdiff "${cb[6]}" "${ca[6]}")")")
-    local k where=("" "" "" "" "" "" "" "in ORIGINAL of the source directory" "" "in the VEP folder (the report, the list, the program files)" "" "outside the work folder (the libraries, the report's private copies)")
+  local k where=("" "" "" "" "" "" "" "in ORIGINAL of the source directory" "" "in the VEP folder (the report, the list, the program files)" "" "outside the work folder (the libraries, the report's private copies)")
   for k in 7 9 11; do
     out+=("$(row "of them ${where[$k]}, read, written" "$(bytes "${cb[$k]}"), $(bytes "${cb[$k + 1]}")" "$(bytes "${ca[$k]}"), $(bytes "${ca[$k + 1]}")" "$(bytesdiff "${cb[$k]}" "${ca[$k]}"), $(bytesdiff "${cb[$k + 1]}" "${ca[$k + 1]}")")")
   done
