@@ -46,6 +46,76 @@ std::string Cap(const char* name, const char* fallback, bool have_terminfo) {
   return fallback;
 }
 
+// The terminal on standard input, opened by its own name so that it can be
+// compared with standard output (/dev/tty is a device of its own); -1 when
+// there is none.
+int OpenTerminalDevice() {
+  int fd = -1;
+  if (const char* name = ::ttyname(STDIN_FILENO)) fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return fd;
+}
+
+// What the terminal's description lets the program send.
+struct TerminalCaps {
+  int colours = 8;
+  std::string smcup, rmcup, smkx, rmkx, ss;
+};
+
+// Reads the capabilities of the terminal TERM names, on fd; "" when the
+// screen can be shown on it, otherwise why not.
+std::string ReadCaps(int fd, TerminalCaps* caps) {
+  const char* term = std::getenv("TERM");
+  int err = 0;
+  const bool have_terminfo = term != nullptr && term[0] != '\0' && setupterm(nullptr, fd, &err) == OK;
+  const bool cursor_addressing = have_terminfo && !Cap("cup", "", true).empty();
+  const std::string unfit = Terminal::UnfitReason(term, have_terminfo, cursor_addressing);
+  if (!unfit.empty()) {
+    if (have_terminfo) del_curterm(cur_term);
+    return unfit;
+  }
+  if (have_terminfo) caps->colours = tigetnum(const_cast<char*>("colors"));
+  caps->smcup = Cap("smcup", "\x1b[?1049h", have_terminfo);
+  caps->rmcup = Cap("rmcup", "\x1b[?1049l", have_terminfo);
+  caps->smkx = Cap("smkx", "\x1b[?1h\x1b=", have_terminfo);
+  caps->rmkx = Cap("rmkx", "\x1b[?1l\x1b>", have_terminfo);
+  caps->ss = Cap("Ss", "", have_terminfo);
+  if (have_terminfo) del_curterm(cur_term);
+  return "";
+}
+
+// What is sent on entering the screen and on leaving it, for a terminal of
+// `rows` rows. Without an alternate screen the program draws over the
+// shell's lines: they are scrolled up first (into the terminal's history),
+// and the screen is cleared on leaving, so that the lines held for after
+// the screen, and those of the phase before, are not drawn over.
+void EnterAndLeave(const TerminalCaps& caps, int rows, std::string* enter, std::string* leave) {
+  std::string push_up, clear_on_leave;
+  if (caps.smcup.empty() || caps.rmcup.empty()) {
+    push_up = "\x1b[" + std::to_string(std::max<int>(rows, Screen::kRows)) + ";1H" +
+              std::string(std::max<int>(rows, Screen::kRows), '\n');
+    clear_on_leave = "\x1b[H\x1b[2J";
+  }
+  *enter = push_up + caps.smcup + caps.smkx + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  *leave = "\x1b[0m\x1b[?7h\x1b[?25h" + std::string(caps.ss.empty() ? "" : "\x1b[0 q") + caps.rmkx + caps.rmcup +
+           clear_on_leave;
+}
+
+// The modes of the screen: bytes as they come, no echo, no line editing;
+// Ctrl+C still ends the program, Ctrl+\ and Ctrl+Z are keys.
+termios RawModes(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  return raw;
+}
+
 // BIOS colour number -> ANSI colour number: swap the red and blue bits.
 int Ansi(int bios) { return (bios & 0x0A) | ((bios & 1) << 2) | ((bios & 4) >> 2); }
 
@@ -112,11 +182,7 @@ Terminal::Terminal(Screen& screen, Runtime& runtime, int fd)
     : screen_(screen), runtime_(runtime), fd_(fd) {}
 
 std::unique_ptr<Terminal> Terminal::Open(Screen& screen, Runtime& runtime, std::string* error) {
-  // The terminal on standard input, opened by its own name so that it can be
-  // compared with standard output (/dev/tty is a device of its own).
-  int fd = -1;
-  if (const char* name = ::ttyname(STDIN_FILENO)) fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenTerminalDevice();
   if (fd < 0) {
     *error = "No terminal to show the screen on.";
     return nullptr;
@@ -136,55 +202,20 @@ std::unique_ptr<Terminal> Terminal::Open(Screen& screen, Runtime& runtime, std::
     ::close(fd);
     return nullptr;
   }
-
-  const char* term = std::getenv("TERM");
-  int err = 0;
-  bool have_terminfo = term != nullptr && term[0] != '\0' && setupterm(nullptr, fd, &err) == OK;
-  const bool cursor_addressing = have_terminfo && !Cap("cup", "", true).empty();
-  const std::string unfit = UnfitReason(term, have_terminfo, cursor_addressing);
+  TerminalCaps caps;
+  const std::string unfit = ReadCaps(fd, &caps);
   if (!unfit.empty()) {
-    if (have_terminfo) del_curterm(cur_term);
     *error = unfit;
     ::close(fd);
     return nullptr;
   }
-  int colours = 8;
-  std::string smcup, rmcup, smkx, rmkx, ss;
-  if (have_terminfo) colours = tigetnum(const_cast<char*>("colors"));
-  smcup = Cap("smcup", "\x1b[?1049h", have_terminfo);
-  rmcup = Cap("rmcup", "\x1b[?1049l", have_terminfo);
-  smkx = Cap("smkx", "\x1b[?1h\x1b=", have_terminfo);
-  rmkx = Cap("rmkx", "\x1b[?1l\x1b>", have_terminfo);
-  ss = Cap("Ss", "", have_terminfo);
-  if (have_terminfo) del_curterm(cur_term);
   const char* no_colour = std::getenv("NO_COLOR");
-  screen.colour = colours >= 8 && (no_colour == nullptr || no_colour[0] == '\0');
+  screen.colour = caps.colours >= 8 && (no_colour == nullptr || no_colour[0] == '\0');
 
   std::unique_ptr<Terminal> t(new Terminal(screen, runtime, fd));
-  t->cursor_shape_cap_ = ss.empty() ? "" : "\x1b[%d q";
-  // Without an alternate screen the program draws over the shell's lines:
-  // they are scrolled up first (into the terminal's history), and the
-  // screen is cleared on leaving, so that the lines held for after the
-  // screen, and those of the phase before, are not drawn over.
-  std::string push_up, clear_on_leave;
-  if (smcup.empty() || rmcup.empty()) {
-    push_up = "\x1b[" + std::to_string(std::max<int>(ws.ws_row, Screen::kRows)) + ";1H" +
-              std::string(std::max<int>(ws.ws_row, Screen::kRows), '\n');
-    clear_on_leave = "\x1b[H\x1b[2J";
-  }
-  t->enter_ = push_up + smcup + smkx + "\x1b[?7l\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
-  t->leave_ = "\x1b[0m\x1b[?7h\x1b[?25h" + std::string(ss.empty() ? "" : "\x1b[0 q") + rmkx + rmcup +
-              clear_on_leave;
-
-  termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  raw.c_lflag |= ISIG;  // Ctrl+C still ends the program
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl+\ and Ctrl+Z are keys
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  t->cursor_shape_cap_ = caps.ss.empty() ? "" : "\x1b[%d q";
+  EnterAndLeave(caps, ws.ws_row, &t->enter_, &t->leave_);
+  const termios raw = RawModes(saved);
 
   // Arm the signal path before the modes change.
   g_restore.fd = fd;

@@ -43,7 +43,6 @@ FUNCTION_EXCEPTIONS = {
     ("tools/fixturereturns.cc", "ZubReturnContent"): "to go",
     ("tools/fixturereturns.cc", "ZubReturnWithExtras"): "to go",
     ("host/dos.cc", "Dos::Open"): "to go",
-    ("host/terminal.cc", "Terminal::Open"): "to go",
     ("zub2asc/zub2asc.cc", "Zub2Asc::TransferReturn"): "to go",
     ("zub2asc/accounting.cc", "Account"): "to go",
     ("asc2vep/asc2vep.cc", "Program::Run"): "to go",
