@@ -246,7 +246,7 @@ void Program::Take(const handover::Entry& e, bool from_record) {
 bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::ReportRow* row) {
   const std::string asc_path = AscPathOf(target_, e.name);
   host::FileIdentity read_from;
-  const int rc = handover::TryReadAscFile(p_.dos, asc_path, &asc_, &read_from);
+  const int rc = handover::ReadAscFile(p_.dos, asc_path, &asc_, &read_from);
   // Never a VEP return from an Asc file that is not the one phase 2 wrote.
   auto refuse = [&](std::string reason) {
     row->outcome = handover::Outcome::kFailed;
@@ -258,18 +258,13 @@ bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::Repo
     host::FileIdentity now;
     if (from_record && p_.dos.Identify(asc_path, &now) == host::dos_error::kOk && (!e.has_asc || !(now == e.asc)))
       return refuse(std::string(kReplaced));
-    try {
-      // A missing or short Asc file stops the run with the run-time error
-      // before this return is touched.
-      p_.runtime.RunError(rc, asc_path);
-    } catch (const host::ProgramExit& stop) {
-      // Accounted before the run ends with the error (with phase 2's write
-      // of the Asc file, the one catch of the stop outside the runner).
-      stop_code_ = stop.code;
-      const std::string error = "(run-time error " + std::to_string(stop.code) + ": " + host::Runtime::ErrorText(stop.code) + ")";
-      stop_reason_ = "phase 3 stopped at " + e.name + " " + error;
-      return refuse("the Asc file could not be read " + error);
-    }
+    // A missing or short Asc file is the run-time error: reported now, and
+    // the run ends with it after this return is accounted.
+    p_.runtime.ReportRunError(rc, asc_path);
+    stop_code_ = rc;
+    const std::string error = "(run-time error " + std::to_string(rc) + ": " + host::Runtime::ErrorText(rc) + ")";
+    stop_reason_ = "phase 3 stopped at " + e.name + " " + error;
+    return refuse("the Asc file could not be read " + error);
   }
   if (!from_record) return true;
   if (!e.has_asc || !(read_from == e.asc)) return refuse(std::string(kReplaced));
@@ -377,7 +372,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
             t.vep_line, t.text);
     } else {
       for (const MapEntry& m : MappingTable())
-        if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, Mapping::TextOf(asc_, m));
+        if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, asc_.Text(m.record, m.asc_lines[0]));
     }
     row->passes = calc::RecalcUntilSettled(tax_.fields, calc::kMaxRecalcPasses, &row->settled);
     // Line 117 is computed from the status marks the transfer wrote.

@@ -1,5 +1,5 @@
 // Asc files as phase 3 reads them: the reader (any length; a short file is
-// the run-time error stop) and the mapping of the record into a new VEP
+// error 100) and the mapping of the record into a new VEP
 // return through the tax data units with the form calculation units
 // registered, as phase 3 runs them. The return must then save, open again
 // (its calculations run once more) and hold the same values.
@@ -48,21 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RemoveHostFile(f);
 
   handover::AscImage image;
-  {
-    host::Runtime runtime;
-    runtime.CaptureOutput(true);
-    try {
-      handover::ReadAscFile(host::HostDos(), runtime, asc, &image);
-    } catch (const host::ProgramExit& e) {
-      fuzz::Check(size < handover::kAscFileSize, "only a short Asc file stops the reader");
-      fuzz::Check(e.code == 100, "a short Asc file is error 100");
-      return 0;
-    }
-    fuzz::Check(size >= handover::kAscFileSize, "a short Asc file is not read as whole");
-    fuzz::Check(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()) ==
-                    std::string_view(reinterpret_cast<const char*>(data), handover::kAscFileSize),
-                "the image holds the file's first 4,158 bytes");
+  if (const int rc = handover::ReadAscFile(host::HostDos(), asc, &image); rc != 0) {
+    fuzz::Check(size < handover::kAscFileSize, "only a short Asc file fails the reader");
+    fuzz::Check(rc == 100, "a short Asc file is error 100");
+    return 0;
   }
+  fuzz::Check(size >= handover::kAscFileSize, "a short Asc file is not read as whole");
+  fuzz::Check(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()) ==
+                  std::string_view(reinterpret_cast<const char*>(data), handover::kAscFileSize),
+              "the image holds the file's first 4,158 bytes");
 
   std::string error;
   host::Screen screen;

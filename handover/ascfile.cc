@@ -241,11 +241,6 @@ int32_t AscImage::Long(AscRecordId id, int line) const {
   return p == nullptr ? 0 : host::DecodeI32(p);
 }
 
-host::Real6 AscImage::Real(AscRecordId id, int line) const {
-  const uint8_t* p = FieldPtr(id, line, AscType::kReal);
-  return p == nullptr ? host::Real6() : host::Real6::FromBytes(p);
-}
-
 void AscImage::SetText(AscRecordId id, int line, std::string_view text) {
   uint8_t* p = FieldPtr(id, line, AscType::kString);
   if (p == nullptr) return;
@@ -287,7 +282,7 @@ void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
   if (step) step(21);
 }
 
-int TryReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host::FileIdentity* id) {
+int ReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host::FileIdentity* id) {
   std::vector<uint8_t> bytes;
   host::FileIdentity read_from;
   if (int rc = dos.ReadWhole(path, kAscFileSize, &bytes, &read_from); rc != host::dos_error::kOk) return rc;
@@ -295,11 +290,6 @@ int TryReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host:
   std::memcpy(image->data(), bytes.data(), kAscFileSize);
   if (id != nullptr) *id = read_from;
   return host::dos_error::kOk;
-}
-
-void ReadAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
-                 AscImage* image, host::FileIdentity* id) {
-  if (int rc = TryReadAscFile(dos, path, image, id); rc != host::dos_error::kOk) runtime.RunError(rc, path);
 }
 
 }  // namespace handover

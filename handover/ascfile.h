@@ -10,8 +10,9 @@
 // (1), longint (4, little-endian signed), real (6-byte real as stored).
 // This unit owns the one layout table (every field's line, offset, type and
 // capacity) that drives the extraction, the field access, the writer and the
-// reader. Writer and reader run under the run time's I/O check: a failure
-// ends the program with the run-time error report.
+// reader. The writer runs under the run time's I/O check (a failure ends
+// the program with the run-time error report); the reader returns the
+// error code.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -93,13 +94,14 @@ class AscImage {
   std::span<uint8_t> Record(AscRecordId id);
   std::span<const uint8_t> Record(AscRecordId id) const;
 
-  // string[n]: the text (a stored length beyond n is read as n).
+  // What phase 3 reads (it reads no real). string[n]: the text (a stored
+  // length beyond n is read as n).
   std::string Text(AscRecordId id, int line) const;
   uint8_t Byte(AscRecordId id, int line) const;
   int32_t Long(AscRecordId id, int line) const;
-  host::Real6 Real(AscRecordId id, int line) const;
 
-  // string[n]: the text cut to n characters, the rest of the field 0.
+  // What phase 2 writes. string[n]: the text cut to n characters, the rest
+  // of the field 0.
   void SetText(AscRecordId id, int line, std::string_view text);
   void SetByte(AscRecordId id, int line, uint8_t value);
   void SetLong(AscRecordId id, int line, int32_t value);
@@ -129,15 +131,12 @@ using AscStepFn = std::function<void(int step)>;
 void WriteAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
                   const AscImage& image, const AscStepFn& step = {});
 
-// Reads `path` under the run time's I/O check, in one open: fills the
-// image (bytes after 4,157 are never read); `*id`, unless nullptr, is the
-// file the bytes came from. Any content is accepted. A file that cannot be
-// opened or read, or is shorter than 4,158 bytes (error 100), is the
-// run-time error stop.
-void ReadAscFile(host::Dos& dos, host::Runtime& runtime, std::string_view path,
-                 AscImage* image, host::FileIdentity* id = nullptr);
-// The same without the stop: 0, or the DOS error code the stop would have
-// (100 for a short file).
-int TryReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host::FileIdentity* id = nullptr);
+// Reads `path` in one open into the image (bytes after 4,157 are never
+// read); `*id`, unless nullptr, is the file the bytes came from. Any
+// content is accepted. 0, or the DOS error code of a file that cannot be
+// opened or read (100 for one shorter than 4,158 bytes): phase 3 reports
+// it as the run-time error and ends its run after the report. On a
+// failure the image and `*id` are left as they were.
+int ReadAscFile(host::Dos& dos, std::string_view path, AscImage* image, host::FileIdentity* id = nullptr);
 
 }  // namespace handover

@@ -148,7 +148,6 @@ TEST(AscImageTest, NumbersAreStoredLittleEndianInTheirRecord) {
   image.SetReal(R::kBasic, 25, host::Real6::FromBytes(raw));  // offset 438
   EXPECT_EQ(std::vector<uint8_t>(image.data() + 3176 + 438, image.data() + 3176 + 444),
             std::vector<uint8_t>(raw, raw + 6));
-  EXPECT_EQ(image.Real(R::kBasic, 25), host::Real6::FromBytes(raw));
   image.SetByte(R::kBasic, 101 - 3, 'X');  // line 98, offset 959
   EXPECT_EQ(image.data()[3176 + 959], 'X');
 }
@@ -235,7 +234,7 @@ TEST_F(AscFileTest, WriteThenReadGivesTheSameBytes) {
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.data()));
 
   AscImage back;
-  ReadAscFile(dos_, runtime_, Path("12345678.3AS"), &back);
+  EXPECT_EQ(ReadAscFile(dos_, Path("12345678.3AS"), &back), 0);
   EXPECT_EQ(back, image);
 }
 
@@ -250,31 +249,32 @@ TEST_F(AscFileTest, ReadTakesOnlyTheFirst4158Bytes) {
   bytes[kAscFileSize - 1] = 0x42;
   Put("A.3AS", bytes);
   AscImage image;
-  ReadAscFile(dos_, runtime_, Path("A.3AS"), &image);
+  EXPECT_EQ(ReadAscFile(dos_, Path("A.3AS"), &image), 0);
   EXPECT_EQ(image.data()[kAscFileSize - 1], 0x42);
   EXPECT_EQ(image.data()[0], 0x41);
 }
 
-TEST_F(AscFileTest, FailuresAreTheRunTimeErrorStop) {
+TEST_F(AscFileTest, AFailedCreateIsTheRunTimeErrorStop) {
+  EXPECT_EQ(ExitCodeOf([&] { WriteAscFile(dos_, runtime_, Path("NODIR/A.3AS"), AscImage()); }), 3);
+  EXPECT_NE(runtime_.captured_stdout().find("Runtime error 3"), std::string::npos) << runtime_.captured_stdout();
+}
+
+TEST_F(AscFileTest, AFailedReadIsItsErrorCodeAndLeavesTheImage) {
   Put("SHORT.3AS", std::vector<uint8_t>(kAscFileSize - 1, 0));
-  AscImage image;
   struct {
-    const char* what;
-    std::function<void()> run;
+    const char* name;
     int code;
-  } const cases[] = {
-      {"create in a missing directory",
-       [&] { WriteAscFile(dos_, runtime_, Path("NODIR/A.3AS"), image); }, 3},
-      {"open of a missing file", [&] { ReadAscFile(dos_, runtime_, Path("NONE.3AS"), &image); }, 2},
-      {"file one byte short", [&] { ReadAscFile(dos_, runtime_, Path("SHORT.3AS"), &image); }, 100},
-  };
+  } const cases[] = {{"NONE.3AS", 2}, {"SHORT.3AS", 100}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(ExitCodeOf(c.run), c.code);
-    EXPECT_NE(runtime_.captured_stdout().find("Runtime error " + std::to_string(c.code)),
-              std::string::npos)
-        << runtime_.captured_stdout();
+    SCOPED_TRACE(c.name);
+    AscImage image = Patterned();
+    host::FileIdentity id;
+    id.ino = 77;
+    EXPECT_EQ(ReadAscFile(dos_, Path(c.name), &image, &id), c.code);
+    EXPECT_EQ(image, Patterned());
+    EXPECT_EQ(id.ino, 77u);
   }
+  EXPECT_EQ(runtime_.captured_stdout(), "");
 }
 
 TEST_F(AscFileTest, AShortWriteIsError101AndStopsBeforeTheNextStep) {

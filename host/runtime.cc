@@ -89,6 +89,11 @@ std::string Runtime::ErrorText(int code) {
 }
 
 void Runtime::RunError(int code, std::string_view file) {
+  ReportRunError(code, file);
+  Halt(code);
+}
+
+void Runtime::ReportRunError(int code, std::string_view file) {
   std::string line = "Runtime error " + std::to_string(code) + ": " + ErrorText(code);
   if (!file.empty()) {
     line += " (";
@@ -96,7 +101,7 @@ void Runtime::RunError(int code, std::string_view file) {
     line += ")";
   }
   WriteLine(line);
-  Halt(code);
+  exit_code_ = code;
 }
 
 void Runtime::Emit(int fd, std::string_view line) {

@@ -51,10 +51,12 @@ class Runtime {
   // The exit code of the last Halt (0 until one happens).
   int exit_code() const { return exit_code_; }
   void set_exit_code(int code) { exit_code_ = code; }
-  // The run-time error stop: "Runtime error N: <error text>" and, when a
-  // file is named, " (<file>)", as one line on standard output; then
-  // Halt(N).
+  // The run-time error stop: ReportRunError, then Halt(N).
   [[noreturn]] void RunError(int code, std::string_view file);
+  // The run-time error report without the stop: "Runtime error N: <error
+  // text>" and, when a file is named, " (<file>)", as one line on standard
+  // output; the exit code becomes N. For a caller that ends its run itself.
+  void ReportRunError(int code, std::string_view file);
 
   // Runs work until it ends or a stop of the run time ends it (Halt, a
   // run-time error, a fatal stop): true when work ended by itself; false
