@@ -17,31 +17,19 @@ std::string TransferTitle(std::string_view list_line) {
 
 // ---- The mapping ---------------------------------------------------------
 
-std::string Mapping::TextOf(const handover::AscImage& asc, const MapEntry& e) {
-  const uint8_t* p = asc.Record(e.record).data() + e.offsets[0];
-  // A stored length beyond the field's capacity is read as the capacity,
-  // so a damaged Asc file never makes the text run into the next field.
-  std::size_t n = p[0] > e.capacity ? e.capacity : p[0];
-  return std::string(reinterpret_cast<const char*>(p + 1), n);
-}
-
-uint8_t Mapping::MarkOf(const handover::AscImage& asc, const MapEntry& e) {
-  return asc.Record(e.record)[e.offsets[0]];
-}
-
 int32_t Mapping::AmountOf(const handover::AscImage& asc, const MapEntry& e) {
-  const uint8_t* rec = asc.Record(e.record).data();
   uint32_t sum = 0;  // 32-bit arithmetic: an overflow wraps
-  for (int i = 0; i < e.count; ++i) sum += host::DecodeU32(rec + e.offsets[i]);
+  for (int i = 0; i < e.count; ++i) sum += static_cast<uint32_t>(asc.Long(e.record, e.asc_lines[i]));
   return static_cast<int32_t>(sum);
 }
 
 int Mapping::CarriedValues(const handover::AscImage& asc) {
   int n = 0;
   for (const MapEntry& e : MappingTable()) {
+    const int field = e.asc_lines[0];
     switch (e.kind) {
-      case MapKind::kText: n += TextOf(asc, e).find_first_not_of(' ') != std::string::npos; break;
-      case MapKind::kMark: n += MarkOf(asc, e) != 0; break;
+      case MapKind::kText: n += asc.Text(e.record, field).find_first_not_of(' ') != std::string::npos; break;
+      case MapKind::kMark: n += asc.Byte(e.record, field) != 0; break;
       case MapKind::kAmount: n += AmountOf(asc, e) != 0; break;
     }
   }
@@ -50,7 +38,8 @@ int Mapping::CarriedValues(const handover::AscImage& asc) {
 
 std::string Mapping::SsnOf(const handover::AscImage& asc) {
   for (const MapEntry& e : MappingTable())
-    if (e.kind == MapKind::kText && e.form == kSsnForm && e.line == kSsnLine) return TextOf(asc, e);
+    if (e.kind == MapKind::kText && e.form == kSsnForm && e.line == kSsnLine)
+      return asc.Text(e.record, e.asc_lines[0]);
   return {};
 }
 
@@ -67,9 +56,9 @@ void Mapping::StampHeader(const handover::AscImage& asc) {
   h[kHeaderReturnFlag] = 1;
   host::EncodeU16(h + kHeaderStampWord1, 0);
   h[kHeaderMark] = 'X';
-  const uint8_t* basic = asc.Record(handover::AscRecordId::kBasic).data();
-  host::PString<15>(host::PString<25>::Load(basic + kBasicName1Offset)).Store(h + kHeaderName1);
-  host::PString<9>(host::PString<11>::Load(basic + kBasicName2Offset)).Store(h + kHeaderName2);
+  constexpr handover::AscRecordId kBasic = handover::AscRecordId::kBasic;
+  host::PString<15>(asc.Text(kBasic, kBasicName1Line)).Store(h + kHeaderName1);
+  host::PString<9>(asc.Text(kBasic, kBasicName2Line)).Store(h + kHeaderName2);
 }
 
 void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view /*list_line*/) {
@@ -81,9 +70,10 @@ void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view /*lis
       shown = e.step;
       box_.Step(shown);
     }
+    const int field = e.asc_lines[0];
     switch (e.kind) {
-      case MapKind::kText: writer_.PutText(e.form, e.line, TextOf(asc, e)); break;
-      case MapKind::kMark: writer_.PutMark(e.form, e.line, MarkOf(asc, e)); break;
+      case MapKind::kText: writer_.PutText(e.form, e.line, asc.Text(e.record, field)); break;
+      case MapKind::kMark: writer_.PutMark(e.form, e.line, asc.Byte(e.record, field)); break;
       case MapKind::kAmount: writer_.PutLong(e.form, e.line, AmountOf(asc, e)); break;
     }
   }

@@ -40,11 +40,13 @@ inline constexpr int kProgressSteps = 20;
 inline constexpr int kHeaderSize = 256;
 inline constexpr int kHeaderStampWord1 = 128;  // 16-bit word; cleared by the mapping
 inline constexpr int kHeaderReturnFlag = 134;  // byte := 1
-inline constexpr int kHeaderName1 = 138;       // string[15]: BASIC text at 131, untrimmed
-inline constexpr int kHeaderName2 = 154;       // string[9]: BASIC text at 187, untrimmed
+inline constexpr int kHeaderName1 = 138;       // string[15]: BASIC line 4, untrimmed
+inline constexpr int kHeaderName2 = 154;       // string[9]: BASIC line 7, untrimmed
 inline constexpr int kHeaderMark = 212;        // byte := "X"
-inline constexpr int kBasicName1Offset = 131;
-inline constexpr int kBasicName2Offset = 187;
+// The BASIC lines of the two header names: the texts that go to form 2
+// lines 1 and 6.
+inline constexpr int kBasicName1Line = 4;
+inline constexpr int kBasicName2Line = 7;
 
 // Where the mapping writes: the current VEP return, copy 1 of each form,
 // and the one return header buffer of the tax data units.
@@ -84,10 +86,9 @@ class Mapping {
   // value is written, whether zero, blank or empty. The list line is not used.
   void MapAscRecord(const handover::AscImage& asc, std::string_view list_line);
 
-  // The value of one entry: the text (cut to the field's capacity), the
-  // mark byte, or the wrapping sum of the amounts.
-  static std::string TextOf(const handover::AscImage& asc, const MapEntry& e);
-  static uint8_t MarkOf(const handover::AscImage& asc, const MapEntry& e);
+  // The value of an amount entry: the wrapping sum of its fields. (A text
+  // or mark entry's value is its one field, handover::AscImage::Text or
+  // Byte of its record and line.)
   static int32_t AmountOf(const handover::AscImage& asc, const MapEntry& e);
   // How many of the 117 values are not empty: an amount not 0, a mark byte
   // not 0, a text with a character other than a blank.

@@ -116,28 +116,56 @@ class MappingTest : public ::testing::Test {
   AscImage asc_;
 };
 
-// The mapping table against the Asc layout: every offset names the start
-// of a field of the right type (and, for texts, the right capacity).
-TEST(MappingTableTest, EveryEntryNamesAnAscFieldOfItsKind) {
-  ASSERT_EQ(MappingTable().size(), 117u);
+// The mapping table names its Asc fields by ZUB line; the layout places
+// them. Against the published table of the mapping, value by value: the
+// Asc fields at these offsets of the record, of this size, and of the
+// type of the value's kind.
+TEST(MappingTableTest, EveryValueComesFromThePublishedAscFields) {
+  struct Published {
+    AscRecordId record;
+    uint16_t size;  // bytes of each field: n + 1 for a string[n]
+    std::vector<uint16_t> offsets;
+  };
+  constexpr AscRecordId B = AscRecordId::kBasic, F = AscRecordId::kForm1040, A = AscRecordId::kScheduleA;
+  const Published published[] = {
+      {B, 26, {79}}, {B, 26, {105}}, {B, 26, {131}}, {B, 26, {157}}, {B, 4, {183}}, {B, 12, {187}},
+      {B, 12, {199}}, {B, 26, {213}}, {B, 26, {239}}, {B, 36, {265}}, {B, 36, {301}}, {B, 3, {337}},
+      {B, 11, {340}}, {B, 15, {351}}, {B, 6, {495}}, {B, 6, {501}}, {B, 3, {507}}, {B, 1, {510}},
+      {B, 1, {511}}, {B, 1, {514}}, {B, 1, {515}}, {B, 1, {516}}, {B, 1, {517}}, {B, 1, {518}},
+      {B, 1, {520}}, {B, 1, {521}}, {B, 1, {522}}, {B, 4, {523}}, {B, 4, {527}}, {B, 4, {531}},
+      {B, 4, {535}}, {B, 4, {539}}, {B, 4, {543}}, {B, 4, {547}}, {B, 4, {551}}, {B, 4, {563}},
+      {B, 4, {567}}, {B, 4, {571}}, {B, 4, {575}}, {B, 4, {579}}, {B, 4, {583}}, {B, 4, {587}},
+      {B, 4, {591}}, {B, 4, {595}}, {B, 4, {599}}, {B, 4, {603}}, {B, 4, {607}}, {B, 4, {611}},
+      {B, 4, {615}}, {B, 4, {623}}, {B, 4, {627}}, {B, 4, {631}}, {B, 4, {635}}, {B, 4, {639}},
+      {F, 1, {271}}, {F, 1, {272}}, {F, 1, {273}}, {F, 1, {295}}, {F, 1, {316}},
+      {F, 4, {701, 693, 697}}, {F, 4, {733}}, {F, 4, {737}}, {F, 4, {741}}, {F, 4, {745}},
+      {F, 4, {749}}, {F, 4, {753}}, {F, 4, {757}}, {F, 4, {769}}, {F, 4, {773}}, {F, 4, {777}},
+      {F, 4, {781}}, {F, 4, {785}}, {F, 4, {789}}, {F, 4, {793}}, {F, 4, {813}}, {F, 4, {817}},
+      {F, 4, {835}}, {F, 4, {840}}, {F, 4, {916}}, {F, 4, {924}}, {F, 4, {928}}, {F, 4, {932}},
+      {F, 4, {936}}, {F, 4, {940}}, {F, 4, {944}}, {F, 4, {960}}, {F, 4, {991}}, {F, 4, {1071}},
+      {F, 4, {1083}}, {F, 4, {1087}}, {F, 4, {1091}}, {F, 4, {1110}}, {F, 4, {1114}},
+      {F, 4, {1144}}, {F, 4, {1164}}, {F, 4, {1182}}, {F, 4, {1186}}, {F, 4, {1190}},
+      {F, 4, {1194}}, {F, 4, {1224}}, {F, 4, {1232}}, {F, 4, {1240}}, {F, 4, {1260}},
+      {F, 4, {1264}}, {F, 4, {1268}}, {F, 4, {1272}}, {F, 4, {1276}}, {F, 4, {1305}}, {A, 4, {150}},
+      {A, 4, {191}}, {A, 4, {232, 195, 236}}, {A, 4, {240}}, {A, 4, {248}}, {A, 4, {268}},
+      {A, 4, {272}}, {A, 4, {276}}, {A, 4, {489, 421}}
+  };
+  ASSERT_EQ(MappingTable().size(), std::size(published));
   for (std::size_t i = 0; i < MappingTable().size(); ++i) {
     const MapEntry& e = MappingTable()[i];
+    const Published& p = published[i];
     SCOPED_TRACE("value " + std::to_string(i + 1));
-    const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
-    ASSERT_GE(e.count, 1);
+    EXPECT_EQ(e.record, p.record);
+    ASSERT_EQ(e.count, p.offsets.size());
     for (int k = 0; k < e.count; ++k) {
-      const handover::AscField* field = nullptr;
-      for (const handover::AscField& f : layout.fields)
-        if (f.offset == e.offsets[k]) field = &f;
-      ASSERT_NE(field, nullptr) << "no field at offset " << e.offsets[k];
-      switch (e.kind) {
-        case MapKind::kText:
-          EXPECT_EQ(field->type, handover::AscType::kString);
-          EXPECT_EQ(field->capacity, e.capacity);
-          break;
-        case MapKind::kMark: EXPECT_EQ(field->type, handover::AscType::kByte); break;
-        case MapKind::kAmount: EXPECT_EQ(field->type, handover::AscType::kLongint); break;
-      }
+      const handover::AscField* field = handover::FindAscField(e.record, e.asc_lines[k]);
+      ASSERT_NE(field, nullptr) << "no Asc field of line " << e.asc_lines[k];
+      EXPECT_EQ(field->offset, p.offsets[k]);
+      EXPECT_EQ(field->size(), p.size);
+      const handover::AscType want = e.kind == MapKind::kText   ? handover::AscType::kString
+                                     : e.kind == MapKind::kMark ? handover::AscType::kByte
+                                                                : handover::AscType::kLongint;
+      EXPECT_EQ(field->type, want);
     }
     EXPECT_TRUE(e.form == 1 || e.form == 2);
   }

@@ -103,12 +103,6 @@ struct SavedFile {
   uint8_t Mark(int form, int line) const { return Value(form, line)[0]; }
 };
 
-std::string TrimBlanks(std::string s) {
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 class Asc2VepTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,21 +213,58 @@ class Asc2VepTest : public ::testing::Test {
   std::vector<std::string> options_ = {std::string(asc2vep::kWithoutRecordOption)};
 };
 
-void ExpectMapped(const SavedFile& f, const AscImage& asc) {
+// The 117 values of SampleAsc(seed) as they must stand in the VEP return,
+// worked out by hand from the fields SampleAsc fills; every other mapped
+// line holds an empty text, the mark 0 or the amount 0.
+struct Transferred {
+  std::map<std::pair<int, int>, std::string> texts;
+  std::map<std::pair<int, int>, uint8_t> marks;
+  std::map<std::pair<int, int>, int64_t> amounts;
+};
+Transferred TransferredOf(int seed) {
+  Transferred t;
+  t.texts = {{{2, 3}, "VARN"}, {{2, 4}, "MIRA"}, {{2, 1}, "KOLT"}, {{2, 2}, "ELBA"},
+             {{2, 6}, "123-45-678" + std::to_string(seed % 10)}, {{2, 10}, "12 Main Street"}};
+  t.marks = {{{2, 18}, 'X'}, {{1, 61}, 'X'}, {{1, 1}, 'X'}};
+  // BASIC lines 49..78 hold 1000 * seed + 0..29; form 2 line L takes BASIC line L + 27.
+  for (int line : {22, 23, 24, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 47,
+                   48, 49, 50, 51})
+    t.amounts[{2, line}] = 1000 * seed + line - 22;
+  // 1040 lines 105..126 hold 10 * 0..21 + seed.
+  for (auto [vep, zub] : {std::pair{10, 105}, {11, 106}, {12, 107}, {13, 108}, {14, 109}, {15, 110}, {16, 111},
+                          {23, 114}, {25, 115}, {26, 116}, {27, 117}, {28, 118}, {29, 119}, {30, 120},
+                          {41, 125}, {42, 126}})
+    t.amounts[{1, vep}] = 10 * (zub - 105) + seed;
+  t.amounts[{1, 8}] = 40000 + seed + 20 + 3;
+  t.amounts[{1, 70}] = static_cast<int64_t>(INT32_MIN) + 4;  // INT32_MAX + 2 + 3 wraps
+  t.amounts[{1, 76}] = 700 + 77;
+  return t;
+}
+
+void ExpectMapped(const SavedFile& f, const Transferred& t) {
+  int texts = 0, marks = 0, amounts = 0;
   for (const asc2vep::MapEntry& e : asc2vep::MappingTable()) {
     SCOPED_TRACE("form " + std::to_string(e.form) + " line " + std::to_string(e.line));
+    const std::pair<int, int> at{e.form, e.line};
     switch (e.kind) {
       case asc2vep::MapKind::kText:
-        EXPECT_EQ(f.Text(e.form, e.line), TrimBlanks(asc2vep::Mapping::TextOf(asc, e)));
+        texts += t.texts.count(at);
+        EXPECT_EQ(f.Text(e.form, e.line), t.texts.count(at) ? t.texts.at(at) : "");
         break;
       case asc2vep::MapKind::kMark:
-        EXPECT_EQ(f.Mark(e.form, e.line), asc2vep::Mapping::MarkOf(asc, e));
+        marks += t.marks.count(at);
+        EXPECT_EQ(f.Mark(e.form, e.line), t.marks.count(at) ? t.marks.at(at) : 0);
         break;
       case asc2vep::MapKind::kAmount:
-        EXPECT_EQ(f.Amount(e.form, e.line), asc2vep::Mapping::AmountOf(asc, e));
+        amounts += t.amounts.count(at);
+        EXPECT_EQ(f.Amount(e.form, e.line), t.amounts.count(at) ? t.amounts.at(at) : 0);
         break;
     }
   }
+  // Every value worked out above is one of the mapped lines.
+  EXPECT_EQ(texts, static_cast<int>(t.texts.size()));
+  EXPECT_EQ(marks, static_cast<int>(t.marks.size()));
+  EXPECT_EQ(amounts, static_cast<int>(t.amounts.size()));
 }
 
 TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
@@ -247,11 +278,11 @@ TEST_F(Asc2VepTest, TransfersEveryListedReturn) {
   EXPECT_NE(r.screens[0].find("Transfer Finished !!"), std::string::npos);
   EXPECT_NE(r.screens[0].find("ZUB TO VEP TRANSFER PROGRAM  (PHASE 3)"), std::string::npos);
 
-  for (const auto& [name, asc] : {std::pair{"11111111.1PR", &a1}, std::pair{"22222222.2PR", &a2}}) {
+  for (const auto& [name, seed] : {std::pair{"11111111.1PR", 1}, std::pair{"22222222.2PR", 2}}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Exists(std::string("OUT/") + name));
     const SavedFile f = Saved(name);
-    ExpectMapped(f, *asc);
+    ExpectMapped(f, TransferredOf(seed));
     // Spot checks of the values as a reader of the return sees them.
     EXPECT_EQ(f.Text(2, 1), "KOLT");
     EXPECT_EQ(f.Text(2, 3), "VARN");
@@ -327,8 +358,8 @@ TEST_F(Asc2VepTest, FormCalculationsLeaveTheTransferredValues) {
   Result r = Run(kParam, 1, /*form_units=*/true);
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.screens.size(), 1u) << "a box or pause line besides the closing box";
-  ExpectMapped(Saved("11111111.1PR"), a1);
-  ExpectMapped(Saved("22222222.2PR"), a2);
+  ExpectMapped(Saved("11111111.1PR"), TransferredOf(1));
+  ExpectMapped(Saved("22222222.2PR"), TransferredOf(2));
 }
 
 TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
@@ -367,7 +398,7 @@ TEST_F(Asc2VepTest, ExistingReturnKeepsTheLinesTheTransferDoesNotWrite) {
   Result r = Run(kParam, 1, /*form_units=*/true);
   EXPECT_EQ(r.code, 0);
   const SavedFile after = Saved("33333333.3PR");
-  ExpectMapped(after, asc);
+  ExpectMapped(after, TransferredOf(3));
   for (const auto& [form, line] : kept) {
     EXPECT_EQ(after.Value(form, line), before.Value(form, line)) << "form " << form << " line " << line;
   }
@@ -420,7 +451,10 @@ TEST_F(Asc2VepTest, AnExistingReturnOfAnotherTaxpayerIsNeverUpdated) {
       EXPECT_NE(r.out.find("Transferred 0 of 1 return (1 failed)"), std::string::npos) << r.out;
     } else {
       EXPECT_EQ(r.code, 0) << r.out;
-      ExpectMapped(Saved("33333333.3PR"), asc);
+      Transferred t = TransferredOf(3);
+      t.texts.erase({2, 6});
+      if (*c.sent != '\0') t.texts[{2, 6}] = c.sent;
+      ExpectMapped(Saved("33333333.3PR"), t);
     }
   }
 }
@@ -453,7 +487,7 @@ TEST_F(Asc2VepTest, EmptyLineWithEmptyTargetIsSkipped) {
   Result r = Run("", 1);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "Transferred 1 of 1 return: see Transfer.txt\n");
-  ExpectMapped(SavedFile::Read(testsupport::ReadFile(dir_ / "44444444.4PR")), asc);
+  ExpectMapped(SavedFile::Read(testsupport::ReadFile(dir_ / "44444444.4PR")), TransferredOf(4));
 }
 
 TEST_F(Asc2VepTest, ListLinesAreReadAsPhaseTwoReadsThem) {
@@ -466,8 +500,8 @@ TEST_F(Asc2VepTest, ListLinesAreReadAsPhaseTwoReadsThem) {
   WriteList(" 55555555.5us \r\n\r\n0RUSSO01.1US\r\n1234.5US");
   Result r = Run(kParam, 1);
   EXPECT_EQ(r.code, 1);
-  ExpectMapped(Saved("55555555.5PR"), asc);
-  ExpectMapped(Saved("0RUSSO01.1PR"), asc);
+  ExpectMapped(Saved("55555555.5PR"), TransferredOf(5));
+  ExpectMapped(Saved("0RUSSO01.1PR"), TransferredOf(5));
   EXPECT_FALSE(Exists("OUT/1234.5PR"));
   EXPECT_NE(r.out.find("Transferred 2 of 3 returns (1 skipped): see Transfer.txt"), std::string::npos) << r.out;
 }
@@ -483,7 +517,7 @@ TEST_F(Asc2VepTest, MissingAscFileStopsTheRunBeforeLaterReturns) {
   EXPECT_NE(r.out.find("22222222.2AS"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Transferred 1 of 3 returns (1 failed, 1 not-reached)"), std::string::npos) << r.out;
   EXPECT_TRUE(Exists("OUT/11111111.1PR"));  // converted before the stop, complete
-  ExpectMapped(Saved("11111111.1PR"), SampleAsc(1));
+  ExpectMapped(Saved("11111111.1PR"), TransferredOf(1));
   EXPECT_FALSE(Exists("OUT/22222222.2PR"));
   EXPECT_FALSE(Exists("OUT/33333333.3PR"));
   EXPECT_TRUE(r.screens.empty());  // no closing box
@@ -531,7 +565,7 @@ TEST_F(Asc2VepTest, RejectedReturnsAreSkippedAndLeftAsTheyWere) {
   EXPECT_TRUE(Showed(r, "must be transfered"));
   EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "11111111.1PR"), "");
   EXPECT_EQ(testsupport::ReadFile(dir_ / "OUT" / "22222222.2PR"), old_file);
-  ExpectMapped(Saved("33333333.3PR"), SampleAsc(3));
+  ExpectMapped(Saved("33333333.3PR"), TransferredOf(3));
 }
 
 TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
@@ -550,7 +584,7 @@ TEST_F(Asc2VepTest, RejectedLastReturnDoesNotSpoilTheSystemFormsFile) {
   Result again = Run(kParam, 1);
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.out, "Transferred 1 of 1 return: see Transfer.txt\n");
-  ExpectMapped(Saved("22222222.2PR"), SampleAsc(2));
+  ExpectMapped(Saved("22222222.2PR"), TransferredOf(2));
 }
 
 // A full target disk ends the run once: one I/O error box, that return
@@ -627,7 +661,7 @@ TEST_F(Asc2VepTest, AReportThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Exists("Transfer.txt") ? testsupport::ReadFile(dir_ / "Transfer.txt") : "none",
               c.earlier ? "an earlier run's report" : "none");
     EXPECT_FALSE(Exists("Transfer.csv"));
-    ExpectMapped(Saved("11111111.1PR"), SampleAsc(1));
+    ExpectMapped(Saved("11111111.1PR"), TransferredOf(1));
   }
 }
 

@@ -61,23 +61,20 @@ uint16_t IdOf(int form) { return tools::ZubDictionary().Form(form).id; }
 uint16_t LineId(int form, int line) { return tools::ZubDictionary().Item(form, line).line_id; }
 
 // The fields that the 117 mapped values carry, worked out from the mapping
-// table, the Asc layout (field offset -> ZUB line) and the fixture's links.
+// table (Asc record and ZUB line) and the fixture's links.
 const std::set<Field>& CarriedFields() {
   static const std::set<Field> carried = [] {
     const tools::FixtureDictionary& d = tools::ZubDictionary();
     std::set<Field> out;
     for (const handover::MapEntry& e : handover::MappingTable()) {
-      const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
+      const int form = handover::AscLayout(e.record).form;
       for (int k = 0; k < e.count; ++k) {
-        auto f = std::find_if(layout.fields.begin(), layout.fields.end(),
-                              [&](const handover::AscField& x) { return x.offset == e.offsets[k]; });
-        EXPECT_NE(f, layout.fields.end()) << "offset " << e.offsets[k] << " starts no Asc field";
-        if (f == layout.fields.end()) continue;
+        const int line = e.asc_lines[k];
         int bf = 0, bl = 0;
-        if (d.BaseField(layout.form, f->line, &bf, &bl))
+        if (d.BaseField(form, line, &bf, &bl))
           out.insert({bf, std::min<int>(1, d.Form(bf).copies), bl});
         else
-          out.insert({layout.form, 1, f->line});
+          out.insert({form, 1, line});
       }
     }
     return out;
@@ -362,9 +359,7 @@ TEST_F(AccountingTest, GeneratedReturnsAreCountedAsDefined) {
     std::vector<std::pair<int, int>> out;
     for (const handover::MapEntry& e : handover::MappingTable()) {
       if (e.kind != handover::MapKind::kText) continue;
-      const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
-      for (const handover::AscField& f : layout.fields)
-        if (f.offset == e.offsets[0]) out.emplace_back(layout.form, f.line);
+      out.emplace_back(handover::AscLayout(e.record).form, e.asc_lines[0]);
     }
     return out;
   }();

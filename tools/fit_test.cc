@@ -62,7 +62,7 @@ TEST(FitTest, VepLinesTakeTheMappedValues) {
     switch (e.kind) {
       case handover::MapKind::kText:
         EXPECT_EQ(it.kind, ValueKind::kText);
-        EXPECT_GE(it.width, e.capacity + 1);
+        EXPECT_GE(it.width, handover::FindAscField(e.record, e.asc_lines[0])->size());
         break;
       case handover::MapKind::kMark:
         EXPECT_EQ(it.kind, ValueKind::kMark);

@@ -173,24 +173,14 @@ struct ZubAccountant::Impl {
 
   void PrepareMapping() {
     for (const handover::MapEntry& e : handover::MappingTable()) {
-      const handover::AscRecordLayout& layout = handover::AscLayout(e.record);
-      const uint16_t size = e.kind == handover::MapKind::kText ? static_cast<uint16_t>(e.capacity + 1)
-                            : e.kind == handover::MapKind::kMark ? 1
-                                                       : 4;
-      for (int k = 0; k < e.count && k < static_cast<int>(e.offsets.size()); ++k) {
-        const uint16_t from = e.offsets[k], to = static_cast<uint16_t>(e.offsets[k] + size);
-        // Every Asc field the value's bytes come from (fields lie in
-        // offset order).
-        auto first = std::partition_point(layout.fields.begin(), layout.fields.end(),
-                                          [&](const handover::AscField& f) { return f.end() <= from; });
-        for (auto field_it = first; field_it != layout.fields.end() && field_it->offset < to; ++field_it) {
-          const handover::AscField& field = *field_it;
-          int f = 0, c = 0, l = 0;
-          GetterField(layout.form, field.line, &f, &c, &l);
-          carried.push_back(FieldKey(f, c, l));
-          if (e.kind == handover::MapKind::kText && field.offset <= from && from < field.end())
-            mapped_texts.push_back({layout.form, field.line, e.form, e.line, std::string()});
-        }
+      const int form = handover::AscLayout(e.record).form;
+      // Every Asc field the value comes from, by its ZUB line.
+      for (int k = 0; k < e.count; ++k) {
+        const int line = e.asc_lines[k];
+        int f = 0, c = 0, l = 0;
+        GetterField(form, line, &f, &c, &l);
+        carried.push_back(FieldKey(f, c, l));
+        if (e.kind == handover::MapKind::kText) mapped_texts.push_back({form, line, e.form, e.line, std::string()});
       }
     }
     std::sort(carried.begin(), carried.end());

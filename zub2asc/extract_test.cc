@@ -114,7 +114,8 @@ TEST(ExtractorTest, ValuesLandInTheirFieldsCutToSize) {
   EXPECT_EQ(image.Long(R::kForm1040, 4), -123456);
   EXPECT_EQ(image.Long(R::kScheduleA, 68), 99);
   EXPECT_EQ(image.Text(R::kBasic, 87), "ADDRESS");
-  EXPECT_EQ(image.Real(R::kBasic, 24), host::Real6::FromBytes(raw));
+  const uint8_t* basic_24 = image.Record(R::kBasic).data() + 432;  // the real of BASIC line 24
+  EXPECT_EQ(std::vector<uint8_t>(basic_24, basic_24 + 6), std::vector<uint8_t>(raw, raw + 6));
 
   // Everything not set reads as zero, including the bytes after each
   // record's last field.
