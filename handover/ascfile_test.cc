@@ -310,17 +310,16 @@ TEST_F(AscFileTest, EachHostStepOfTheReadFailsWithItsCode) {
     host::Dos dos(fs);
     fs.Fail(c.call, "A.3AS", c.err);
     AscImage image;
-    EXPECT_EQ(TryReadAscFile(dos, Path("A.3AS"), &image), c.code);
+    EXPECT_EQ(ReadAscFile(dos, Path("A.3AS"), &image), c.code);
     EXPECT_EQ(image, AscImage());
-    EXPECT_EQ(ExitCodeOf([&] { ReadAscFile(dos, runtime_, Path("A.3AS"), &image); }), c.code);
   }
   // A fault that has passed: the same file system reads the file.
   testsupport::FaultFileSystem fs(host::RealFileSystem());
   host::Dos dos(fs);
   fs.Fail(Call::kRead, "A.3AS", EIO, 1);
   AscImage image;
-  EXPECT_EQ(TryReadAscFile(dos, Path("A.3AS"), &image), 162);
-  EXPECT_EQ(TryReadAscFile(dos, Path("A.3AS"), &image), 0);
+  EXPECT_EQ(ReadAscFile(dos, Path("A.3AS"), &image), 162);
+  EXPECT_EQ(ReadAscFile(dos, Path("A.3AS"), &image), 0);
   EXPECT_EQ(image, written);
 }
 
