@@ -29,7 +29,6 @@ class Chain {
                             std::string_view run_id = "");
 
   bool pending() const { return !chain_path_.empty(); }
-  const std::string& chain_path() const { return chain_path_; }
   const std::string& chain_parameter() const { return chain_parameter_; }
 
   // The exit action (public for tests): nothing when no chaining is

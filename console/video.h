@@ -83,7 +83,6 @@ class Video {
   static std::string VisibleText(std::string_view s);
 
   const AttributeSet& current_set() const { return current_set_; }
-  void SetCurrentSet(const AttributeSet& set) { current_set_ = set; }
   // Colour screen (B800h) rather than monochrome (B000h).
   bool colour() const { return screen_.colour; }
 
