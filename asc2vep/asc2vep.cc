@@ -445,7 +445,7 @@ void Program::Run() {
   if (failed != taxdata::StartupStep::kNone) Fail(failed, true);
   // A system-forms file that had to be created leaves the header buffer
   // empty; saved so, the file would be refused by every later open.
-  if (host::PString<127>::Load(tax_.returns.Header().data()).view() != taxdata::ReturnStore::kPublisher)
+  if (host::PString<127>::Load(tax_.returns.Header().data()).view() != taxdata::kPublisher)
     taxdata::ReturnStore::Stamp_Header(tax_.returns.Header(), false);
   good_header_ = tax_.returns.Header();
 

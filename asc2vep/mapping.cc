@@ -53,12 +53,12 @@ std::string SsnDigits(std::string_view ssn) {
 void Mapping::StampHeader(const handover::AscImage& asc) {
   writer_.StampHeader();
   uint8_t* h = writer_.Header();
-  h[kHeaderReturnFlag] = 1;
-  host::EncodeU16(h + kHeaderStampWord1, 0);
-  h[kHeaderMark] = 'X';
+  h[taxdata::header_at::kReturnFlag] = 1;
+  host::EncodeU16(h + taxdata::header_at::kStampWord1, 0);
+  h[taxdata::header_at::kMark] = 'X';
   constexpr handover::AscRecordId kBasic = handover::AscRecordId::kBasic;
-  host::PString<15>(asc.Text(kBasic, kBasicName1Line)).Store(h + kHeaderName1);
-  host::PString<9>(asc.Text(kBasic, kBasicName2Line)).Store(h + kHeaderName2);
+  host::PString<15>(asc.Text(kBasic, kBasicName1Line)).Store(h + taxdata::header_at::kName1);
+  host::PString<9>(asc.Text(kBasic, kBasicName2Line)).Store(h + taxdata::header_at::kName2);
 }
 
 void Mapping::MapAscRecord(const handover::AscImage& asc, std::string_view /*list_line*/) {

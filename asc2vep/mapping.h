@@ -22,6 +22,7 @@
 #include "console/progressbox.h"
 #include "handover/ascfile.h"
 #include "handover/mappingtable.h"
+#include "taxdata/returnheader.h"
 
 namespace asc2vep {
 
@@ -37,12 +38,9 @@ inline constexpr int kProgressSteps = 20;
 
 // ---- Return header -------------------------------------------------------
 
-inline constexpr int kHeaderSize = 256;
-inline constexpr int kHeaderStampWord1 = 128;  // 16-bit word; cleared by the mapping
-inline constexpr int kHeaderReturnFlag = 134;  // byte := 1
-inline constexpr int kHeaderName1 = 138;       // string[15]: BASIC line 4, untrimmed
-inline constexpr int kHeaderName2 = 154;       // string[9]: BASIC line 7, untrimmed
-inline constexpr int kHeaderMark = 212;        // byte := "X"
+// The mapping clears stamp word 1 (taxdata::header_at::kStampWord1), sets
+// the return flag to 1 and the mark to "X", and puts the texts of two BASIC
+// lines, untrimmed, into the two name texts (string[15] and string[9]).
 // The BASIC lines of the two header names: the texts that go to form 2
 // lines 1 and 6.
 inline constexpr int kBasicName1Line = 4;

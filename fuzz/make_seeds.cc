@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
     Seed("zub_account", "return" + std::to_string(i), tools::ZubReturn(7, i).bytes);
     Seed("zub_account", "extras" + std::to_string(i), tools::ZubReturnWithExtras(7, i, nullptr).bytes);
   }
+  // The codec alone: the same returns.
+  for (int i = 0; i < 3; ++i) {
+    Seed("saved_file", "return" + std::to_string(i), tools::ZubReturn(7, i).bytes);
+    Seed("saved_file", "extras" + std::to_string(i), tools::ZubReturnWithExtras(7, i, nullptr).bytes);
+  }
 
   // An Asc file extracted from a generated return, and a VEP return mapped
   // from nothing but a few values.

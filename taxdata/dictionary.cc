@@ -25,6 +25,14 @@ constexpr std::string_view kZubFormNames[106] = {
 
 }  // namespace
 
+int BaseEntryIndex(std::span<const uint16_t> group_numbers, uint16_t group) {
+  const uint16_t key = static_cast<uint16_t>(group | kBaseFieldBit);
+  for (size_t k = 0; k < group_numbers.size(); ++k) {
+    if (group_numbers[k] == key) return static_cast<int>(k);
+  }
+  return -1;
+}
+
 void ItemDesc::Encode(uint8_t* out) const {
   host::EncodeU16(out, line_id);
   out[2] = width;
@@ -116,8 +124,36 @@ bool Dictionary::Open_DIO(std::string_view name, int32_t pos) {
       d.items.push_back(ItemDesc::Decode(item));
     }
   }
+  IndexLines();
   if (!was_open && !store_.BS_Close(h)) return false;
   return true;
+}
+
+void Dictionary::IndexLines() {
+  line_ids_.assign(forms_.size(), {});
+  for (size_t f = 0; f < forms_.size(); ++f) {
+    auto& v = line_ids_[f];
+    const std::vector<ItemDesc>& items = forms_[f].items;
+    v.reserve(items.size());
+    for (size_t l = 0; l < items.size(); ++l) v.emplace_back(items[l].line_id, static_cast<uint16_t>(l + 1));
+    // Stable: of the lines of one id the first stays in front.
+    std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    v.erase(std::unique(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            v.end());
+  }
+}
+
+int Dictionary::LineById(int form, uint16_t line_id) const {
+  const FormDesc* d = Form(form);
+  if (d == nullptr) return 0;
+  if (static_cast<size_t>(form) > line_ids_.size()) {
+    for (size_t l = 0; l < d->items.size(); ++l)
+      if (d->items[l].line_id == line_id) return static_cast<int>(l) + 1;
+    return 0;
+  }
+  const auto& v = line_ids_[form - 1];
+  auto it = std::lower_bound(v.begin(), v.end(), std::make_pair(line_id, uint16_t{0}));
+  return it != v.end() && it->first == line_id ? it->second : 0;
 }
 
 const FormDesc* Dictionary::Form(int form) const {
@@ -177,17 +213,27 @@ bool Dictionary::Find_BaseField(int form, int line, uint16_t* group, int* base_f
   const ItemDesc* it = Item(form, line);
   if (it == nullptr || it->group == 0) return false;
   const uint16_t g = it->group;
-  const uint16_t key = static_cast<uint16_t>(g | 0x8000);
-  for (size_t k = 0; k < group_numbers_.size(); ++k) {
-    if (group_numbers_[k] == key) {
-      *group = static_cast<uint16_t>(g & 0x7FFF);
-      *base_form = group_coords_[k].form;
-      *base_line = group_coords_[k].line;
-      return true;
-    }
+  if (BaseFieldOf(g, base_form, base_line)) {
+    *group = static_cast<uint16_t>(g & 0x7FFF);
+    return true;
   }
   console_.Pause("Base field search failed with group # " + std::to_string(g & 0x7FFF));
   return false;
+}
+
+bool Dictionary::BaseFieldOf(uint16_t group, int* base_form, int* base_line) const {
+  const int k = BaseEntryIndex(group_numbers_, group);
+  if (k < 0 || static_cast<size_t>(k) >= group_coords_.size()) return false;
+  *base_form = group_coords_[k].form;
+  *base_line = group_coords_[k].line;
+  return true;
+}
+
+bool Dictionary::Member(int form, int line) const {
+  const ItemDesc* it = Item(form, line);
+  if (it == nullptr || it->group < 1 || it->group >= kBaseFieldBit) return false;
+  int bf = 0, bl = 0;
+  return BaseFieldOf(it->group, &bf, &bl);
 }
 
 std::string_view Dictionary::FormName(int form) {

@@ -17,8 +17,10 @@
 //     entry whose number is 32768 + g. TAXINT: (line, form) word pairs.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/edition.h"
@@ -50,6 +52,12 @@ struct FieldCoord {
   uint16_t form = 0;
 };
 
+// The group number table marks the base entry of group g as g + 32768.
+inline constexpr uint16_t kBaseFieldBit = 0x8000;
+// Index of the base entry of `group` in a group number table, -1 when the
+// table holds none. The one search for a base field.
+int BaseEntryIndex(std::span<const uint16_t> group_numbers, uint16_t group);
+
 class Dictionary {
  public:
   static constexpr uint16_t kVepSystemFormId = 65000;
@@ -80,12 +88,20 @@ class Dictionary {
   // false after a "Base field search failed with group # N" pause line when
   // the group has no base entry.
   bool Find_BaseField(int form, int line, uint16_t* group, int* base_form, int* base_line);
+  // The base field of a group (1..32767), without a pause line: false when
+  // the group table holds no base entry for it.
+  bool BaseFieldOf(uint16_t group, int* base_form, int* base_line) const;
+  // Whether the line is a member whose value lives in its base field: a
+  // linked line (group 1..32767) whose group has a base entry.
+  bool Member(int form, int line) const;
 
   // Form descriptor and item descriptor (line 1..item count), or nullptr.
   const FormDesc* Form(int form) const;
   const ItemDesc* Item(int form, int line) const;
   // Form number of a descriptor id, 0 when none.
   int FormById(uint16_t id) const;
+  // The first line of the form with the line id, 0 when none.
+  int LineById(int form, uint16_t line_id) const;
   // Size of a copy record of the form: the stored size, raised to what its
   // items need (4 per line plus the widths above 4) so records never overlap.
   uint32_t RecordSize(int form) const;
@@ -113,6 +129,9 @@ class Dictionary {
   std::vector<FieldCoord> initial_calcs_;
   std::vector<uint8_t> group_table_;
   std::vector<FormDesc> forms_;  // index form - 1
+  // Per form (index form - 1): (line id, first line of that id), by id.
+  std::vector<std::vector<std::pair<uint16_t, uint16_t>>> line_ids_;
+  void IndexLines();
 };
 
 }  // namespace taxdata

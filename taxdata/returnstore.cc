@@ -167,17 +167,11 @@ bool ReturnStore::TD_FieldEmpty(int form, int copy, int line) {
   // A member's value lives in its base field. A member whose group has no
   // base field is read and written as an ordinary field (after the pause
   // line), so its value is in its own slot and is saved like any other.
-  if (it->group >= 1 && it->group <= 32767 && HasBaseField(it->group)) return true;
+  if (dict_.Member(form, line)) return true;
   uint8_t buf[256];
   const int width = TD_ReadField(form, copy, line, buf);
   if (width == 0) return true;
   return std::all_of(buf, buf + width, [](uint8_t b) { return b == 0; });
-}
-
-bool ReturnStore::HasBaseField(uint16_t group) const {
-  const std::vector<uint16_t>& numbers = dict_.GroupNumbers();
-  return std::find(numbers.begin(), numbers.end(), static_cast<uint16_t>(group | 0x8000)) !=
-         numbers.end();
 }
 
 bool ReturnStore::TD_CopyEmpty(int form, int copy) {
@@ -238,28 +232,25 @@ bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<ui
   read_file_[mode] = false;
   if (copy != nullptr || read != nullptr || FileExists(name)) {
     std::vector<uint8_t> bytes;
-    int h = -1;
+    std::span<const uint8_t> saved;
+    bool have = true;
     if (copy != nullptr) {
       // Never read from or compared with the disk: a close saving it finds
       // `name` holding a file and refuses.
-      h = store_.BS_OpenMemory(name, *copy);
+      saved = *copy;
     } else if (read != nullptr) {
       read_[mode] = *id;
       read_file_[mode] = true;
-      h = store_.BS_OpenMemory(name, std::move(*read));
-    } else if (int rc = dos_.ReadWhole(name, BlockStore::kMaxBlocks * size_t{BlockStore::kBlockSize},
-                                       &bytes, &read_[mode]);
+      saved = *read;
+    } else if (int rc = dos_.ReadWhole(name, static_cast<size_t>(kMaxSavedFileSize), &bytes, &read_[mode]);
                rc != 0) {
       console_.ReportIoError("Reset", name, rc);
+      have = false;
     } else {
       read_file_[mode] = true;
-      h = store_.BS_OpenMemory(name, std::move(bytes));
+      saved = bytes;
     }
-    const bool ok = h >= 0 && TD_Load(h, w);
-    // The saved file is only read; it is closed also after a failed load,
-    // so that skipped returns do not use up the block store's handles.
-    if (h >= 0) store_.BS_Close(h);
-    if (!ok) {
+    if (!have || !TD_Load(saved, w)) {
       store_.BS_Close(w);
       work_[mode] = -1;
       ResetMode(mode);
@@ -279,142 +270,70 @@ bool ReturnStore::TD_Drop(int mode) {
   return dropped;
 }
 
-bool ReturnStore::LoadCopyBlocks(int h, int form, int copies) {
-  const FormDesc* d = dict_.Form(form);
-  uint8_t buf[256];
-  uint8_t desc[6];
-  for (int i = 0; i < copies; ++i) {
-    uint16_t copy = 0, items = 0;
-    if (!store_.BS_ReadWord(h, &copy) || !store_.BS_ReadWord(h, &items)) return false;
-    if (!console::IsVep(edition_)) TD_NewCopy(form, copy, false);
-    // A copy number outside the form's slots: its items are read and skipped.
-    const bool valid = ValidCopy(form, copy);
-    for (int k = 0; k < items; ++k) {
-      std::memset(buf, 0, sizeof buf);
-      if (!store_.BS_Read(h, desc, 6)) return false;
-      const ItemDesc saved = ItemDesc::Decode(desc);
-      int line = 0;
-      for (size_t l = 0; l < d->items.size(); ++l) {
-        if (d->items[l].line_id == saved.line_id) {
-          line = static_cast<int>(l) + 1;
-          break;
-        }
-      }
-      if (!store_.BS_Read(h, buf, saved.width)) return false;
-      if (valid && line != 0 && !TD_WriteField(form, copy, line, buf)) return false;
-    }
-  }
-  return true;
-}
-
-bool ReturnStore::TD_Load(int h, int w) {
-  if (h == -1) return true;
+bool ReturnStore::TD_Load(std::span<const uint8_t> saved, int w) {
   const int mode = w == work_[0] ? 0 : (w == work_[1] ? 1 : -1);
-  store_.BS_Seek(h, 0);
-  if (!store_.BS_Read(h, header_.data(), kHeaderSize)) return false;
+  // The block store holds no more of a file than it can address.
+  if (saved.size() > static_cast<size_t>(kMaxSavedFileSize)) saved = saved.first(static_cast<size_t>(kMaxSavedFileSize));
+  DecodeSavedFile(saved, &dict_, mode, PastEnd::kZeros, &decoded_);
+  header_ = decoded_.header;
   bool current = true;
   if (console::IsVep(edition_)) {
     bool err = false;
     current = Check_Header(header_, &err);
     if (err) return false;
   }
-  uint16_t n = 0;
-  if (!store_.BS_ReadWord(h, &n)) return false;
-  for (int i = 0; i < n; ++i) {
-    const int32_t block_pos = store_.BS_Pos(h);
-    uint8_t hdr[8];
-    if (!store_.BS_Read(h, hdr, 8)) return false;
-    const uint16_t id = host::DecodeU16(hdr);
-    const uint16_t copies = host::DecodeU16(hdr + 2);
-    const int32_t next = host::DecodeI32(hdr + 4);
-    // Only forms of the file's own kind are taken from it.
-    int form = 0;
-    for (int f = 1; f <= dict_.FormCount(); ++f) {
-      if (dict_.Form(f)->id == id && (mode < 0 || ModeOf(f) == mode)) {
-        form = f;
-        break;
-      }
-    }
-    // Blocks are only followed forwards, so a damaged chain cannot loop.
-    const bool can_follow = next > block_pos;
-    if (form == 0) {
-      if (!can_follow) break;
-      store_.BS_Seek(h, next);
-      continue;
-    }
-    const int slots = dict_.Form(form)->copy_slots;
-    if (!LoadCopyBlocks(h, form, std::min<int>(copies, slots))) return false;
-    if (copies > slots) {
-      // The copy blocks beyond the form's slots are skipped as a whole.
-      if (!can_follow) break;
-      store_.BS_Seek(h, next);
+  uint8_t buf[256];
+  for (const DecodedCopy& c : decoded_.copies) {
+    if (!c.loaded) continue;
+    if (!console::IsVep(edition_)) TD_NewCopy(c.form, c.copy, false);
+    if (!ValidCopy(c.form, c.copy)) continue;
+    for (uint32_t i = c.first_item; i < c.first_item + c.item_count; ++i) {
+      const DecodedItem& it = decoded_.items[i];
+      if (it.line == 0 || !WrittenByLoad(it.fate)) continue;
+      // The value cut or zero-extended to the line's width; bytes past the
+      // end of the file read as zeros.
+      std::memset(buf, 0, sizeof buf);
+      const size_t have = it.value < saved.size() ? std::min<size_t>(it.saved.width, saved.size() - it.value) : 0;
+      if (have > 0) std::memcpy(buf, saved.data() + it.value, have);
+      if (!TD_WriteField(c.form, c.copy, it.line, buf)) return false;
     }
   }
+  if (!decoded_.complete) return false;
   if (!current && w == work_[0]) recalc_.RC_MarkAll();
   return true;
 }
 
 bool ReturnStore::TD_Save(int /*w: not used*/, int o, int mode) {
   if (mode != 0 && mode != 1) return false;
-  store_.BS_Seek(o, 0);
-  if (!store_.BS_Write(o, header_.data(), kHeaderSize) || !store_.BS_WriteWord(o, 0)) return false;
-  int32_t end = kHeaderSize + 2;
-  uint16_t forms = 0;
-  int32_t last_block = -1;
-  uint16_t last_id = 0, last_copies = 0;
+  std::vector<SavedForm> forms;
   uint8_t buf[256];
-  uint8_t desc[6];
   for (int f = 1; f <= dict_.FormCount(); ++f) {
     if (ModeOf(f) != mode || TD_FormEmpty(f)) continue;
     const FormDesc* d = dict_.Form(f);
-    ++forms;
-    const int32_t block = end;
-    store_.BS_Seek(o, block);
-    if (!store_.BS_WriteWord(o, d->id) || !store_.BS_WriteWord(o, 0) || !store_.BS_WriteLong(o, 0))
-      return false;
-    end += 8;
-    uint16_t copies = 0;
+    SavedForm& form = forms.emplace_back();
+    form.id = d->id;
     for (int c = 1; c <= d->copy_slots; ++c) {
       if (TD_CopyEmpty(f, c)) continue;
-      ++copies;
-      const int32_t q = end;
-      if (!store_.BS_WriteWord(o, static_cast<uint16_t>(c)) || !store_.BS_WriteWord(o, 0)) return false;
-      end += 4;
-      uint16_t items = 0;
+      SavedCopy& copy = form.copies.emplace_back();
+      copy.copy = static_cast<uint16_t>(c);
       for (size_t l = 0; l < d->items.size(); ++l) {
         const int line = static_cast<int>(l) + 1;
         if (TD_FieldEmpty(f, c, line)) continue;
-        ++items;
         const int width = TD_ReadField(f, c, line, buf);
         if (width == 0) return false;
-        d->items[l].Encode(desc);
-        store_.BS_Seek(o, end);
-        if (!store_.BS_Write(o, desc, 6) || !store_.BS_Write(o, buf, static_cast<uint16_t>(width)))
-          return false;
-        end += 6 + width;
+        const ItemDesc& desc = d->items[l];
+        copy.items.push_back({desc.line_id, desc.group, desc.flag, std::vector<uint8_t>(buf, buf + width)});
       }
-      store_.BS_Seek(o, q);
-      if (!store_.BS_WriteWord(o, static_cast<uint16_t>(c)) || !store_.BS_WriteWord(o, items))
-        return false;
-      store_.BS_Seek(o, end);
     }
-    store_.BS_Seek(o, block);
-    if (!store_.BS_WriteWord(o, d->id) || !store_.BS_WriteWord(o, copies) ||
-        !store_.BS_WriteLong(o, static_cast<uint32_t>(end)))
-      return false;
-    store_.BS_Seek(o, end);
-    last_block = block;
-    last_id = d->id;
-    last_copies = copies;
   }
-  if (last_block >= 0) {
-    store_.BS_Seek(o, last_block);
-    if (!store_.BS_WriteWord(o, last_id) || !store_.BS_WriteWord(o, last_copies) ||
-        !store_.BS_WriteLong(o, 0))
-      return false;
+  const std::vector<uint8_t> bytes = EncodeSavedFile(header_, forms);
+  store_.BS_Seek(o, 0);
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t chunk = std::min<size_t>(bytes.size() - done, 32768);
+    if (!store_.BS_Write(o, bytes.data() + done, static_cast<uint16_t>(chunk))) return false;
+    done += chunk;
   }
-  store_.BS_Seek(o, kHeaderSize);
-  return store_.BS_WriteWord(o, forms);
+  return true;
 }
 
 bool ReturnStore::TD_Close(std::string_view name, int mode) {
@@ -469,19 +388,13 @@ std::string ReturnStore::CloseErrorReason(int code) {
 
 bool ReturnStore::Check_Header(ReturnHeader& header, bool* err) {
   *err = false;
-  const std::string_view text(reinterpret_cast<const char*>(header.data()), 26);
-  if (text.find("90") == 22 && text.substr(0, kPublisher.size()) == kPublisher) {
+  if (header.OldFormat()) {
     console_.ErrorBox(kMustTransferText);
     *err = true;
     return false;
   }
-  if (host::DecodeU16(&header[128]) == 3 && host::DecodeU16(&header[130]) == 90 &&
-      host::DecodeU16(&header[132]) == 1 && header[135] == 0) {
-    return true;
-  }
-  if (header[0] == kPublisher.size() &&
-      std::string_view(reinterpret_cast<const char*>(header.data()) + 1, kPublisher.size()) ==
-          kPublisher) {
+  if (header.Current()) return true;
+  if (header.OfPublisher()) {
     Stamp_Header(header, true);
     return false;
   }
@@ -490,15 +403,6 @@ bool ReturnStore::Check_Header(ReturnHeader& header, bool* err) {
   return false;
 }
 
-void ReturnStore::Stamp_Header(ReturnHeader& header, bool keep) {
-  if (!keep) header.fill(0);
-  header[0] = static_cast<uint8_t>(kPublisher.size());
-  std::memcpy(&header[1], kPublisher.data(), kPublisher.size());
-  host::EncodeU16(&header[128], 3);
-  host::EncodeU16(&header[130], 90);
-  host::EncodeU16(&header[132], 1);
-  header[220] = 0;
-  header[221] = 0;
-}
+void ReturnStore::Stamp_Header(ReturnHeader& header, bool keep) { header.Stamp(keep); }
 
 }  // namespace taxdata

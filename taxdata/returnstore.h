@@ -15,17 +15,9 @@
 // Work file: bytes 0..255 unused; copy records from 256 in creation order.
 // A copy record is a 4-byte slot per line (the value itself for widths up
 // to 4, else the offset of the value from the record start) followed by the
-// values of the lines wider than 4.
-// Saved file: 256-byte header, word N, then N form blocks: word form id,
-// word copy count, 32-bit position of the next form block (0 in the last),
-// then copy blocks: word copy number, word item count, then per item its
-// 6-byte item descriptor and exactly width bytes of value. Only non-empty
-// forms, copies and fields are written.
-// Header: 0 publisher (length-prefixed, up to 127 characters), 128/130/132
-// stamp words 3, 90, 1; 135 must be 0 in a current header; 220, 221 cleared
-// by a stamp.
+// values of the lines wider than 4. The saved file is read and written
+// through its codec (taxdata/filecodec), its header is a ReturnHeader.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -38,7 +30,9 @@
 #include "host/runtime.h"
 #include "taxdata/blockstore.h"
 #include "taxdata/dictionary.h"
+#include "taxdata/filecodec.h"
 #include "taxdata/recalc.h"
+#include "taxdata/returnheader.h"
 #include "taxdata/taxconsole.h"
 
 namespace taxdata {
@@ -51,13 +45,9 @@ enum TaxFileMode : int {
   kSystemFormsMode = 1,
 };
 
-using ReturnHeader = std::array<uint8_t, 256>;
-
 class ReturnStore {
  public:
   static constexpr int32_t kFirstRecord = 256;
-  static constexpr int kHeaderSize = 256;
-  static constexpr std::string_view kPublisher = "Vandremo Software";
   static constexpr std::string_view kMustTransferText =
       " Error \\The return you selected must be transfered\\to this package using the transfer "
       "program provided with this package. ";
@@ -114,7 +104,8 @@ class ReturnStore {
   // The reason of a TD_CloseError code as a report gives it.
   static std::string CloseErrorReason(int code);
   int TD_CreateWork(std::string_view work_name, int mode);
-  bool TD_Load(int h, int w);
+  // Loads the saved file `saved` (read whole) into the work file `w`.
+  bool TD_Load(std::span<const uint8_t> saved, int w);
   // Writes the current return to handle `o`; the work handle `w` is not used.
   bool TD_Save(int w, int o, int mode);
   // Width of the line (1..255), 0 on a read failure or for an unknown line.
@@ -151,9 +142,6 @@ class ReturnStore {
                 std::vector<uint8_t>* read = nullptr, const host::FileIdentity* id = nullptr);
   void ResetMode(int mode);
   bool FileExists(std::string_view name);
-  // Whether the group table holds the base entry of `group` (no pause line).
-  bool HasBaseField(uint16_t group) const;
-  bool LoadCopyBlocks(int h, int form, int copies);
 
   console::Edition edition_;
   BlockStore& store_;
@@ -174,6 +162,7 @@ class ReturnStore {
   int close_error_ = 0;
   std::vector<uint8_t> last_saved_;
   BeforeReplace before_replace_;
+  DecodedFile decoded_;  // the last load's decoding, its storage reused
 };
 
 }  // namespace taxdata

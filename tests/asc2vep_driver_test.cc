@@ -29,6 +29,7 @@
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "handover/ascfile.h"
+#include "taxdata/filecodec.h"
 #include "testsupport/faultdos.h"
 #include "testsupport/keys.h"
 #include "testsupport/tempdir.h"
@@ -39,8 +40,9 @@ namespace fs = std::filesystem;
 using handover::AscImage;
 using handover::AscRecordId;
 
-// A saved tax data file read back without the tax data units: the header
-// and every stored field by (form, copy, line) of the VEP dictionary.
+// A saved tax data file read back without the tax data units (the saved
+// layout alone, through the codec): the header and every stored field by
+// (form, copy, line) of the VEP dictionary.
 struct SavedFile {
   std::array<uint8_t, 256> header{};
   std::map<std::tuple<int, int, int>, std::vector<uint8_t>> fields;
@@ -48,32 +50,23 @@ struct SavedFile {
   static SavedFile Read(const std::string& bytes) {
     SavedFile f;
     const auto& dict = tools::VepDictionary();
-    host::ByteReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_TRUE(r.GetBytes(f.header.data(), 256));
-    uint16_t n = 0;
-    EXPECT_TRUE(r.GetU16(&n));
-    for (int b = 0; b < n; ++b) {
-      uint16_t id = 0, copies = 0;
-      uint32_t next = 0;
-      EXPECT_TRUE(r.GetU16(&id) && r.GetU16(&copies) && r.GetU32(&next));
+    const std::vector<uint8_t> b(bytes.begin(), bytes.end());
+    taxdata::DecodedFile d;
+    taxdata::DecodeSavedFile(b, nullptr, -1, taxdata::PastEnd::kDamage, &d);
+    EXPECT_TRUE(d.complete) << d.failure;
+    f.header = d.header.bytes;
+    for (const taxdata::SavedForm& sf : taxdata::SavedForms(b, d)) {
       int form = 0;
       for (std::size_t i = 0; i < dict.forms.size(); ++i)
-        if (dict.forms[i].id == id) form = static_cast<int>(i) + 1;
-      EXPECT_NE(form, 0) << "unknown form id " << id;
-      for (int c = 0; c < copies; ++c) {
-        uint16_t copy = 0, items = 0;
-        EXPECT_TRUE(r.GetU16(&copy) && r.GetU16(&items));
-        for (int i = 0; i < items; ++i) {
-          uint8_t desc[6] = {};
-          EXPECT_TRUE(r.GetBytes(desc, 6));
-          const uint16_t line_id = host::DecodeU16(desc);
-          std::vector<uint8_t> value(desc[2]);
-          EXPECT_TRUE(r.GetBytes(value.data(), value.size()));
+        if (dict.forms[i].id == sf.id) form = static_cast<int>(i) + 1;
+      EXPECT_NE(form, 0) << "unknown form id " << sf.id;
+      for (const taxdata::SavedCopy& c : sf.copies) {
+        for (const taxdata::SavedItem& it : c.items) {
           int line = 0;
           const auto& items_of = dict.Form(form).items;
           for (std::size_t k = 0; k < items_of.size(); ++k)
-            if (items_of[k].line_id == line_id) line = static_cast<int>(k) + 1;
-          f.fields[{form, copy, line}] = value;
+            if (items_of[k].line_id == it.line_id) line = static_cast<int>(k) + 1;
+          f.fields[{form, c.copy, line}] = it.bytes;
         }
       }
     }

@@ -26,6 +26,7 @@
 #include "tools/fixturedict.h"
 #include "tools/fixtureinstall.h"
 #include "tools/fixturereturns.h"
+#include "taxdata/filecodec.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -145,30 +146,23 @@ TEST(IndependentLayoutTest, MatchesThePublishedLinesAndOffsets) {
 // count, per item a 6-byte descriptor (word line id, byte width, word
 // group, byte flag) and width bytes of value).
 using Values = std::map<std::tuple<int, int, int>, std::vector<uint8_t>>;
+// Read through the codec with the layout alone.
 Values ReadSavedFile(const std::vector<uint8_t>& b, const tools::FixtureDictionary& dict) {
-  auto word = [&](size_t at) { return static_cast<int>(b.at(at) | (b.at(at + 1) << 8)); };
   Values values;
-  size_t at = 256;
-  const int forms = word(at);
-  at += 2;
-  for (int f = 0; f < forms; ++f) {
-    const int id = word(at), copies = word(at + 2);
-    at += 8;
+  taxdata::DecodedFile d;
+  taxdata::DecodeSavedFile(b, nullptr, -1, taxdata::PastEnd::kDamage, &d);
+  EXPECT_TRUE(d.complete) << d.failure;
+  for (const taxdata::SavedForm& sf : taxdata::SavedForms(b, d)) {
     int form = 0;
     for (size_t i = 0; i < dict.forms.size(); ++i)
-      if (dict.forms[i].id == id) form = static_cast<int>(i) + 1;
-    for (int c = 0; c < copies; ++c) {
-      const int copy = word(at), items = word(at + 2);
-      at += 4;
-      for (int k = 0; k < items; ++k) {
-        const int line_id = word(at), width = b.at(at + 2);
-        at += 6;
+      if (dict.forms[i].id == sf.id) form = static_cast<int>(i) + 1;
+    for (const taxdata::SavedCopy& c : sf.copies) {
+      for (const taxdata::SavedItem& it : c.items) {
         int line = 0;
         const auto& list = dict.Form(form).items;
         for (size_t i = 0; i < list.size(); ++i)
-          if (list[i].line_id == line_id) line = static_cast<int>(i) + 1;
-        values[{form, copy, line}] = std::vector<uint8_t>(b.begin() + at, b.begin() + at + width);
-        at += width;
+          if (list[i].line_id == it.line_id) line = static_cast<int>(i) + 1;
+        values[{form, c.copy, line}] = it.bytes;
       }
     }
   }

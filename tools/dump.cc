@@ -36,9 +36,6 @@ std::string DosErrorText(int code) {
   }
 }
 
-// The largest file the block store can address (4096 blocks of 1024).
-constexpr int64_t kMaxFileSize = 4096LL * 1024;
-
 bool ReadAll(host::Dos& dos, std::string_view path, std::vector<uint8_t>* out, std::string* error) {
   uint8_t attr = 0;
   if (dos.GetAttr(path, &attr) == 0 && (attr & host::dos_attr::kDirectory)) {
@@ -53,7 +50,7 @@ bool ReadAll(host::Dos& dos, std::string_view path, std::vector<uint8_t>* out, s
   }
   int64_t size = 0;
   rc = dos.Size(h, &size);
-  if (rc == 0 && size > kMaxFileSize) {
+  if (rc == 0 && size > taxdata::kMaxSavedFileSize) {
     dos.Close(h);
     *error = std::string(path) + " is too large for a tax data file";
     return false;
@@ -129,11 +126,6 @@ const char* KindName(DumpKind k) {
     case DumpKind::kReal: return "real";
   }
   return "";
-}
-
-bool OldFormatHeader(const std::array<uint8_t, 256>& h) {
-  const std::string text(reinterpret_cast<const char*>(h.data()), 26);
-  return text.compare(0, 17, "Vandremo Software") == 0 && text.find("90") == 22;
 }
 
 }  // namespace
@@ -311,7 +303,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
 
   std::vector<uint8_t> bytes;
   if (!ReadAll(dos, file, &bytes, error)) return false;
-  if (!bytes.empty()) std::memcpy(out->header.data(), bytes.data(), std::min<size_t>(bytes.size(), 256));
+  if (!bytes.empty()) std::memcpy(out->header.data(), bytes.data(), std::min<size_t>(bytes.size(), taxdata::kHeaderSize));
 
   TaxDataSession session(edition, dos, std::string(program_dir));
   out->system_forms = host::AsciiUpper(BaseName(file)) == host::AsciiUpper(session.SystemFormsName());
@@ -360,14 +352,13 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
   return true;
 }
 
-std::string HeaderPublisher(const std::array<uint8_t, 256>& h) {
-  if (OldFormatHeader(h)) {
-    size_t n = 26;
+std::string HeaderPublisher(const taxdata::ReturnHeader& h) {
+  if (h.OldFormat()) {
+    size_t n = taxdata::header_at::kOldFormatText;
     while (n > 0 && h[n - 1] == 0) --n;
     return std::string(reinterpret_cast<const char*>(h.data()), n);
   }
-  const size_t n = std::min<size_t>(h[0], 127);
-  return std::string(reinterpret_cast<const char*>(h.data() + 1), n);
+  return std::string(h.Publisher());
 }
 
 std::string FormatTable(const DumpResult& r) {
@@ -376,9 +367,9 @@ std::string FormatTable(const DumpResult& r) {
   s += "File: " + host::Cp437TextToUtf8(r.file) + " (" + (console::IsVep(r.edition) ? "VEP" : "ZUB") +
        (r.system_forms ? " system forms" : "") + ")\n";
   s += "Header: publisher \"" + Readable(HeaderPublisher(h)) + "\"" +
-       (OldFormatHeader(h) ? " (old format)" : "") + ", stamp " +
-       std::to_string(host::DecodeU16(&h[128])) + " " + std::to_string(host::DecodeU16(&h[130])) +
-       " " + std::to_string(host::DecodeU16(&h[132])) + ", flag " + std::to_string(h[134]) + "\n";
+       (h.OldFormat() ? " (old format)" : "") + ", stamp " + std::to_string(h.StampWord(0)) + " " +
+       std::to_string(h.StampWord(1)) + " " + std::to_string(h.StampWord(2)) + ", flag " +
+       std::to_string(h.ReturnFlag()) + "\n";
   if (r.forms.empty()) s += "(no non-empty fields)\n";
   for (const DumpForm& f : r.forms) {
     s += "\nForm " + std::to_string(f.form);
@@ -400,9 +391,8 @@ std::string FormatTable(const DumpResult& r) {
 std::string FormatJson(const DumpResult& r) {
   const auto& h = r.header;
   std::string s = "{\"header\": {\"publisher\": " + JsonString(HeaderPublisher(h)) + ", \"stamp\": [" +
-                  std::to_string(host::DecodeU16(&h[128])) + ", " +
-                  std::to_string(host::DecodeU16(&h[130])) + ", " +
-                  std::to_string(host::DecodeU16(&h[132])) + "], \"hex\": \"" + Hex(h.data(), h.size()) +
+                  std::to_string(h.StampWord(0)) + ", " + std::to_string(h.StampWord(1)) + ", " +
+                  std::to_string(h.StampWord(2)) + "], \"hex\": \"" + Hex(h.data(), h.size()) +
                   "\"}, \"forms\": [";
   for (size_t i = 0; i < r.forms.size(); ++i) {
     const DumpForm& f = r.forms[i];

@@ -18,6 +18,7 @@
 #include "taxdata/dictionary.h"
 #include "taxdata/fieldaccess.h"
 #include "taxdata/fieldtext.h"
+#include "taxdata/returnheader.h"
 #include "taxdata/returnstore.h"
 #include "taxdata/session.h"
 #include "taxdata/taxconsole.h"
@@ -98,7 +99,7 @@ struct DumpResult {
   console::Edition edition = console::Edition::kZub;
   std::string file;
   bool system_forms = false;  // the file is the system-forms file itself
-  std::array<uint8_t, 256> header{};  // as stored in the file
+  taxdata::ReturnHeader header{};  // as stored in the file
   std::vector<DumpForm> forms;
   std::vector<std::string> notes;  // what the tax data units reported
 };
@@ -122,6 +123,6 @@ std::string FormatJson(const DumpResult& r);
 
 // Publisher text of a header: the length-prefixed text at offset 0, or the
 // first 26 characters of an old-format header.
-std::string HeaderPublisher(const std::array<uint8_t, 256>& header);
+std::string HeaderPublisher(const taxdata::ReturnHeader& header);
 
 }  // namespace tools

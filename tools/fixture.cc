@@ -5,24 +5,10 @@
 
 #include "host/bytes.h"
 #include "host/real6.h"
+#include "taxdata/dictionary.h"
 
 namespace tools {
-namespace {
 
-constexpr const char* kPublisher = "Vandremo Software";
-
-}  // namespace
-
-void PutU16(std::vector<uint8_t>* v, uint16_t x) {
-  uint8_t b[2];
-  host::EncodeU16(b, x);
-  v->insert(v->end(), b, b + 2);
-}
-void PutU32(std::vector<uint8_t>* v, uint32_t x) {
-  uint8_t b[4];
-  host::EncodeU32(b, x);
-  v->insert(v->end(), b, b + 4);
-}
 void SetU16(std::vector<uint8_t>* v, size_t at, uint16_t x) { host::EncodeU16(v->data() + at, x); }
 void SetU32(std::vector<uint8_t>* v, size_t at, uint32_t x) { host::EncodeU32(v->data() + at, x); }
 
@@ -38,31 +24,23 @@ uint16_t FixtureForm::RecordSize() const {
 bool FixtureDictionary::BaseField(int form, int line, int* base_form, int* base_line) const {
   const FixtureItem& it = Item(form, line);
   if (it.group == 0) return false;
-  uint16_t want = static_cast<uint16_t>(it.group | 0x8000);
-  for (size_t k = 0; k < group_numbers.size(); ++k)
-    if (group_numbers[k] == want) {
-      *base_form = group_coords[k].form;
-      *base_line = group_coords[k].line;
-      return true;
-    }
-  return false;
+  const int k = taxdata::BaseEntryIndex(group_numbers, it.group);
+  if (k < 0 || static_cast<size_t>(k) >= group_coords.size()) return false;
+  *base_form = group_coords[k].form;
+  *base_line = group_coords[k].line;
+  return true;
 }
 
-std::array<uint8_t, 256> ZubHeader() {
-  std::array<uint8_t, 256> h{};
-  const std::string text = std::string(kPublisher) + " ZUB 90/1";  // "90" at 23
-  std::copy(text.begin(), text.end(), h.begin());
+taxdata::ReturnHeader ZubHeader() {
+  taxdata::ReturnHeader h{};
+  const std::string text = std::string(taxdata::kPublisher) + " ZUB 90/1";  // "90" at 22
+  std::copy(text.begin(), text.end(), h.data());
   return h;
 }
 
-std::array<uint8_t, 256> CurrentHeader() {
-  std::array<uint8_t, 256> h{};
-  const std::string pub = kPublisher;
-  h[0] = static_cast<uint8_t>(pub.size());
-  std::memcpy(h.data() + 1, pub.data(), pub.size());
-  host::EncodeU16(h.data() + 128, 3);
-  host::EncodeU16(h.data() + 130, 90);
-  host::EncodeU16(h.data() + 132, 1);
+taxdata::ReturnHeader CurrentHeader() {
+  taxdata::ReturnHeader h{};
+  h.Stamp(false);
   return h;
 }
 
@@ -164,30 +142,8 @@ std::vector<RawForm> TaxFileBuilder::Blocks() const {
 
 std::vector<uint8_t> TaxFileBuilder::Save() const { return WriteSavedFile(header_, Blocks()); }
 
-std::vector<uint8_t> WriteSavedFile(const std::array<uint8_t, 256>& header,
-                                    const std::vector<RawForm>& forms) {
-  std::vector<uint8_t> out(header.begin(), header.end());
-  PutU16(&out, static_cast<uint16_t>(forms.size()));
-  for (size_t f = 0; f < forms.size(); ++f) {
-    const size_t block = out.size();
-    PutU16(&out, forms[f].id);
-    PutU16(&out, static_cast<uint16_t>(forms[f].copies.size()));
-    PutU32(&out, 0);
-    for (const RawCopy& c : forms[f].copies) {
-      PutU16(&out, c.copy);
-      PutU16(&out, static_cast<uint16_t>(c.items.size()));
-      for (const RawItem& it : c.items) {
-        PutU16(&out, it.line_id);
-        out.push_back(static_cast<uint8_t>(it.bytes.size()));
-        PutU16(&out, it.group);
-        out.push_back(it.flag);
-        out.insert(out.end(), it.bytes.begin(), it.bytes.end());
-      }
-    }
-    // The last block keeps next = 0.
-    if (f + 1 < forms.size()) SetU32(&out, block + 4, static_cast<uint32_t>(out.size()));
-  }
-  return out;
+std::vector<uint8_t> WriteSavedFile(const taxdata::ReturnHeader& header, const std::vector<RawForm>& forms) {
+  return taxdata::EncodeSavedFile(header, forms);
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {

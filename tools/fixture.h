@@ -18,6 +18,8 @@
 
 #include "console/edition.h"
 #include "host/dos.h"
+#include "taxdata/filecodec.h"
+#include "taxdata/returnheader.h"
 
 namespace tools {
 
@@ -99,31 +101,20 @@ using FileSet = std::vector<FixtureFile>;
 
 // The old-format header of ZUB returns and of "TaxSys.us0": 26 characters
 // without a length byte, the publisher at 1..17 and "90" at 23.
-std::array<uint8_t, 256> ZubHeader();
+taxdata::ReturnHeader ZubHeader();
 // A current header: length-prefixed publisher, stamp words 3, 90, 1.
-std::array<uint8_t, 256> CurrentHeader();
+taxdata::ReturnHeader CurrentHeader();
 
 // A saved tax data file item by item, as it lies on file: any form ids,
 // copy numbers, line ids and widths, also those that the tax programs never
 // write (for files that the loader must cope with).
-struct RawItem {
-  uint16_t line_id = 0;
-  uint16_t group = 0;
-  uint8_t flag = 0;
-  std::vector<uint8_t> bytes;  // saved width = bytes.size() (at most 255)
-};
-struct RawCopy {
-  uint16_t copy = 0;
-  std::vector<RawItem> items;
-};
-struct RawForm {
-  uint16_t id = 0;
-  std::vector<RawCopy> copies;
-};
-// Header, form count, then the blocks one after the other; each block's
-// next-block position is where the following block starts, 0 in the last.
-std::vector<uint8_t> WriteSavedFile(const std::array<uint8_t, 256>& header,
-                                    const std::vector<RawForm>& forms);
+using RawItem = taxdata::SavedItem;
+using RawCopy = taxdata::SavedCopy;
+using RawForm = taxdata::SavedForm;
+// Header, form count, then the blocks one after the other (the codec's
+// encoder): each block's next-block position is where the following block
+// starts, 0 in the last.
+std::vector<uint8_t> WriteSavedFile(const taxdata::ReturnHeader& header, const std::vector<RawForm>& forms);
 
 // The values of one tax data file, keyed by (form, copy, line); each value
 // holds exactly the line's width in bytes. Values of linked items are kept
@@ -134,8 +125,8 @@ class TaxFileBuilder {
   // accepted.
   TaxFileBuilder(const FixtureDictionary& dict, int mode);
 
-  void SetHeader(const std::array<uint8_t, 256>& header) { header_ = header; }
-  const std::array<uint8_t, 256>& header() const { return header_; }
+  void SetHeader(const taxdata::ReturnHeader& header) { header_ = header; }
+  const taxdata::ReturnHeader& header() const { return header_; }
 
   // Each returns false (and stores nothing) for a field outside the
   // dictionary, of the other mode, or a value of the wrong width.
@@ -162,13 +153,13 @@ class TaxFileBuilder {
 
   const FixtureDictionary& dict_;
   int mode_;
-  std::array<uint8_t, 256> header_{};
+  taxdata::ReturnHeader header_{};
   std::map<Key, std::vector<uint8_t>> values_;
 };
 
 // Little-endian words appended to, or set in, a file being built.
-void PutU16(std::vector<uint8_t>* v, uint16_t x);
-void PutU32(std::vector<uint8_t>* v, uint32_t x);
+using taxdata::PutU16;
+using taxdata::PutU32;
 void SetU16(std::vector<uint8_t>* v, size_t at, uint16_t x);
 void SetU32(std::vector<uint8_t>* v, size_t at, uint32_t x);
 

@@ -415,7 +415,7 @@ GeneratedReturn DamagedZubReturn(uint64_t seed, int index, DamageKind kind) {
   switch (kind) {
     case DamageKind::kCut: b.resize(b.size() / 2); break;
     case DamageKind::kEmpty: b.clear(); break;
-    case DamageKind::kCountZero: host::EncodeU16(b.data() + taxdata::ReturnStore::kHeaderSize, 0); break;
+    case DamageKind::kCountZero: host::EncodeU16(b.data() + taxdata::kHeaderSize, 0); break;
     case DamageKind::kGarbage: {
       Rng r(seed * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(index) + 0xBAD);
       for (uint8_t& byte : b) byte = static_cast<uint8_t>(r.Next());

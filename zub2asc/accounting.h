@@ -30,6 +30,7 @@
 
 #include "handover/record.h"
 #include "host/dos.h"
+#include "taxdata/returnheader.h"
 
 namespace taxdata {
 class Dictionary;
@@ -39,11 +40,11 @@ namespace zub2asc {
 
 enum class ZubFileState { kSound, kDamaged, kUnreadable };
 
-// An empty save: the 256-byte header and a form count of 0.
-inline constexpr int64_t kEmptyZubReturnSize = 258;
-// The most the block store can address in one file (4096 blocks of 1024);
-// a larger file is damaged and is not read.
-inline constexpr int64_t kMaxZubReturnSize = 4096LL * 1024;
+// An empty save: the header and a form count of 0.
+inline constexpr int64_t kEmptyZubReturnSize = taxdata::kEmptySavedFileSize;
+// The most the block store can address in one file; a larger file is
+// damaged and is not read.
+inline constexpr int64_t kMaxZubReturnSize = taxdata::kMaxSavedFileSize;
 
 // One value named so that a preparer can find it in the ZUB program.
 struct AccountedValue {
