@@ -44,7 +44,6 @@ FUNCTION_EXCEPTIONS = {
     ("tools/fixturereturns.cc", "ZubReturnWithExtras"): "to go",
     ("host/dos.cc", "Dos::Open"): "to go",
     ("zub2asc/zub2asc.cc", "Zub2Asc::TransferReturn"): "to go",
-    ("zub2asc/accounting.cc", "Account"): "to go",
     ("asc2vep/asc2vep.cc", "Program::Run"): "to go",
     ("launcher/launcher.cc", "Launcher::Run"): "to go",
     ("handover/report.cc", "Report::Add"): "to go",
