@@ -51,8 +51,8 @@ namespace {
 class FieldWriter : public ReturnWriter {
  public:
   explicit FieldWriter(taxdata::FieldAccess& fields) : fields_(fields) {}
-  void StampHeader() override { taxdata::ReturnStore::Stamp_Header(fields_.store().Header(), false); }
-  uint8_t* Header() override { return fields_.store().Header().data(); }
+  void StampHeader() override { taxdata::ReturnStore::Stamp_Header(Return(), false); }
+  uint8_t* Header() override { return Return().data(); }
   void PutText(int form, int line, std::string_view text) override {
     fields_.Put_Text(form, 1, line, text);
   }
@@ -62,6 +62,7 @@ class FieldWriter : public ReturnWriter {
   void PutLong(int form, int line, int32_t value) override { fields_.Put_Long(form, 1, line, value); }
 
  private:
+  taxdata::ReturnHeader& Return() { return fields_.store().Header(taxdata::kReturnMode); }
   taxdata::FieldAccess& fields_;
 };
 
@@ -134,9 +135,6 @@ class Program {
   Mapping mapping_;
 
   handover::AscImage asc_;
-  // The header as it stood after the last open that succeeded: the buffer
-  // is shared with the system-forms file, which is saved with it at the end.
-  taxdata::ReturnHeader good_header_{};
   // Files whose save failed in this run (returns and the system forms).
   std::vector<std::string> unsaved_;
   std::string target_;
@@ -291,25 +289,22 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
   box_.Open(title);
   std::string other_ssn;
   if (!tax_.fields.Open_TD(return_path, taxdata::kReturnMode)) {
-    // A rejected return (not compatible, old format) leaves its header in
-    // the shared buffer; put the last sound one back so that the
-    // system-forms file is never saved with it.
-    tax_.returns.Header() = good_header_;
     row->reason = "the existing VEP return was refused by its header check (not compatible or unreadable)";
   } else if (BelongsToAnother(&other_ssn)) {
     // Updated, it would hold this taxpayer's values in its mapped lines and
     // the other one's in all the rest: left exactly as it is.
     tax_.fields.Drop_TD(taxdata::kReturnMode);
-    tax_.returns.Header() = good_header_;
     row->reason = "the existing VEP return belongs to another taxpayer (SSN " + other_ssn +
                   "): move it away to transfer this return";
   } else {
     mapping_.MapAscRecord(asc_, name);
+    // The system-forms file is saved with the header of the last return
+    // mapped.
+    tax_.returns.Header(taxdata::kSystemFormsMode) = tax_.returns.Header(taxdata::kReturnMode);
     WriteTransferOK();
     // A return that could not be saved (its I/O error box has been shown)
     // keeps what it held before; the run must not end as a success.
     if (tax_.fields.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
-      good_header_ = tax_.returns.Header();
       row->outcome = handover::Outcome::kTransferred;
       for (const host::Dos::OwnerNotKept& o : p_.dos.TakeOwnersNotKept())
         row->reason = handover::OwnerNotKeptReason(o.owner, o.group);
@@ -317,7 +312,6 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
       ReturnFigures(return_path, texts, row);
     } else {
       unsaved_.push_back(return_path);
-      good_header_ = tax_.returns.Header();
       const bool changed = tax_.returns.TD_CloseError() == host::dos_error::kFileChanged;
       row->reason = changed ? std::string(taxdata::ReturnStore::kChangedReason)
                             : "the VEP return could not be saved";
@@ -383,7 +377,6 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
     row->owed = tax_.fields.Get_Long(1, 1, 113);
     tax_.fields.Drop_TD(taxdata::kReturnMode);
   }
-  tax_.returns.Header() = good_header_;
 }
 
 void Program::Run() {
@@ -443,11 +436,11 @@ void Program::Run() {
   ui_.options().LoadOptions();
   failed = tax_.Open(taxdata::StartupStep::kRecalc, taxdata::StartupStep::kSystemForms);
   if (failed != taxdata::StartupStep::kNone) Fail(failed, true);
-  // A system-forms file that had to be created leaves the header buffer
-  // empty; saved so, the file would be refused by every later open.
-  if (host::PString<127>::Load(tax_.returns.Header().data()).view() != taxdata::kPublisher)
-    taxdata::ReturnStore::Stamp_Header(tax_.returns.Header(), false);
-  good_header_ = tax_.returns.Header();
+  // A system-forms file that had to be created has an empty header; saved
+  // so, the file would be refused by every later open. Until a return is
+  // mapped, the file keeps its own.
+  if (!tax_.returns.Header(taxdata::kSystemFormsMode).OfPublisher())
+    taxdata::ReturnStore::Stamp_Header(tax_.returns.Header(taxdata::kSystemFormsMode), false);
 
   target_ = dirs.target;
   port_.SetOneDiskFullBox(true);

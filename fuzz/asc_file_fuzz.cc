@@ -28,8 +28,8 @@ constexpr console::Edition kVep = console::Edition::kVep;
 class Writer : public asc2vep::ReturnWriter {
  public:
   explicit Writer(taxdata::FieldAccess& f) : f_(f) {}
-  void StampHeader() override { taxdata::ReturnStore::Stamp_Header(f_.store().Header(), false); }
-  uint8_t* Header() override { return f_.store().Header().data(); }
+  void StampHeader() override { taxdata::ReturnStore::Stamp_Header(f_.store().Header(taxdata::kReturnMode), false); }
+  uint8_t* Header() override { return f_.store().Header(taxdata::kReturnMode).data(); }
   void PutText(int form, int line, std::string_view text) override { f_.Put_Text(form, 1, line, text); }
   void PutMark(int form, int line, uint8_t mark) override { f_.Put_Mark(form, 1, line, static_cast<char>(mark)); }
   void PutLong(int form, int line, int32_t value) override { f_.Put_Long(form, 1, line, value); }

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_seeds: %s\n", error.c_str());
       return 1;
     }
-    taxdata::ReturnStore::Stamp_Header(s.store().Header(), false);
+    taxdata::ReturnStore::Stamp_Header(s.store().Header(taxdata::kReturnMode), false);
     for (int line = 1; line <= 12; ++line) s.fields().Put_Long(1, 1, line, 1000 * line);
     s.fields().Put_Text(2, 1, 1, "JOHN");
     s.fields().Put_Text(2, 1, 2, "SMITH");

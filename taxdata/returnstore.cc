@@ -38,11 +38,6 @@ ReturnStore::ReturnStore(console::Edition edition, BlockStore& store, Dictionary
       runtime_(runtime),
       console_(console) {}
 
-bool ReturnStore::HasInfoSwitch(const std::vector<std::string>& args) {
-  return std::any_of(args.begin(), args.end(),
-                     [](const std::string& a) { return host::AsciiEqualNoCase(a, "/INFO"); });
-}
-
 std::string ReturnStore::WorkName(std::string_view name) { return ReplaceExtension(name, "WRK"); }
 std::string ReturnStore::TempName(std::string_view name) { return ReplaceExtension(name, "TMP"); }
 
@@ -256,6 +251,10 @@ bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<ui
       ResetMode(mode);
       return false;
     }
+  } else {
+    // A new file starts with the header that the last load read (as
+    // checked): the system forms' own when it is the first.
+    Header(mode) = last_read_;
   }
   return true;
 }
@@ -275,13 +274,15 @@ bool ReturnStore::TD_Load(std::span<const uint8_t> saved, int w) {
   // The block store holds no more of a file than it can address.
   if (saved.size() > static_cast<size_t>(kMaxSavedFileSize)) saved = saved.first(static_cast<size_t>(kMaxSavedFileSize));
   DecodeSavedFile(saved, &dict_, mode, PastEnd::kZeros, &decoded_);
-  header_ = decoded_.header;
+  ReturnHeader& header = Header(mode);
+  header = decoded_.header;
   bool current = true;
+  bool err = false;
   if (console::IsVep(edition_)) {
-    bool err = false;
-    current = Check_Header(header_, &err);
-    if (err) return false;
+    current = Check_Header(header, &err);
   }
+  last_read_ = header;
+  if (err) return false;
   uint8_t buf[256];
   for (const DecodedCopy& c : decoded_.copies) {
     if (!c.loaded) continue;
@@ -326,7 +327,7 @@ bool ReturnStore::TD_Save(int /*w: not used*/, int o, int mode) {
       }
     }
   }
-  const std::vector<uint8_t> bytes = EncodeSavedFile(header_, forms);
+  const std::vector<uint8_t> bytes = EncodeSavedFile(Header(mode), forms);
   store_.BS_Seek(o, 0);
   for (size_t done = 0; done < bytes.size();) {
     const size_t chunk = std::min<size_t>(bytes.size() - done, 32768);

@@ -10,7 +10,9 @@
 // while the name still holds the file that was read (or, for a new file,
 // still holds none). Owns the per-mode work handles, next-free positions
 // and the stamps of the files read, the copy position tables of every form
-// and the one 256-byte return header shared by both modes.
+// and the header of each mode: the one its last load read (a new file: the
+// one the last load of either mode read), or set since, that its save
+// writes.
 //
 // Work file: bytes 0..255 unused; copy records from 256 in creation order.
 // A copy record is a 4-byte slot per line (the value itself for widths up
@@ -59,11 +61,9 @@ class ReturnStore {
   ReturnStore(const ReturnStore&) = delete;
   ReturnStore& operator=(const ReturnStore&) = delete;
 
-  // ZUB: the "/INFO" switch of the command line (pause line before every
-  // copy creation).
+  // ZUB: the "/INFO" switch of the program's command line (pause line
+  // before every copy creation), handed over by the program.
   void SetInfoSwitch(bool on) { info_switch_ = on; }
-  // True when one of the arguments is "/INFO" in any letter case.
-  static bool HasInfoSwitch(const std::vector<std::string>& args);
 
   // Mode of a form: 1 for system forms, else 0.
   int ModeOf(int form) const;
@@ -125,7 +125,8 @@ class ReturnStore {
   bool Check_Header(ReturnHeader& header, bool* err);
   static void Stamp_Header(ReturnHeader& header, bool keep);
 
-  ReturnHeader& Header() { return header_; }
+  // The header of the mode's file (a return's unless told otherwise).
+  ReturnHeader& Header(int mode = kReturnMode) { return header_[mode == kSystemFormsMode ? 1 : 0]; }
   int WorkHandle(int mode) const { return (mode == 0 || mode == 1) ? work_[mode] : -1; }
   int32_t NextFree(int mode) const { return (mode == 0 || mode == 1) ? next_free_[mode] : 0; }
   // Work-file position of a copy record, -1 when absent.
@@ -154,7 +155,8 @@ class ReturnStore {
   int work_[2] = {-1, -1};
   int32_t next_free_[2] = {kFirstRecord, kFirstRecord};
   std::vector<std::vector<int32_t>> copy_pos_;  // index form - 1, copy - 1
-  ReturnHeader header_{};
+  ReturnHeader header_[2] = {};
+  ReturnHeader last_read_{};  // the header of the last load, for a new file
   // Per mode: the name opened and the file that was read under it.
   std::string opened_[2];
   bool read_file_[2] = {false, false};  // a file was there to read

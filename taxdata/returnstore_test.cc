@@ -514,12 +514,6 @@ TEST(ReturnStoreNames, WorkAndTemporaryNames) {
   EXPECT_EQ(ReturnStore::WorkName("/tmp/a.b/RET"), "/tmp/a.b/RET.WRK");
 }
 
-TEST(ReturnStoreNames, InfoSwitch) {
-  EXPECT_TRUE(ReturnStore::HasInfoSwitch({"a,b,c", "/info"}));
-  EXPECT_TRUE(ReturnStore::HasInfoSwitch({"/INFO"}));
-  EXPECT_FALSE(ReturnStore::HasInfoSwitch({"/INFO2", "INFO"}));
-}
-
 TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
   testsupport::TaxUnits u(VepDictionary());
   ASSERT_TRUE(u.Init());

@@ -124,6 +124,12 @@ const std::vector<Record>& Records() {
   return records;
 }
 
+TEST(Zub2AscSwitches, InfoSwitch) {
+  EXPECT_TRUE(zub2asc::HasInfoSwitch({"a,b,c", "/info"}));
+  EXPECT_TRUE(zub2asc::HasInfoSwitch({"/INFO"}));
+  EXPECT_FALSE(zub2asc::HasInfoSwitch({"/INFO2", "INFO"}));
+}
+
 TEST(IndependentLayoutTest, MatchesThePublishedLinesAndOffsets) {
   const auto& r = Records();
   ASSERT_EQ(r[0].slots.size(), 316u);

@@ -1,5 +1,6 @@
 #include "zub2asc/zub2asc.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "console/consoleunits.h"
@@ -8,6 +9,7 @@
 #include "console/strings.h"
 #include "console/titlewindow.h"
 #include "handover/transferfmt.h"
+#include "host/ascii.h"
 #include "host/chainenv.h"
 #include "host/probe.h"
 #include "taxdata/consoleport.h"
@@ -18,6 +20,10 @@
 #include "zub2asc/extract.h"
 
 namespace zub2asc {
+
+bool HasInfoSwitch(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& a) { return host::AsciiEqualNoCase(a, "/INFO"); });
+}
 
 // ---- The program's units ----------------------------------------------------------
 
@@ -163,7 +169,7 @@ void Zub2Asc::OpenDictionary() {
     platform_.runtime.WriteLine("\aFile : " + offsets + " NOT found!");
     FailLine("Please Check your ZUB program path!", 1);
   }
-  tax.returns.SetInfoSwitch(taxdata::ReturnStore::HasInfoSwitch(platform_.args));
+  tax.returns.SetInfoSwitch(HasInfoSwitch(platform_.args));
 
   taxdata::StartupStep failed = tax.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kDataIndex);
   if (failed == taxdata::StartupStep::kNone) {

@@ -33,6 +33,11 @@ inline constexpr std::string_view kListFile = "Transfer.SSN";
 // converted (a program that does not answer in time cannot be chained).
 inline constexpr int kProbeSeconds = 10;
 
+// True when one of the arguments is "/INFO" in any letter case: the switch
+// the program hands to the return store, which then pauses before every
+// copy it creates.
+bool HasInfoSwitch(const std::vector<std::string>& args);
+
 // ---- The program ------------------------------------------------------------------
 
 class Zub2Asc {
