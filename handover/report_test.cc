@@ -17,15 +17,7 @@ namespace {
 class ReportTest : public testing::Test {
  protected:
   std::vector<std::string> Lines(const std::string& name) const {
-    const std::string bytes = testsupport::ReadFile(cwd_.File(name));
-    std::vector<std::string> out;
-    for (size_t pos = 0; pos < bytes.size();) {
-      size_t end = bytes.find("\r\n", pos);
-      if (end == std::string::npos) end = bytes.size();
-      out.push_back(bytes.substr(pos, end - pos));
-      pos = end + 2;
-    }
-    return out;
+    return testsupport::CrLfLines(testsupport::ReadFile(cwd_.File(name)));
   }
   // The lines of the printable report from `first` on up to an empty one.
   std::vector<std::string> Block(std::string_view first) const {

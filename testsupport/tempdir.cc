@@ -56,6 +56,17 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> CrLfLines(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    out.emplace_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return out;
+}
+
 void WriteScript(const std::filesystem::path& path, std::string_view body) {
   WriteFile(path, "#!/bin/sh\n" + std::string(body));
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);

@@ -51,6 +51,8 @@ class TempCwd : public TempDir {
 // when missing), and a shell script made executable for its owner.
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 std::string ReadFile(const std::filesystem::path& path);
+// The lines of a text whose lines end in CR LF (the last one may not).
+std::vector<std::string> CrLfLines(std::string_view text);
 void WriteScript(const std::filesystem::path& path, std::string_view body);
 
 }  // namespace testsupport
