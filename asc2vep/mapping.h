@@ -47,13 +47,13 @@ inline constexpr int kBasicName1Line = 4;
 inline constexpr int kBasicName2Line = 7;
 
 // Where the mapping writes: the current VEP return, copy 1 of each form,
-// and the one return header buffer of the tax data units.
+// and its header.
 class ReturnWriter {
  public:
   virtual ~ReturnWriter() = default;
   // Stamp_Header of the header buffer without keep (cleared, then stamped).
   virtual void StampHeader() = 0;
-  // The 256-byte return header buffer.
+  // The 256 bytes of the current return's header.
   virtual uint8_t* Header() = 0;
   virtual void PutText(int form, int line, std::string_view text) = 0;
   virtual void PutMark(int form, int line, uint8_t mark) = 0;
