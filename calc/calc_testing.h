@@ -110,8 +110,8 @@ class CalcBench : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(u_.Init());
     RegisterFormUnits(u_.fields, messages_);
-    ASSERT_TRUE(u_.fields.Open_TD(u_.File("SYSFRM.PR0"), 1));
-    ASSERT_TRUE(u_.fields.Open_TD(u_.File("12345678.1PR"), 0));
+    ASSERT_TRUE(u_.fields.Open_TD(u_.File("SYSFRM.PR0"), taxdata::kSystemFormsMode));
+    ASSERT_TRUE(u_.fields.Open_TD(u_.File("12345678.1PR"), taxdata::kReturnMode));
   }
 
   taxdata::FieldAccess& F() { return u_.fields; }

@@ -212,7 +212,7 @@ TEST(Phase3FormUnitsTest, TheStopShowsItsPauseBoxInTheProgramsWindowStack) {
   };
   keys.Push(0x1C0D);
   Phase3FormUnits(platform)(u.fields, pause, boxes);
-  ASSERT_TRUE(u.fields.Open_TD(u.File("SYSFRM.PR0"), 1));
+  ASSERT_TRUE(u.fields.Open_TD(u.File("SYSFRM.PR0"), taxdata::kSystemFormsMode));
   // A custom printer code that is not hexadecimal: message 277, which a
   // store without a message file cannot show.
   u.fields.Put_Mark(8, 1, 8, 'X');

@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(s.Open(&error), "the generated dictionary opens");
     calc::RegisterFormUnits(s.fields(), messages);
     fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(sys_bytes.data()), sys_bytes.size()));
-    fuzz::Check(s.OpenFile(sys, 1, &error), "the system forms open");
-    fuzz::Check(s.OpenFile(ret, 0, &error), "a new return is created");
+    fuzz::Check(s.OpenFile(sys, taxdata::kSystemFormsMode, &error), "the system forms open");
+    fuzz::Check(s.OpenFile(ret, taxdata::kReturnMode, &error), "a new return is created");
     Writer writer(s.fields());
     asc2vep::Mapping mapping(writer, box);
     try {
@@ -88,19 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const host::ProgramExit&) {
       return 0;  // the message store's stop (a printer code of form 8)
     }
-    written = fuzz::ReadAllFields(s, 0);
-    fuzz::Check(s.CloseFile(ret, 0, &error), "the mapped return is saved");
+    written = fuzz::ReadAllFields(s, taxdata::kReturnMode);
+    fuzz::Check(s.CloseFile(ret, taxdata::kReturnMode, &error), "the mapped return is saved");
   }
   tools::TaxDataSession again(kVep, host::HostDos(), fuzz::ProgramDir(kVep));
   fuzz::Check(again.Open(&error), "the generated dictionary opens");
   calc::RegisterFormUnits(again.fields(), messages);
   fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(sys_bytes.data()), sys_bytes.size()));
-  fuzz::Check(again.OpenFile(sys, 1, &error), "the system forms open");
+  fuzz::Check(again.OpenFile(sys, taxdata::kSystemFormsMode, &error), "the system forms open");
   try {
-    fuzz::Check(again.OpenFile(ret, 0, &error), "the saved return opens again");
+    fuzz::Check(again.OpenFile(ret, taxdata::kReturnMode, &error), "the saved return opens again");
   } catch (const host::ProgramExit&) {
     return 0;
   }
-  fuzz::Check(fuzz::ReadAllFields(again, 0) == written, "the saved return holds the mapped values");
+  fuzz::Check(fuzz::ReadAllFields(again, taxdata::kReturnMode) == written, "the saved return holds the mapped values");
   return 0;
 }

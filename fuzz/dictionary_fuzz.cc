@@ -31,7 +31,7 @@ void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::str
     fuzz::WriteHostFile(ret, std::string_view(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size()));
   }
   // A VEP return that does not exist is created, as phase 3 does.
-  if (!s.OpenFile(ret, 0, &error)) return;
+  if (!s.OpenFile(ret, taxdata::kReturnMode, &error)) return;
   taxdata::FieldAccess& f = s.fields();
   taxdata::Dictionary& d = s.dictionary();
   // A budget of field operations keeps one input under a second: copy 0
@@ -56,7 +56,7 @@ void Exercise(tools::TaxDataSession& s, console::Edition edition, const std::str
   } catch (const host::ProgramExit&) {
     return;  // a fatal stop of the units is a clean end
   }
-  s.CloseFile(ret, 0, &error);
+  s.CloseFile(ret, taxdata::kReturnMode, &error);
   (void)dir;
 }
 

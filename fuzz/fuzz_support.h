@@ -146,7 +146,7 @@ inline Bytes ProgramFileBytes(console::Edition edition, std::string_view name) {
 // The non-empty fields of the open tax data file of a mode, as stored:
 // what a save must keep.
 using FieldMap = std::map<std::tuple<int, int, int>, Bytes>;
-inline FieldMap ReadAllFields(tools::TaxDataSession& s, int mode) {
+inline FieldMap ReadAllFields(tools::TaxDataSession& s, taxdata::TaxFileMode mode) {
   FieldMap out;
   taxdata::Dictionary& dict = s.dictionary();
   taxdata::ReturnStore& store = s.store();

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     const tools::GeneratedReturn r = tools::ZubReturn(7, 1);
     fuzz::WriteHostFile(ret, Str(r.bytes));
     tools::TaxDataSession s(zub, host::HostDos(), fuzz::ProgramDir(zub));
-    if (!s.Open(&error) || !s.OpenFile(ret, 0, &error)) {
+    if (!s.Open(&error) || !s.OpenFile(ret, taxdata::kReturnMode, &error)) {
       std::fprintf(stderr, "make_seeds: %s\n", error.c_str());
       return 1;
     }
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   {
     const std::string ret = fuzz::ScratchFile("SEEDRET1.1PR");
     tools::TaxDataSession s(vep, host::HostDos(), fuzz::ProgramDir(vep));
-    if (!s.Open(&error) || !s.OpenFile(ret, 0, &error)) {
+    if (!s.Open(&error) || !s.OpenFile(ret, taxdata::kReturnMode, &error)) {
       std::fprintf(stderr, "make_seeds: %s\n", error.c_str());
       return 1;
     }
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     for (int line = 1; line <= 12; ++line) s.fields().Put_Long(1, 1, line, 1000 * line);
     s.fields().Put_Text(2, 1, 1, "JOHN");
     s.fields().Put_Text(2, 1, 2, "SMITH");
-    if (!s.CloseFile(ret, 0, &error)) {
+    if (!s.CloseFile(ret, taxdata::kReturnMode, &error)) {
       std::fprintf(stderr, "make_seeds: %s\n", error.c_str());
       return 1;
     }

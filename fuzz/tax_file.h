@@ -17,7 +17,7 @@ namespace fuzz {
 
 struct TaxFileCase {
   console::Edition edition;
-  int mode;                  // 0 return, 1 system forms
+  taxdata::TaxFileMode mode;
   std::string file;          // host path of the file under test
   std::string system_forms;  // host path of a system-forms file to open first, or ""
 };
@@ -35,7 +35,7 @@ inline bool LoadAndSave(const TaxFileCase& c, FieldMap* fields, bool* saved) {
   Check(s.Open(&error), "the generated dictionary opens");
   if (!c.system_forms.empty()) {
     CleanWorkFiles(c.system_forms);
-    if (!s.OpenFile(c.system_forms, 1, &error)) return false;
+    if (!s.OpenFile(c.system_forms, taxdata::kSystemFormsMode, &error)) return false;
   }
   CleanWorkFiles(c.file);
   if (!s.OpenFile(c.file, c.mode, &error)) return false;

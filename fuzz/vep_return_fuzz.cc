@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string sys = fuzz::ScratchFile("SYSFRM.DAT");
     const fuzz::Bytes generated = fuzz::ProgramFileBytes(vep, "SysFrm.pr0");
     fuzz::WriteHostFile(sys, std::string_view(reinterpret_cast<const char*>(generated.data()), generated.size()));
-    const fuzz::TaxFileCase c{vep, 0, fuzz::ScratchFile("FUZZRET1.1PR"), sys};
+    const fuzz::TaxFileCase c{vep, taxdata::kReturnMode, fuzz::ScratchFile("FUZZRET1.1PR"), sys};
     fuzz::RunTaxFileCase(c, parts[0]);
   } else {
-    const fuzz::TaxFileCase c{vep, 1, fuzz::ScratchFile("SYSFRM.DAT"), ""};
+    const fuzz::TaxFileCase c{vep, taxdata::kSystemFormsMode, fuzz::ScratchFile("SYSFRM.DAT"), ""};
     fuzz::RunTaxFileCase(c, parts[1]);
   }
   return 0;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return s;
   }();
   static zub2asc::ZubAccountant accountant(host::HostDos(), session->dictionary(), system_forms);
-  static const fuzz::TaxFileCase c{console::Edition::kZub, 0, fuzz::ScratchFile("FUZZACC1.1US"), ""};
+  static const fuzz::TaxFileCase c{console::Edition::kZub, taxdata::kReturnMode, fuzz::ScratchFile("FUZZACC1.1US"), ""};
 
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::WriteHostFile(c.file, bytes);

@@ -8,7 +8,7 @@
 #include "fuzz/tax_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fuzz::TaxFileCase c{console::Edition::kZub, 0, fuzz::ScratchFile("FUZZRET1.1US"), ""};
+  static const fuzz::TaxFileCase c{console::Edition::kZub, taxdata::kReturnMode, fuzz::ScratchFile("FUZZRET1.1US"), ""};
   fuzz::RunTaxFileCase(c, std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -19,26 +19,26 @@ void FieldAccess::RegisterFormCalc(int form, FormCalc handler) {
   }
 }
 
-bool FieldAccess::Open_TD(std::string_view name, int mode) {
+bool FieldAccess::Open_TD(std::string_view name, TaxFileMode mode) {
   if (!store_.TD_Open(name, mode)) return false;
   // The store asked once whether the file is there: none read, a new file.
   return Opened(mode, !store_.ReadAFile(mode));
 }
 
-bool FieldAccess::Open_TD_Copy(std::string_view name, int mode, const std::vector<uint8_t>& bytes) {
+bool FieldAccess::Open_TD_Copy(std::string_view name, TaxFileMode mode, const std::vector<uint8_t>& bytes) {
   if (!store_.TD_OpenCopy(name, mode, bytes)) return false;
   return Opened(mode, false);
 }
 
-bool FieldAccess::Open_TD_Read(std::string_view name, int mode, std::vector<uint8_t> bytes,
+bool FieldAccess::Open_TD_Read(std::string_view name, TaxFileMode mode, std::vector<uint8_t> bytes,
                                const host::FileIdentity& id) {
   if (!store_.TD_OpenRead(name, mode, std::move(bytes), id)) return false;
   return Opened(mode, false);
 }
 
-bool FieldAccess::Drop_TD(int mode) { return store_.TD_Drop(mode); }
+bool FieldAccess::Drop_TD(TaxFileMode mode) { return store_.TD_Drop(mode); }
 
-bool FieldAccess::Opened(int mode, bool fresh) {
+bool FieldAccess::Opened(TaxFileMode mode, bool fresh) {
   if (!console::IsVep(edition_)) {
     if (mode == 0) {
       const int lines = dict_.Form_Lines(Dictionary::kZubFormM1040);
@@ -62,7 +62,7 @@ bool FieldAccess::Opened(int mode, bool fresh) {
   return true;
 }
 
-bool FieldAccess::Close_TD(std::string_view name, int mode) { return store_.TD_Close(name, mode); }
+bool FieldAccess::Close_TD(std::string_view name, TaxFileMode mode) { return store_.TD_Close(name, mode); }
 
 void FieldAccess::PutValue(int form, int copy, int line, const uint8_t* src, bool text) {
   uint16_t group = 0;

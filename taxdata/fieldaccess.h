@@ -42,16 +42,16 @@ class FieldAccess {
   // a form. Ignored in the ZUB edition, whose calculation entry is empty.
   void RegisterFormCalc(int form, FormCalc handler);
 
-  bool Open_TD(std::string_view name, int mode);
-  bool Close_TD(std::string_view name, int mode);
+  bool Open_TD(std::string_view name, TaxFileMode mode);
+  bool Close_TD(std::string_view name, TaxFileMode mode);
   // A scratch copy of a saved file (ReturnStore::LastSaved) opened from
   // memory, as Open_TD opens the file, and dropped unsaved by Drop_TD.
-  bool Open_TD_Copy(std::string_view name, int mode, const std::vector<uint8_t>& bytes);
+  bool Open_TD_Copy(std::string_view name, TaxFileMode mode, const std::vector<uint8_t>& bytes);
   // The file at `name` opened from `bytes` already read whole from it (the
   // file `id`), as Open_TD opens it; Close_TD saves it as usual.
-  bool Open_TD_Read(std::string_view name, int mode, std::vector<uint8_t> bytes,
+  bool Open_TD_Read(std::string_view name, TaxFileMode mode, std::vector<uint8_t> bytes,
                     const host::FileIdentity& id);
-  bool Drop_TD(int mode);
+  bool Drop_TD(TaxFileMode mode);
 
   void Put_Long(int form, int copy, int line, int32_t value);
   void Put_Real(int form, int copy, int line, const host::Real6& value);
@@ -88,7 +88,7 @@ class FieldAccess {
 
  private:
   // The calculations and first-copy set-up that follow an open.
-  bool Opened(int mode, bool fresh);
+  bool Opened(TaxFileMode mode, bool fresh);
   void PutValue(int form, int copy, int line, const uint8_t* src, bool text);
 
   console::Edition edition_;

@@ -53,7 +53,7 @@ class VepFieldTest : public ::testing::Test {
   }
   std::string Return() { return u_.File("12345678.1PR"); }
   void OpenNew() {
-    ASSERT_TRUE(u_.fields.Open_TD(Return(), 0));
+    ASSERT_TRUE(u_.fields.Open_TD(Return(), kReturnMode));
     calls_.clear();
   }
   Bytes Stored(int form, int copy, int line) {
@@ -168,21 +168,21 @@ TEST(VepFieldOpen, NewReturnRunsInitialCalculationsOfEveryReturnForm) {
     });
   }
   const std::string ret = u.File("R.1PR");
-  ASSERT_TRUE(u.fields.Open_TD(ret, 0));
+  ASSERT_TRUE(u.fields.Open_TD(ret, kReturnMode));
   // The system form's lines 1..Form_Lines - 1, then the new return's
   // initial calculations.
   EXPECT_EQ(calls, (std::vector<Call>{{8, 1, 1, 1}, {8, 1, 1, 2}, {8, 1, 1, 3}, {3, 1, 1, 2}}));
   EXPECT_TRUE(u.returns.TD_CopyExists(3, 1));
   u.fields.Put_Long(3, 1, 1, 5);
   ReturnStore::Stamp_Header(u.returns.Header(), false);
-  ASSERT_TRUE(u.fields.Close_TD(ret, 0));
+  ASSERT_TRUE(u.fields.Close_TD(ret, kReturnMode));
   calls.clear();
-  ASSERT_TRUE(u.fields.Open_TD(ret, 0));
+  ASSERT_TRUE(u.fields.Open_TD(ret, kReturnMode));
   EXPECT_EQ(calls, (std::vector<Call>{{8, 1, 1, 1}, {8, 1, 1, 2}, {8, 1, 1, 3}}));
   EXPECT_EQ(u.fields.Get_Long(3, 1, 1), 5);
   // A new system-forms file initialises the system forms only.
   calls.clear();
-  ASSERT_TRUE(u.fields.Open_TD(u.File("SysFrm.pr0"), 1));
+  ASSERT_TRUE(u.fields.Open_TD(u.File("SysFrm.pr0"), kSystemFormsMode));
   EXPECT_TRUE(calls.empty());  // form 8 has no initial calculation
 }
 
@@ -244,19 +244,19 @@ TEST(ZubFieldTest, OpenMarksFormM1040AndRunsNoCalculations) {
   ASSERT_TRUE(u.Init());
   int runs = 0;
   u.fields.RegisterFormCalc(2, [&](int, int, int) { ++runs; });
-  ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), 0));
+  ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), kReturnMode));
   EXPECT_EQ(u.recalc.MarkedCount(), 3);
   EXPECT_FALSE(u.recalc.IsMarked(1));
   u.fields.Run_FormCalc(1, 2, 1, 1);
   EXPECT_EQ(runs, 0);
-  ASSERT_TRUE(u.fields.Open_TD(u.File("TaxSys.us0"), 1));
+  ASSERT_TRUE(u.fields.Open_TD(u.File("TaxSys.us0"), kSystemFormsMode));
   EXPECT_EQ(u.recalc.MarkedCount(), 3);
 }
 
 TEST(ZubFieldTest, RealGetterAddsCopiesWithCopyZero) {
   testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
-  ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), 0));
+  ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), kReturnMode));
   u.fields.Put_Real(2, 1, 1, host::Real6::FromDouble(1.5));
   u.fields.Put_Real(2, 3, 1, host::Real6::FromDouble(2.25));
   EXPECT_EQ(u.fields.Get_Real(2, 0, 1).ToDouble(), 3.75);
@@ -267,7 +267,7 @@ TEST(ZubFieldTest, RealGetterAddsCopiesWithCopyZero) {
 TEST(ZubFieldTest, MissingBaseIsReportedAndTheOwnValueRead) {
   testsupport::TaxUnits u(ZubDictionary());
   ASSERT_TRUE(u.Init());
-  ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), 0));
+  ASSERT_TRUE(u.fields.Open_TD(u.File("R.1US"), kReturnMode));
   EXPECT_EQ(u.fields.Get_Long(39, 1, 1), 0);
   EXPECT_EQ(u.console.pauses, std::vector<std::string>{"Base field search failed with group # 9"});
 }

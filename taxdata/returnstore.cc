@@ -41,7 +41,7 @@ ReturnStore::ReturnStore(console::Edition edition, BlockStore& store, Dictionary
 std::string ReturnStore::WorkName(std::string_view name) { return ReplaceExtension(name, "WRK"); }
 std::string ReturnStore::TempName(std::string_view name) { return ReplaceExtension(name, "TMP"); }
 
-int ReturnStore::ModeOf(int form) const { return dict_.Form_IsSystem(form) ? kSystemFormsMode : kReturnMode; }
+TaxFileMode ReturnStore::ModeOf(int form) const { return dict_.Form_IsSystem(form) ? kSystemFormsMode : kReturnMode; }
 
 bool ReturnStore::ValidCopy(int form, int copy) const {
   const FormDesc* d = dict_.Form(form);
@@ -57,7 +57,7 @@ int32_t ReturnStore::CopyPosition(int form, int copy) const {
 
 bool ReturnStore::TD_CopyExists(int form, int copy) const { return CopyPosition(form, copy) != -1; }
 
-void ReturnStore::ResetMode(int mode) {
+void ReturnStore::ResetMode(TaxFileMode mode) {
   copy_pos_.resize(static_cast<size_t>(dict_.FormCount()));
   for (int f = 1; f <= dict_.FormCount(); ++f) {
     const FormDesc* d = dict_.Form(f);
@@ -115,7 +115,7 @@ bool ReturnStore::TD_NewCopy(int form, int copy, bool for_write) {
     console_.Pause("About to create " + std::string(Dictionary::FormName(form)) + " page " +
                    std::to_string(copy));
   }
-  const int mode = ModeOf(form);
+  const TaxFileMode mode = ModeOf(form);
   const int w = work_[mode];
   if (w < 0) return false;  // no file of this mode is open
   const FormDesc* d = dict_.Form(form);
@@ -189,7 +189,7 @@ bool ReturnStore::TD_FormEmpty(int form) {
   return true;
 }
 
-int ReturnStore::TD_CreateWork(std::string_view work_name, int mode) {
+int ReturnStore::TD_CreateWork(std::string_view work_name, TaxFileMode mode) {
   if (mode != 0 && mode != 1) return -1;
   if (const int open = store_.BS_Find(work_name); open >= 0) {
     // Never share the work file of the other mode; a stale one of this
@@ -203,18 +203,18 @@ int ReturnStore::TD_CreateWork(std::string_view work_name, int mode) {
   return h;
 }
 
-bool ReturnStore::TD_Open(std::string_view name, int mode) { return OpenFrom(name, mode, nullptr); }
+bool ReturnStore::TD_Open(std::string_view name, TaxFileMode mode) { return OpenFrom(name, mode, nullptr); }
 
-bool ReturnStore::TD_OpenCopy(std::string_view name, int mode, const std::vector<uint8_t>& bytes) {
+bool ReturnStore::TD_OpenCopy(std::string_view name, TaxFileMode mode, const std::vector<uint8_t>& bytes) {
   return OpenFrom(name, mode, &bytes);
 }
 
-bool ReturnStore::TD_OpenRead(std::string_view name, int mode, std::vector<uint8_t> bytes,
+bool ReturnStore::TD_OpenRead(std::string_view name, TaxFileMode mode, std::vector<uint8_t> bytes,
                               const host::FileIdentity& id) {
   return OpenFrom(name, mode, nullptr, &bytes, &id);
 }
 
-bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy,
+bool ReturnStore::OpenFrom(std::string_view name, TaxFileMode mode, const std::vector<uint8_t>* copy,
                            std::vector<uint8_t>* read, const host::FileIdentity* id) {
   if (mode != 0 && mode != 1) return false;
   const std::string work = WorkName(name);
@@ -259,7 +259,7 @@ bool ReturnStore::OpenFrom(std::string_view name, int mode, const std::vector<ui
   return true;
 }
 
-bool ReturnStore::TD_Drop(int mode) {
+bool ReturnStore::TD_Drop(TaxFileMode mode) {
   if (mode != 0 && mode != 1) return false;
   const int w = work_[mode];
   if (w < 0) return false;
@@ -274,7 +274,7 @@ bool ReturnStore::TD_Load(std::span<const uint8_t> saved, int w) {
   // The block store holds no more of a file than it can address.
   if (saved.size() > static_cast<size_t>(kMaxSavedFileSize)) saved = saved.first(static_cast<size_t>(kMaxSavedFileSize));
   DecodeSavedFile(saved, &dict_, mode, PastEnd::kZeros, &decoded_);
-  ReturnHeader& header = Header(mode);
+  ReturnHeader& header = Header(mode == kSystemFormsMode ? kSystemFormsMode : kReturnMode);
   header = decoded_.header;
   bool current = true;
   bool err = false;
@@ -304,7 +304,7 @@ bool ReturnStore::TD_Load(std::span<const uint8_t> saved, int w) {
   return true;
 }
 
-bool ReturnStore::TD_Save(int /*w: not used*/, int o, int mode) {
+bool ReturnStore::TD_Save(int /*w: not used*/, int o, TaxFileMode mode) {
   if (mode != 0 && mode != 1) return false;
   std::vector<SavedForm> forms;
   uint8_t buf[256];
@@ -337,7 +337,7 @@ bool ReturnStore::TD_Save(int /*w: not used*/, int o, int mode) {
   return true;
 }
 
-bool ReturnStore::TD_Close(std::string_view name, int mode) {
+bool ReturnStore::TD_Close(std::string_view name, TaxFileMode mode) {
   close_error_ = host::dos_error::kBadHandle;
   if (mode != 0 && mode != 1) return false;
   const int w = work_[mode];

@@ -40,8 +40,8 @@
 namespace taxdata {
 
 // The two kinds of tax data file, as the mode the units take: a client's
-// return or the system-forms file. Plain values, as the modes index the
-// per-mode state and are passed on as numbers.
+// return or the system-forms file. The values index the per-mode state;
+// a unit given any other value fails.
 enum TaxFileMode : int {
   kReturnMode = 0,
   kSystemFormsMode = 1,
@@ -66,31 +66,31 @@ class ReturnStore {
   void SetInfoSwitch(bool on) { info_switch_ = on; }
 
   // Mode of a form: 1 for system forms, else 0.
-  int ModeOf(int form) const;
+  TaxFileMode ModeOf(int form) const;
 
-  bool TD_Open(std::string_view name, int mode);
+  bool TD_Open(std::string_view name, TaxFileMode mode);
   // Opens the saved form `bytes` (as LastSaved hands it out) under `name`
   // without reading or touching the disk; for a scratch copy that TD_Drop
   // closes. TD_Close of such a copy refuses to write over a file at `name`.
-  bool TD_OpenCopy(std::string_view name, int mode, const std::vector<uint8_t>& bytes);
+  bool TD_OpenCopy(std::string_view name, TaxFileMode mode, const std::vector<uint8_t>& bytes);
   // Opens `bytes`, read whole from the file `id` at `name` (a check of the
   // file read them), as TD_Open would read them: TD_Close replaces the file
   // only while `name` still holds that file.
-  bool TD_OpenRead(std::string_view name, int mode, std::vector<uint8_t> bytes,
+  bool TD_OpenRead(std::string_view name, TaxFileMode mode, std::vector<uint8_t> bytes,
                    const host::FileIdentity& id);
   // Closes the open file of the mode without saving it. False when the
   // mode has no open file.
-  bool TD_Drop(int mode);
+  bool TD_Drop(TaxFileMode mode);
   // Whether the last open of the mode found a saved file and read it (false
   // for a new file and for a copy opened from memory).
-  bool ReadAFile(int mode) const { return (mode == 0 || mode == 1) && read_file_[mode]; }
+  bool ReadAFile(TaxFileMode mode) const { return (mode == 0 || mode == 1) && read_file_[mode]; }
   // The saved form written by the last TD_Close that succeeded.
   const std::vector<uint8_t>& LastSaved() const { return last_saved_; }
   // Saves the open file of the mode under `name` and drops the work file.
   // False, with the saved file untouched, when the mode has no open file,
   // any step fails or the file at `name` changed since it was opened
   // (TD_CloseError tells which).
-  bool TD_Close(std::string_view name, int mode);
+  bool TD_Close(std::string_view name, TaxFileMode mode);
   // Called by TD_Close with the saved form just before it is put in place
   // of a file that was read (not of a new one): an answer other than 0 (a
   // DOS code) leaves the file as it is and is TD_CloseError.
@@ -103,11 +103,11 @@ class ReturnStore {
   static constexpr std::string_view kChangedReason = "changed during the transfer";
   // The reason of a TD_CloseError code as a report gives it.
   static std::string CloseErrorReason(int code);
-  int TD_CreateWork(std::string_view work_name, int mode);
+  int TD_CreateWork(std::string_view work_name, TaxFileMode mode);
   // Loads the saved file `saved` (read whole) into the work file `w`.
   bool TD_Load(std::span<const uint8_t> saved, int w);
   // Writes the current return to handle `o`; the work handle `w` is not used.
-  bool TD_Save(int w, int o, int mode);
+  bool TD_Save(int w, int o, TaxFileMode mode);
   // Width of the line (1..255), 0 on a read failure or for an unknown line.
   // `dest` must hold max(4, width) bytes.
   int TD_ReadField(int form, int copy, int line, uint8_t* dest);
@@ -126,9 +126,9 @@ class ReturnStore {
   static void Stamp_Header(ReturnHeader& header, bool keep);
 
   // The header of the mode's file (a return's unless told otherwise).
-  ReturnHeader& Header(int mode = kReturnMode) { return header_[mode == kSystemFormsMode ? 1 : 0]; }
-  int WorkHandle(int mode) const { return (mode == 0 || mode == 1) ? work_[mode] : -1; }
-  int32_t NextFree(int mode) const { return (mode == 0 || mode == 1) ? next_free_[mode] : 0; }
+  ReturnHeader& Header(TaxFileMode mode = kReturnMode) { return header_[mode == kSystemFormsMode ? 1 : 0]; }
+  int WorkHandle(TaxFileMode mode) const { return (mode == 0 || mode == 1) ? work_[mode] : -1; }
+  int32_t NextFree(TaxFileMode mode) const { return (mode == 0 || mode == 1) ? next_free_[mode] : 0; }
   // Work-file position of a copy record, -1 when absent.
   int32_t CopyPosition(int form, int copy) const;
   // Work and temporary names of a tax data file.
@@ -139,9 +139,9 @@ class ReturnStore {
   bool ValidCopy(int form, int copy) const;
   // TD_Open, from `copy` (a scratch copy) or `read` (bytes read from the
   // file `id`) instead of the disk when one is given.
-  bool OpenFrom(std::string_view name, int mode, const std::vector<uint8_t>* copy,
+  bool OpenFrom(std::string_view name, TaxFileMode mode, const std::vector<uint8_t>* copy,
                 std::vector<uint8_t>* read = nullptr, const host::FileIdentity* id = nullptr);
-  void ResetMode(int mode);
+  void ResetMode(TaxFileMode mode);
   bool FileExists(std::string_view name);
 
   console::Edition edition_;

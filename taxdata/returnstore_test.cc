@@ -44,7 +44,7 @@ class VepReturnStoreTest : public ::testing::Test {
   std::string Return() { return u_.File("12345678.1PR"); }
   bool Open(const Bytes& saved) {
     u_.dir.Write("12345678.1PR", saved);
-    return u_.returns.TD_Open(Return(), 0);
+    return u_.returns.TD_Open(Return(), kReturnMode);
   }
   int32_t ReadLong(int form, int copy, int line) {
     uint8_t buf[256] = {};
@@ -67,9 +67,9 @@ class VepReturnStoreTest : public ::testing::Test {
 };
 
 TEST_F(VepReturnStoreTest, SavedFormByteForByte) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ASSERT_TRUE(Write(1, 1, 1, LE32(1234)));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
   Bytes want(256, 0);
   const Bytes tail = {0x01, 0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                       0x01, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x04, 0x00, 0x00, 0x00,
@@ -81,14 +81,14 @@ TEST_F(VepReturnStoreTest, SavedFormByteForByte) {
 }
 
 TEST_F(VepReturnStoreTest, RoundTripOfEveryKindOfValue) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ReturnStore::Stamp_Header(u_.returns.Header(), false);
   Bytes text = {5, 'H', 'e', 'l', 'l', 'o'};
   ASSERT_TRUE(Write(1, 2, 2, text));
   ASSERT_TRUE(Write(1, 3, 3, {0x34, 0x12}));
   ASSERT_TRUE(Write(1, 3, 4, {'X'}));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   text.resize(20, 0);
   EXPECT_EQ(ReadBytes(1, 2, 2), text);
   EXPECT_EQ(ReadBytes(1, 3, 3), (Bytes{0x34, 0x12}));
@@ -102,7 +102,7 @@ TEST_F(VepReturnStoreTest, EmptyFileLoadsAndSavesAs258Bytes) {
   ASSERT_EQ(saved.size(), 258u);
   ASSERT_TRUE(Open(saved));
   for (int c = 1; c <= 3; ++c) EXPECT_FALSE(u_.returns.TD_CopyExists(1, c));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
   EXPECT_EQ(Saved(), saved);
 }
 
@@ -124,7 +124,7 @@ TEST_F(VepReturnStoreTest, UnknownFormIds) {
                             .Build();
     ASSERT_TRUE(Open(saved));
     EXPECT_EQ(ReadLong(1, 1, 1), c.want);
-    ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+    ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
     ASSERT_TRUE(u.Init());
     const Bytes saved = SavedFile(c.header).Form(5, 1).Copy(1, 1).Value(10, LE32(8)).Build();
     u.dir.Write("R.1PR", saved);
-    EXPECT_EQ(u.returns.TD_Open(u.File("R.1PR"), 0), c.opens);
+    EXPECT_EQ(u.returns.TD_Open(u.File("R.1PR"), kReturnMode), c.opens);
     if (c.box.empty()) {
       EXPECT_TRUE(u.console.boxes.empty());
     } else {
@@ -220,7 +220,7 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
       EXPECT_EQ(u.console.boxes[0].prompt, 3);
       EXPECT_EQ(u.console.boxes[0].colour, 2);
       EXPECT_EQ(u.store.BS_Find(u.File("R.WRK")), -1);  // the work file is closed
-      EXPECT_EQ(u.returns.WorkHandle(0), -1);
+      EXPECT_EQ(u.returns.WorkHandle(kReturnMode), -1);
       EXPECT_EQ(u.dir.Read("R.1PR"), saved);
     }
     EXPECT_EQ(u.recalc.MarkedCount(), c.marked);
@@ -232,7 +232,7 @@ TEST_F(VepReturnStoreTest, HeaderChecks) {
 }
 
 TEST_F(VepReturnStoreTest, WidthsOfZeroAndUndersizedRecords) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ReturnStore::Stamp_Header(u_.returns.Header(), false);
   ASSERT_TRUE(Write(4, 1, 2, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
   ASSERT_TRUE(Write(4, 2, 2, {'1', '2', '3', '4', '5', '6', '7', '8'}));
@@ -243,10 +243,10 @@ TEST_F(VepReturnStoreTest, WidthsOfZeroAndUndersizedRecords) {
   EXPECT_EQ(ReadLong(4, 1, 3), -1);
   EXPECT_EQ(u_.returns.CopyPosition(4, 2) - u_.returns.CopyPosition(4, 1), 3 * 4 + 8);
   EXPECT_TRUE(u_.returns.TD_FieldEmpty(4, 1, 1));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   EXPECT_EQ(ReadBytes(4, 2, 2), (Bytes{'1', '2', '3', '4', '5', '6', '7', '8'}));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
   // Saved items of width 0.
   const Bytes saved = SavedFile(testsupport::StampedHeader())
                           .Form(9, 1)
@@ -280,33 +280,33 @@ TEST_F(VepReturnStoreTest, CutShortFileLoadsWithoutError) {
     testsupport::TaxUnits u(VepDictionary());
     ASSERT_TRUE(u.Init());
     u.dir.Write("R.1PR", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
-    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
-    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), kReturnMode));
+    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), kReturnMode));
   }
 }
 
 TEST_F(VepReturnStoreTest, CopyOfZerosDisappearsAtTheNextClose) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ReturnStore::Stamp_Header(u_.returns.Header(), false);
   ASSERT_TRUE(Write(1, 1, 1, LE32(1)));
   ASSERT_TRUE(Write(1, 2, 1, LE32(0)));
   EXPECT_TRUE(u_.returns.TD_CopyExists(1, 2));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   EXPECT_TRUE(u_.returns.TD_CopyExists(1, 1));
   EXPECT_FALSE(u_.returns.TD_CopyExists(1, 2));
 }
 
 TEST_F(VepReturnStoreTest, CopyRecordsAreCreatedWholeOnFirstWrite) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   EXPECT_EQ(ReadBytes(1, 2, 2), Bytes(20, 0));  // never written: zeros
   EXPECT_FALSE(u_.returns.TD_CopyExists(1, 2));
-  EXPECT_EQ(u_.returns.NextFree(0), 256);
+  EXPECT_EQ(u_.returns.NextFree(kReturnMode), 256);
   ASSERT_TRUE(Write(1, 2, 4, {'X'}));  // one byte
   EXPECT_EQ(u_.returns.CopyPosition(1, 2), 256);
-  EXPECT_EQ(u_.returns.NextFree(0), 256 + 5 * 4 + 20);
+  EXPECT_EQ(u_.returns.NextFree(kReturnMode), 256 + 5 * 4 + 20);
   // The slot of the 20-byte line holds the offset of its value.
-  const int w = u_.returns.WorkHandle(0);
+  const int w = u_.returns.WorkHandle(kReturnMode);
   u_.store.BS_Seek(w, 256 + 4);
   uint8_t slot[4];
   ASSERT_TRUE(u_.store.BS_Read(w, slot, 4));
@@ -321,17 +321,17 @@ TEST_F(VepReturnStoreTest, CopyRecordsAreCreatedWholeOnFirstWrite) {
 }
 
 TEST_F(VepReturnStoreTest, NarrowWritesKeepTheRestOfTheSlot) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ASSERT_TRUE(Write(1, 1, 3, {0xD2, 0x04, 0xFF, 0xFF}));
   EXPECT_EQ(ReadLong(1, 1, 3), 1234);
 }
 
 TEST_F(VepReturnStoreTest, MembersAreEmptyAndNotSaved) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ASSERT_TRUE(Write(1, 1, 5, LE32(9)));  // store-level write into the member's own slot
   EXPECT_TRUE(u_.returns.TD_FieldEmpty(1, 1, 5));
   EXPECT_TRUE(u_.returns.TD_CopyEmpty(1, 1));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
   EXPECT_EQ(Saved().size(), 258u);
 }
 
@@ -343,13 +343,13 @@ TEST(ReturnStoreMembers, AMemberWithoutABaseFieldKeepsItsValue) {
   testsupport::TaxUnits u(s);
   ASSERT_TRUE(u.Init());
   const std::string ret = u.File("R.1PR");
-  ASSERT_TRUE(u.fields.Open_TD(ret, 0));
+  ASSERT_TRUE(u.fields.Open_TD(ret, kReturnMode));
   ReturnStore::Stamp_Header(u.returns.Header(), false);
   u.fields.Put_Long(4, 1, 3, 42);
   EXPECT_EQ(u.console.pauses.front(), "Base field search failed with group # 9");
   EXPECT_FALSE(u.returns.TD_FieldEmpty(4, 1, 3));
-  ASSERT_TRUE(u.fields.Close_TD(ret, 0));
-  ASSERT_TRUE(u.fields.Open_TD(ret, 0));
+  ASSERT_TRUE(u.fields.Close_TD(ret, kReturnMode));
+  ASSERT_TRUE(u.fields.Open_TD(ret, kReturnMode));
   EXPECT_EQ(u.fields.Get_Long(4, 1, 3), 42);
 }
 
@@ -357,11 +357,11 @@ TEST(ReturnStoreMembers, AMemberWithoutABaseFieldKeepsItsValue) {
 // but the saved file itself, and nothing is made beside it.
 // Opens `name`, stamps it, writes `value` to form 1 copy 1 line 1 and saves.
 bool SaveOneValue(testsupport::TaxUnits& u, const std::string& name, int32_t value) {
-  if (!u.returns.TD_Open(name, 0)) return false;
+  if (!u.returns.TD_Open(name, kReturnMode)) return false;
   ReturnStore::Stamp_Header(u.returns.Header(), false);
   Bytes v = LE32(value);
   v.resize(256, 0);
-  return u.returns.TD_WriteField(1, 1, 1, v.data()) && u.returns.TD_Close(name, 0);
+  return u.returns.TD_WriteField(1, 1, 1, v.data()) && u.returns.TD_Close(name, kReturnMode);
 }
 
 TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
@@ -375,7 +375,7 @@ TEST(ReturnStoreWork, OnlyTheSavedFileIsWritten) {
   EXPECT_GT(dos.WrittenEndingIn(".1PR"), 0u);
   EXPECT_FALSE(std::filesystem::exists(u.File("12345678.WRK")));
   EXPECT_FALSE(std::filesystem::exists(u.File("12345678.TMP")));
-  ASSERT_TRUE(u.returns.TD_Open(name, 0));
+  ASSERT_TRUE(u.returns.TD_Open(name, kReturnMode));
   uint8_t buf[256] = {};
   ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
   EXPECT_EQ(host::DecodeI32(buf), 4711);
@@ -401,12 +401,12 @@ TEST(ReturnStoreWork, AFailedReadOfTheSavedReturnLoadsNothing) {
     ASSERT_TRUE(SaveOneValue(u, name, 4711));
     const Bytes saved = u.dir.Read("12345678.1PR");
     fs.Fail(c.call, "12345678.1PR", c.err, 1);
-    EXPECT_FALSE(u.returns.TD_Open(name, 0));
+    EXPECT_FALSE(u.returns.TD_Open(name, kReturnMode));
     ASSERT_EQ(u.console.io_errors.size(), 1u);
     EXPECT_EQ(u.console.io_errors[0].operation, "Reset");
     EXPECT_EQ(u.console.io_errors[0].code, c.code);
     EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
-    ASSERT_TRUE(u.returns.TD_Open(name, 0));
+    ASSERT_TRUE(u.returns.TD_Open(name, kReturnMode));
     uint8_t buf[256] = {};
     ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
     EXPECT_EQ(host::DecodeI32(buf), 4711);
@@ -426,20 +426,20 @@ TEST(ReturnStoreWork, CopyOfTheLastSaveStaysInMemory) {
   ASSERT_EQ(u.returns.LastSaved(), saved);
   const size_t written = dos.WrittenEndingIn(".1PR");
 
-  ASSERT_TRUE(u.returns.TD_OpenCopy(name, 0, u.returns.LastSaved()));
+  ASSERT_TRUE(u.returns.TD_OpenCopy(name, kReturnMode, u.returns.LastSaved()));
   uint8_t buf[256] = {};
   ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
   EXPECT_EQ(host::DecodeI32(buf), 4711);
   Bytes other = LE32(1);
   other.resize(256, 0);
   ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, other.data()));
-  EXPECT_TRUE(u.returns.TD_Drop(0));
-  EXPECT_FALSE(u.returns.TD_Drop(0));  // nothing open any more
+  EXPECT_TRUE(u.returns.TD_Drop(kReturnMode));
+  EXPECT_FALSE(u.returns.TD_Drop(kReturnMode));  // nothing open any more
   EXPECT_EQ(dos.WrittenEndingIn(".1PR"), written);
   EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
 
-  ASSERT_TRUE(u.returns.TD_OpenCopy(name, 0, saved));
-  EXPECT_FALSE(u.returns.TD_Close(name, 0));
+  ASSERT_TRUE(u.returns.TD_OpenCopy(name, kReturnMode, saved));
+  EXPECT_FALSE(u.returns.TD_Close(name, kReturnMode));
   EXPECT_EQ(u.returns.TD_CloseError(), host::dos_error::kFileChanged);
   EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
 }
@@ -457,20 +457,20 @@ TEST(ReturnStoreWork, BytesReadBeforeTheOpenAreSavedOnlyOverTheirFile) {
   Bytes value = LE32(815);
   value.resize(256, 0);
 
-  ASSERT_TRUE(u.returns.TD_OpenRead(name, 0, bytes, id));
-  EXPECT_TRUE(u.returns.ReadAFile(0));
+  ASSERT_TRUE(u.returns.TD_OpenRead(name, kReturnMode, bytes, id));
+  EXPECT_TRUE(u.returns.ReadAFile(kReturnMode));
   uint8_t buf[256] = {};
   ASSERT_EQ(u.returns.TD_ReadField(1, 1, 1, buf), 4);
   EXPECT_EQ(host::DecodeI32(buf), 4711);
   ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, value.data()));
-  ASSERT_TRUE(u.returns.TD_Close(name, 0));
+  ASSERT_TRUE(u.returns.TD_Close(name, kReturnMode));
   const Bytes saved = u.dir.Read("12345678.1PR");
   EXPECT_EQ(u.returns.LastSaved(), saved);
 
   // Another program saved the return after the bytes were read.
-  ASSERT_TRUE(u.returns.TD_OpenRead(name, 0, bytes, id));
+  ASSERT_TRUE(u.returns.TD_OpenRead(name, kReturnMode, bytes, id));
   ASSERT_TRUE(u.returns.TD_WriteField(1, 1, 1, value.data()));
-  EXPECT_FALSE(u.returns.TD_Close(name, 0));
+  EXPECT_FALSE(u.returns.TD_Close(name, kReturnMode));
   EXPECT_EQ(u.returns.TD_CloseError(), host::dos_error::kFileChanged);
   EXPECT_EQ(u.dir.Read("12345678.1PR"), saved);
 }
@@ -478,25 +478,25 @@ TEST(ReturnStoreWork, BytesReadBeforeTheOpenAreSavedOnlyOverTheirFile) {
 TEST_F(VepReturnStoreTest, CloseWithoutAnOpenFileKeepsTheSavedFile) {
   const Bytes saved = SavedFile(testsupport::StampedHeader()).Form(5, 1).Copy(1, 1).Value(10, LE32(4)).Build();
   u_.dir.Write("12345678.1PR", saved);
-  EXPECT_FALSE(u_.returns.TD_Close(Return(), 0));
+  EXPECT_FALSE(u_.returns.TD_Close(Return(), kReturnMode));
   EXPECT_EQ(Saved(), saved);
-  EXPECT_FALSE(u_.returns.TD_Close(Return(), 7));
+  EXPECT_FALSE(u_.returns.TD_Close(Return(), static_cast<TaxFileMode>(7)));
 }
 
 TEST_F(VepReturnStoreTest, FileNamedLikeItsWorkFileIsNotOpened) {
   u_.dir.Write("DATA.WRK", {1, 2, 3});
-  EXPECT_FALSE(u_.returns.TD_Open(u_.File("DATA.WRK"), 0));
+  EXPECT_FALSE(u_.returns.TD_Open(u_.File("DATA.WRK"), kReturnMode));
   EXPECT_EQ(u_.dir.Read("DATA.WRK"), (Bytes{1, 2, 3}));
 }
 
 TEST_F(VepReturnStoreTest, ReturnAndSystemFormsSaveTheirOwnForms) {
-  ASSERT_TRUE(u_.returns.TD_Open(u_.File("SysFrm.pr0"), 1));
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(u_.File("SysFrm.pr0"), kSystemFormsMode));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   ASSERT_TRUE(Write(8, 1, 1, LE32(88)));
   ASSERT_TRUE(Write(1, 1, 1, LE32(11)));
-  EXPECT_NE(u_.returns.WorkHandle(0), u_.returns.WorkHandle(1));
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
-  ASSERT_TRUE(u_.returns.TD_Close(u_.File("SysFrm.pr0"), 1));
+  EXPECT_NE(u_.returns.WorkHandle(kReturnMode), u_.returns.WorkHandle(kSystemFormsMode));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
+  ASSERT_TRUE(u_.returns.TD_Close(u_.File("SysFrm.pr0"), kSystemFormsMode));
   const Bytes ret = Saved();
   const Bytes sys = u_.dir.Read("SysFrm.pr0");
   ASSERT_EQ(ret.size(), 280u);
@@ -550,12 +550,12 @@ TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
       if (round % 3 == 2) b.resize(256 + rnd() % (b.size() - 256));
     }
     u.dir.Write("R.1PR", b);
-    if (u.returns.TD_Open(u.File("R.1PR"), 0)) {
+    if (u.returns.TD_Open(u.File("R.1PR"), kReturnMode)) {
       uint8_t buf[256];
       for (int c = 0; c <= 4; ++c) {
         for (int l = 0; l <= 6; ++l) u.returns.TD_ReadField(1, c, l, buf);
       }
-      ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+      ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), kReturnMode));
     }
     for (int h = 0; h < BlockStore::kMaxFiles; ++h) {
       if (h != u.store.BS_Find(u.File("TAXINFO.pr0")) && h != u.store.BS_Find(u.File("LIST.pr0"))) {
@@ -586,16 +586,16 @@ TEST(ReturnStoreRandom, RandomDictionariesNeverCrash) {
     for (int f = 0; f < 8; ++f) info[f * 57 + 4] = 0;  // maximum copies below 256
     u.dir.Write("TAXINFO.pr0", info);
     if (!u.Init()) continue;
-    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
+    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), kReturnMode));
     for (int f = 1; f <= 8; ++f) {
       u.fields.Put_Long(f, 1, 1 + static_cast<int>(rnd() % 4), 5);
       u.fields.Put_Text(f, 2, 1, "text");
       u.fields.Get_Long(f, 0, 1);
     }
     ReturnStore::Stamp_Header(u.returns.Header(), false);
-    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
-    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), 0));
-    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), 0));
+    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), kReturnMode));
+    ASSERT_TRUE(u.returns.TD_Open(u.File("R.1PR"), kReturnMode));
+    ASSERT_TRUE(u.returns.TD_Close(u.File("R.1PR"), kReturnMode));
   }
 }
 
@@ -633,17 +633,17 @@ TEST_F(ZubReturnStoreTest, LoadCreatesListedCopiesAndSaveDropsFlaggedOnlyCopies)
                           .Value(77, LE32(5))  // only an unknown line
                           .Build();
   u_.dir.Write("12345678.1US", saved);
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   EXPECT_TRUE(u_.console.boxes.empty());
   for (int c = 1; c <= 3; ++c) EXPECT_TRUE(u_.returns.TD_CopyExists(2, c)) << c;
   EXPECT_EQ(u_.recalc.MarkedCount(), 0);  // loading marks nothing
-  ASSERT_TRUE(u_.returns.TD_Close(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Close(Return(), kReturnMode));
   const Bytes want = SavedFile(header).Form(2, 1).Copy(1, 2).Value(1, LE32(10)).Value(2, LE32(20), 0, 1).Build();
   EXPECT_EQ(u_.dir.Read("12345678.1US"), want);
 }
 
 TEST_F(ZubReturnStoreTest, NewCopiesForWritingMarkTheirCalculatedLines) {
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   EXPECT_TRUE(u_.returns.TD_NewCopy(2, 1, false));
   EXPECT_EQ(u_.recalc.MarkedCount(), 0);
   EXPECT_TRUE(u_.returns.TD_NewCopy(2, 1, true));  // exists: still true
@@ -658,7 +658,7 @@ TEST_F(ZubReturnStoreTest, NewCopiesForWritingMarkTheirCalculatedLines) {
 
 TEST_F(ZubReturnStoreTest, InfoSwitchAnnouncesEveryCreation) {
   u_.returns.SetInfoSwitch(true);
-  ASSERT_TRUE(u_.returns.TD_Open(Return(), 0));
+  ASSERT_TRUE(u_.returns.TD_Open(Return(), kReturnMode));
   EXPECT_TRUE(u_.returns.TD_NewCopy(2, 3, false));
   EXPECT_TRUE(u_.returns.TD_NewCopy(5, 1, true));
   EXPECT_EQ(u_.console.pauses,
@@ -710,12 +710,12 @@ TEST(ReturnStoreRandom, DamagedZubReturnsLoadAndCompactToAFixedPoint) {
       if (round % 3 == 2) b.resize(rnd() % b.size());
     }
     u.dir.Write("12345678.1US", b);
-    if (!u.returns.TD_Open(ret, 0)) continue;
-    ASSERT_TRUE(u.returns.TD_Close(ret, 0));
+    if (!u.returns.TD_Open(ret, kReturnMode)) continue;
+    ASSERT_TRUE(u.returns.TD_Close(ret, kReturnMode));
     const Bytes compact = u.dir.Read("12345678.1US");
     ASSERT_GE(compact.size(), 258u);
-    ASSERT_TRUE(u.returns.TD_Open(ret, 0));
-    ASSERT_TRUE(u.returns.TD_Close(ret, 0));
+    ASSERT_TRUE(u.returns.TD_Open(ret, kReturnMode));
+    ASSERT_TRUE(u.returns.TD_Close(ret, kReturnMode));
     ASSERT_EQ(u.dir.Read("12345678.1US"), compact);
     ASSERT_FALSE(u.dir.Exists("12345678.WRK"));
   }

@@ -328,8 +328,8 @@ TEST_F(CalcTransferTest, TheUnitsSettleWhereTheListingDoes) {
     tools::ScratchDir scratch;
     const std::string copy = (fs::path(scratch.path()) / names_[i]).string();
     fs::copy_file(VepReturn(i), copy);
-    ASSERT_TRUE(session.OpenFile((root_ / "vep" / "SysFrm.pr0").string(), 1, &error)) << error;
-    ASSERT_TRUE(session.OpenFile(copy, 0, &error)) << error;
+    ASSERT_TRUE(session.OpenFile((root_ / "vep" / "SysFrm.pr0").string(), taxdata::kSystemFormsMode, &error)) << error;
+    ASSERT_TRUE(session.OpenFile(copy, taxdata::kReturnMode, &error)) << error;
     taxdata::FieldAccess& f = session.fields();
     bool settled = false;
     tools::RecalcUntilSettled(f, tools::kMaxRecalcPasses, &settled);

@@ -107,7 +107,7 @@ class AccountingTest : public ::testing::Test {
     system_forms_ = program_ + "/TaxSys.us0";
     session_ = std::make_unique<tools::TaxDataSession>(console::Edition::kZub, dos_, program_);
     ASSERT_TRUE(session_->Open(&error)) << error;
-    ASSERT_TRUE(session_->OpenFile(system_forms_, 1, &error)) << error;
+    ASSERT_TRUE(session_->OpenFile(system_forms_, taxdata::kSystemFormsMode, &error)) << error;
     accountant_ = std::make_unique<zub2asc::ZubAccountant>(dos_, session_->dictionary(), system_forms_);
   }
 
@@ -122,7 +122,7 @@ class AccountingTest : public ::testing::Test {
   // Whether the ZUB units open the return (on a copy: they rewrite nothing here).
   bool Loads(const Bytes& bytes) {
     std::string error;
-    return session_->OpenFile(Write(bytes, "LOADCOPY.1US"), 0, &error);
+    return session_->OpenFile(Write(bytes, "LOADCOPY.1US"), taxdata::kReturnMode, &error);
   }
 
   host::Dos& dos_ = host::HostDos();
@@ -323,7 +323,7 @@ TEST_F(AccountingTest, MappedTextFromTheSystemForms) {
   ASSERT_EQ(tools::WriteFiles(dos_, program, files, &error), 0) << error;
   tools::TaxDataSession units(console::Edition::kZub, dos_, program);
   ASSERT_TRUE(units.Open(&error)) << error;
-  ASSERT_TRUE(units.OpenFile(program + "/TaxSys.us0", 1, &error)) << error;
+  ASSERT_TRUE(units.OpenFile(program + "/TaxSys.us0", taxdata::kSystemFormsMode, &error)) << error;
   zub2asc::ZubAccountant accountant(dos_, units.dictionary(), program + "/TaxSys.us0");
 
   const Bytes bytes = Save({{IdOf(zf::kBasic), {{1, {{LineId(zf::kBasic, 2), 5, 0, Text("OWN", 26)}}}}}});
@@ -335,7 +335,7 @@ TEST_F(AccountingTest, MappedTextFromTheSystemForms) {
   auto text = std::find_if(a.mapped_texts.begin(), a.mapped_texts.end(),
                            [](const zub2asc::MappedText& t) { return t.form == zf::kBasic && t.line == 2; });
   ASSERT_NE(text, a.mapped_texts.end());
-  ASSERT_TRUE(units.OpenFile(Write(bytes, "LOADCOPY.1US"), 0, &error)) << error;
+  ASSERT_TRUE(units.OpenFile(Write(bytes, "LOADCOPY.1US"), taxdata::kReturnMode, &error)) << error;
   EXPECT_EQ(text->text, units.fields().Get_Text(zf::kBasic, 1, 2));
   EXPECT_FALSE(text->text.empty());
 }
@@ -380,7 +380,7 @@ TEST_F(AccountingTest, GeneratedReturnsAreCountedAsDefined) {
 
     // The same from the return as the units load it, field by field.
     std::string error;
-    ASSERT_TRUE(session_->OpenFile(Write(g.bytes, "LOADCOPY.1US"), 0, &error)) << error;
+    ASSERT_TRUE(session_->OpenFile(Write(g.bytes, "LOADCOPY.1US"), taxdata::kReturnMode, &error)) << error;
     taxdata::ReturnStore& store = session_->store();
     std::set<Field> loaded;
     for (int form = 1; form <= static_cast<int>(d.forms.size()); ++form) {

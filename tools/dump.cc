@@ -194,7 +194,7 @@ bool TaxDataSession::Open(std::string* error) {
   return false;
 }
 
-bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* error) {
+bool TaxDataSession::OpenFile(std::string_view name, taxdata::TaxFileMode mode, std::string* error) {
   bool opened = false;
   int stop_code = 0;
   if (!runtime_.RunStoppable([&] { opened = units_.fields.Open_TD(name, mode); }, &stop_code)) {
@@ -205,7 +205,7 @@ bool TaxDataSession::OpenFile(std::string_view name, int mode, std::string* erro
   return opened;
 }
 
-bool TaxDataSession::CloseFile(std::string_view name, int mode, std::string* error) {
+bool TaxDataSession::CloseFile(std::string_view name, taxdata::TaxFileMode mode, std::string* error) {
   bool closed = false;
   int stop_code = 0;
   if (!runtime_.RunStoppable([&] { closed = units_.fields.Close_TD(name, mode); }, &stop_code)) {
@@ -258,7 +258,7 @@ namespace {
 
 // The non-empty fields of every form of the file's kind (returns or system
 // forms) that has a copy, as they read.
-void ReadForms(TaxDataSession& session, int mode, DumpResult* out) {
+void ReadForms(TaxDataSession& session, taxdata::TaxFileMode mode, DumpResult* out) {
   taxdata::Dictionary& dict = session.dictionary();
   taxdata::ReturnStore& store = session.store();
   const bool vep = console::IsVep(session.edition());
@@ -335,7 +335,7 @@ bool DumpTaxFile(host::Dos& dos, std::string_view program_dir, std::string_view 
   std::string why;
   if (with_system && !session.OpenFile(sys_copy, taxdata::kSystemFormsMode, &why))
     return failed("cannot open " + sys_file + " (" + why + ")");
-  const int mode = out->system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
+  const taxdata::TaxFileMode mode = out->system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
   if (!session.OpenFile(copy, mode, &why)) {
     return failed(std::string(file) + " is not a " + (console::IsVep(edition) ? "VEP" : "ZUB") +
                   " tax data file for this dictionary");

@@ -54,8 +54,8 @@ class TaxDataSession {
   // False with a message naming the failed step or the stop.
   bool Open(std::string* error);
   // Open_TD / Close_TD.
-  bool OpenFile(std::string_view name, int mode, std::string* error);
-  bool CloseFile(std::string_view name, int mode, std::string* error);
+  bool OpenFile(std::string_view name, taxdata::TaxFileMode mode, std::string* error);
+  bool CloseFile(std::string_view name, taxdata::TaxFileMode mode, std::string* error);
 
   // Path of a file of the program directory.
   std::string ProgramFile(std::string_view name) const;

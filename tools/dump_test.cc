@@ -354,13 +354,13 @@ TEST_F(InstallationTest, ZubInstallationLoadsCleanlyThroughTheTaxDataUnits) {
   TaxDataSession s(console::Edition::kZub, host::HostDos(), zub_);
   std::string error;
   ASSERT_TRUE(s.Open(&error)) << error;
-  ASSERT_TRUE(s.OpenFile(zub_ + "/TaxSys.us0", 1, &error)) << error;
+  ASSERT_TRUE(s.OpenFile(zub_ + "/TaxSys.us0", taxdata::kSystemFormsMode, &error)) << error;
   const FixtureDictionary& d = ZubDictionary();
   for (int i = 0; i < 25; ++i) {
     SCOPED_TRACE(i);
     const std::string path = WriteReturn(21, i);
     const TaxFileBuilder want = ZubReturnContent(21, i, nullptr);
-    ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;
+    ASSERT_TRUE(s.OpenFile(path, taxdata::kReturnMode, &error)) << error;
     for (int form : {zub_form::k1040, zub_form::kScheduleA, zub_form::kBasic}) {
       for (int line = 1; line <= static_cast<int>(d.Form(form).items.size()); ++line) {
         const FixtureItem& it = d.Item(form, line);
@@ -389,7 +389,7 @@ TEST_F(InstallationTest, ZubInstallationLoadsCleanlyThroughTheTaxDataUnits) {
         }
       }
     }
-    ASSERT_TRUE(s.CloseFile(path, 0, &error)) << error;
+    ASSERT_TRUE(s.CloseFile(path, taxdata::kReturnMode, &error)) << error;
   }
   EXPECT_TRUE(s.console().pauses.empty()) << s.console().pauses.front();
   EXPECT_TRUE(s.console().boxes.empty());
@@ -400,10 +400,10 @@ TEST_F(InstallationTest, VepInstallationTakesEveryLineWithoutAPause) {
   TaxDataSession s(console::Edition::kVep, host::HostDos(), vep_);
   std::string error;
   ASSERT_TRUE(s.Open(&error)) << error;
-  ASSERT_TRUE(s.OpenFile(vep_ + "/SysFrm.pr0", 1, &error)) << error;
+  ASSERT_TRUE(s.OpenFile(vep_ + "/SysFrm.pr0", taxdata::kSystemFormsMode, &error)) << error;
   EXPECT_EQ(s.fields().Get_Long(vep_form::kPrinter, 1, 39), 1);
   const std::string path = ret_ + "/12345678.1PR";
-  ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;
+  ASSERT_TRUE(s.OpenFile(path, taxdata::kReturnMode, &error)) << error;
   const FixtureDictionary& d = VepDictionary();
   // Every line of every return form, every copy, through the put operations.
   auto value = [](int form, int copy, int line) { return form * 10000 + copy * 1000 + line; };
@@ -421,8 +421,8 @@ TEST_F(InstallationTest, VepInstallationTakesEveryLineWithoutAPause) {
   EXPECT_TRUE(s.console().pauses.empty()) << s.console().pauses.front();
   // A link reads its base: form 6 line 8 is form 1 line 81.
   EXPECT_EQ(s.fields().Get_Long(6, 1, 8), s.fields().Get_Long(1, 1, 81));
-  ASSERT_TRUE(s.CloseFile(path, 0, &error)) << error;
-  ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;
+  ASSERT_TRUE(s.CloseFile(path, taxdata::kReturnMode, &error)) << error;
+  ASSERT_TRUE(s.OpenFile(path, taxdata::kReturnMode, &error)) << error;
   EXPECT_EQ(s.fields().Get_Text(2, 1, 1), "T" + std::to_string(value(2, 1, 1)));
   EXPECT_EQ(s.fields().Get_Long(7, 4, 16), value(7, 4, 16));
   EXPECT_TRUE(s.console().pauses.empty()) << s.console().pauses.front();

@@ -92,9 +92,9 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
   calc::MsgU msgu(messages, s.runtime());
   calc::RegisterFormUnits(s.fields(), msgu);
   ASSERT_TRUE(s.Open(&error)) << error;
-  ASSERT_TRUE(s.OpenFile(vep + "/SysFrm.pr0", 1, &error)) << error;
+  ASSERT_TRUE(s.OpenFile(vep + "/SysFrm.pr0", taxdata::kSystemFormsMode, &error)) << error;
   const std::string path = root.path() + "/12345678.1PR";
-  ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;  // runs the printer pass
+  ASSERT_TRUE(s.OpenFile(path, taxdata::kReturnMode, &error)) << error;  // runs the printer pass
   taxdata::FieldAccess& f = s.fields();
   EXPECT_EQ(f.Get_Long(1, 1, 6), 1);  // initial calculation of a new return
   int n = 0;
@@ -134,7 +134,7 @@ TEST(FitTest, FormRulesRunOnTheVepInstallationWithoutAPause) {
   EXPECT_GT(f.Get_Long(1, 1, 82), 0);
   EXPECT_EQ(f.Get_Long(6, 1, 8), f.Get_Long(1, 1, 81));
   EXPECT_FALSE(f.Get_Real(6, 1, 13).IsZero());  // the marginal rate
-  ASSERT_TRUE(s.CloseFile(path, 0, &error)) << error;
+  ASSERT_TRUE(s.CloseFile(path, taxdata::kReturnMode, &error)) << error;
 }
 
 // The recalculation index of the installation, read by the tax data
@@ -153,7 +153,7 @@ TEST(FitTest, AdjustedGrossIncomeMarksTheLineThatReadsItsLink) {
     TaxDataSession s(console::Edition::kVep, host::HostDos(), vep);
     ASSERT_TRUE(s.Open(&error)) << error;
     const std::string path = root.path() + "/12345678.1PR";
-    ASSERT_TRUE(s.OpenFile(path, 0, &error)) << error;
+    ASSERT_TRUE(s.OpenFile(path, taxdata::kReturnMode, &error)) << error;
     taxdata::Recalc& rc = s.fields().recalc();
     const int f79 = rc.RC_FieldIndex(1, 79), f58 = rc.RC_FieldIndex(1, 58);
     ASSERT_NE(f79, 0);

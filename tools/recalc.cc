@@ -82,7 +82,7 @@ bool RecalcTaxFile(host::Dos& dos, std::string_view program_dir, std::string_vie
     *error = "cannot open " + sys_file + " (" + why + ")";
     return false;
   }
-  const int mode = system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
+  const taxdata::TaxFileMode mode = system_forms ? taxdata::kSystemFormsMode : taxdata::kReturnMode;
   if (!session.OpenFile(copy, mode, &why)) {
     if (!console.pauses.empty()) return stopped(session.runtime().exit_code());
     *error = std::string(file) + " is not a VEP tax data file for this dictionary (" + why + ")";

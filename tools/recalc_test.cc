@@ -120,7 +120,7 @@ TEST_F(RecalcTest, PassesRepeatUntilNothingChanges) {
   ScratchDir scratch;
   const std::string copy = JoinPath(scratch.path(), "12345678.1PR");
   WriteBytes(copy, ReadBytes(file_));
-  ASSERT_TRUE(session.OpenFile(copy, 0, &error)) << error;
+  ASSERT_TRUE(session.OpenFile(copy, taxdata::kReturnMode, &error)) << error;
   taxdata::FieldAccess& f = session.fields();
 
   bool settled = true;
@@ -137,7 +137,7 @@ TEST_F(RecalcTest, PassesRepeatUntilNothingChanges) {
   // Settled values stay: one more pass changes nothing.
   EXPECT_EQ(RecalcUntilSettled(f, kMaxRecalcPasses, &settled), 1);
   EXPECT_TRUE(settled);
-  ASSERT_TRUE(session.CloseFile(copy, 0, &error)) << error;
+  ASSERT_TRUE(session.CloseFile(copy, taxdata::kReturnMode, &error)) << error;
 }
 
 TEST_F(RecalcTest, SystemFormsFile) {
