@@ -40,8 +40,6 @@ FUNCTION_EXCEPTIONS = {
     ("tools/fixturedict.cc", "BuildVep"): "a table: one entry per dictionary line",
     ("tools/fixturedict.cc", "BuildZub"): "a table: one entry per dictionary line",
     ("tools/fixturerules.cc", "VepRules"): "a table: one rule per calculated line",
-    ("tools/fixturereturns.cc", "ZubReturnContent"): "to go",
-    ("tools/fixturereturns.cc", "ZubReturnWithExtras"): "to go",
     ("host/dos.cc", "Dos::Open"): "to go",
     ("zub2asc/zub2asc.cc", "Zub2Asc::TransferReturn"): "to go",
     ("asc2vep/asc2vep.cc", "Program::Run"): "to go",

@@ -72,18 +72,29 @@ std::string Ssn(Rng& r) {
 // ---------------------------------------------------------------------------
 // Returns.
 
-TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary) {
-  const FixtureDictionary& d = ZubDictionary();
-  Rng r(seed * 0x100000001B3ULL + static_cast<uint64_t>(index) * 0x9E3779B1ULL + 0x5EED);
-  TaxFileBuilder b(d, 0);
-  b.SetHeader(ZubHeader());
-  ReturnSummary s;
-  const int F = zub_form::k1040, A = zub_form::kScheduleA, BA = zub_form::kBasic;
+namespace {
 
+// Who a return is for and where they live, as the first draws give them.
+struct Person {
+  bool joint = false, has_spouse = false;
+  std::string suffix, ssn, spouse_ssn;
+  const City* city = nullptr;
+  std::string street, zip, taxpayer_full, name_line;
+};
+
+// The money of a return, as the later sections draw it.
+struct Money {
+  int dependents = 0;
+  int32_t interest = 0, dividends = 0, pension = 0, estimates = 0, total_income = 0, ira = 0;
+};
+
+void DrawPerson(Rng& r, int index, uint64_t seed, ReturnSummary& s, Person& p) {
   // Filing status: the five statuses in turn, so every small set has them all.
   s.filing_status = 1 + (index + static_cast<int>(seed % 5)) % 5;
-  const bool joint = s.filing_status == 2;
-  const bool has_spouse = s.filing_status == 2 || s.filing_status == 3;
+  p.joint = s.filing_status == 2;
+  const bool joint = p.joint;
+  p.has_spouse = s.filing_status == 2 || s.filing_status == 3;
+  const bool has_spouse = p.has_spouse;
 
   s.first_name = std::string(r.Pick(kFirstNames));
   const std::string initial = r.Pick(kInitials);
@@ -93,24 +104,38 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
     s.spouse_first = r.Pick(kFirstNames);
     s.spouse_last = r.Chance(70) ? s.last_name : r.Pick(kLastNames);
   }
-  const std::string suffix = r.Chance(10) ? r.Pick(kSuffixes) : "";
-  const std::string ssn = Ssn(r), spouse_ssn = has_spouse ? Ssn(r) : "";
-  const City& city = kCities[r.Next() % (sizeof kCities / sizeof kCities[0])];
-  std::string street = std::to_string(r.Range(1, 9999)) + " " + r.Pick(kStreets);
+  p.suffix = r.Chance(10) ? r.Pick(kSuffixes) : "";
+  const std::string& suffix = p.suffix;
+  p.ssn = Ssn(r);
+  p.spouse_ssn = has_spouse ? Ssn(r) : "";
+  p.city = &kCities[r.Next() % (sizeof kCities / sizeof kCities[0])];
+  const City& city = *p.city;
+  std::string& street = p.street;
+  street = std::to_string(r.Range(1, 9999)) + " " + r.Pick(kStreets);
   if (r.Chance(15)) street += " APARTMENT " + std::to_string(r.Range(100, 999)) + " REAR ENTRANCE";
-  std::string zip = city.zip;
+  std::string& zip = p.zip;
+  zip = city.zip;
   if (r.Chance(30)) zip += std::to_string(r.Range(1000, 9999));
 
-  std::string taxpayer_full = s.first_name + " " + s.last_name + (suffix.empty() ? "" : " " + suffix);
+  std::string& taxpayer_full = p.taxpayer_full;
+  taxpayer_full = s.first_name + " " + s.last_name + (suffix.empty() ? "" : " " + suffix);
   // Some names are longer than the transfer keeps (the Asc field cuts them).
   if (r.Chance(12)) taxpayer_full = s.first_name + " MAXIMILIAN ALEXANDER " + s.last_name;
-  std::string name_line = taxpayer_full;
+  std::string& name_line = p.name_line;
+  name_line = taxpayer_full;
   if (joint) {
     name_line = s.spouse_last == s.last_name
                     ? s.first_name + " & " + s.spouse_first + " " + s.last_name
                     : taxpayer_full + " & " + s.spouse_first + " " + s.spouse_last;
   }
 
+}
+
+void SetBasic(Rng& r, TaxFileBuilder& b, int index, ReturnSummary& s, const Person& p, Money& m) {
+  const int BA = zub_form::kBasic;
+  const bool joint = p.joint, has_spouse = p.has_spouse;
+  const std::string &suffix = p.suffix, &street = p.street, &zip = p.zip, &name_line = p.name_line;
+  const City& city = *p.city;
   // BASIC: identification.
   b.SetText(BA, 1, 1, name_line);  // also 1040 line 1 and Schedule A line 1
   b.SetText(BA, 1, 2, s.first_name);
@@ -135,7 +160,7 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   }
   b.SetText(BA, 1, 33, std::to_string(r.Range(1920, 1970)));
   if (has_spouse) b.SetText(BA, 1, 34, std::to_string(r.Range(1920, 1970)));
-  const int dependents = s.filing_status == 1 ? r.Range(0, 1) : r.Range(0, 4);
+  const int dependents = m.dependents = s.filing_status == 1 ? r.Range(0, 1) : r.Range(0, 4);
   b.SetText(BA, 1, 35, std::to_string(dependents));
   b.SetMark(BA, 1, 36, r.Chance(60) ? 'X' : ' ');
   if (joint) b.SetMark(BA, 1, 37, r.Chance(60) ? 'X' : ' ');
@@ -146,6 +171,12 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   if (r.Chance(5)) b.SetMark(BA, 1, 44, 'X');
   if (s.filing_status == 3 && r.Chance(50)) b.SetMark(BA, 1, 47, 'X');
 
+}
+
+void SetW2s(Rng& r, TaxFileBuilder& b, ReturnSummary& s, const Person& p) {
+  const int BA = zub_form::kBasic;
+  const bool joint = p.joint;
+  const City& city = *p.city;
   // W-2s: one per earner, a second job now and then.
   struct W2 {
     int32_t wages, withheld;
@@ -181,9 +212,13 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
     s.wages += w.wages;
   }
 
+}
+
+void SetInterest(Rng& r, TaxFileBuilder& b, ReturnSummary& s, Money& m) {
+  const int BA = zub_form::kBasic;
   // Interest and dividends.
-  const int32_t interest = r.Chance(70) ? r.Range(5, 4000) : 0;
-  const int32_t dividends = r.Chance(35) ? r.Range(20, 6000) : 0;
+  const int32_t interest = m.interest = r.Chance(70) ? r.Range(5, 4000) : 0;
+  const int32_t dividends = m.dividends = r.Chance(35) ? r.Range(20, 6000) : 0;
   b.SetAmount(BA, 1, 60, interest);
   b.SetAmount(BA, 1, 61, dividends);
   if (interest > 0) {
@@ -191,11 +226,21 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
     b.SetAmount(zub_form::kScheduleB, 1, 2, interest);
     b.SetAmount(zub_form::kScheduleB, 1, 7, interest);
   }
-  const int32_t pension = s.filing_status != 4 && r.Chance(15) ? r.Range(3000, 30000) : 0;
+  const int32_t pension = m.pension = s.filing_status != 4 && r.Chance(15) ? r.Range(3000, 30000) : 0;
   b.SetAmount(BA, 1, 63, pension);
-  const int32_t estimates = r.Chance(20) ? r.Range(1, 10) * 250 : 0;
+  const int32_t estimates = m.estimates = r.Chance(20) ? r.Range(1, 10) * 250 : 0;
   for (int q = 0; q < 4; ++q) b.SetAmount(BA, 1, 74 + q, estimates);
 
+}
+
+void Set1040(Rng& r, TaxFileBuilder& b, int index, ReturnSummary& s, const Person& p, Money& m) {
+  const int F = zub_form::k1040;
+  const bool joint = p.joint, has_spouse = p.has_spouse;
+  const std::string &ssn = p.ssn, &spouse_ssn = p.spouse_ssn;
+  const std::string &street = p.street, &zip = p.zip, &taxpayer_full = p.taxpayer_full;
+  const City& city = *p.city;
+  const int dependents = m.dependents;
+  const int32_t interest = m.interest, dividends = m.dividends, pension = m.pension, estimates = m.estimates;
   // Form 1040.
   b.SetText(F, 1, 2, "1990");
   b.SetText(F, 1, 3, "12/31");
@@ -245,17 +290,23 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
   b.SetAmount(F, 1, 118, pension);
   if (r.Chance(10)) b.SetAmount(F, 1, 119, r.Range(-2000, 9000));
   if (r.Chance(5)) b.SetAmount(F, 1, 125, r.Range(500, 6000));
-  const int32_t total_income = s.wages + interest + dividends + pension;
+  const int32_t total_income = m.total_income = s.wages + interest + dividends + pension;
   // The IRA deduction is the one adjustment; the adjusted gross income
   // itself lives only in the computed totals (the VEP return computes its
   // own from the income and the adjustments).
-  const int32_t ira = r.Chance(15) ? r.Range(1, 8) * 250 : 0;
+  const int32_t ira = m.ira = r.Chance(15) ? r.Range(1, 8) * 250 : 0;
   b.SetAmount(F, 1, 139, ira);
   // The W-2 withholding reaches the VEP return through BASIC (above).
   b.SetAmount(F, 1, 217, 4 * estimates);
   b.SetAmount(F, 1, 312, total_income);
   b.SetAmount(F, 1, 313, std::max(0, total_income - ira - 5000));
 
+}
+
+void SetScheduleA(Rng& r, TaxFileBuilder& b, ReturnSummary& s, const Person& p, const Money& m) {
+  const int A = zub_form::kScheduleA;
+  const std::string& ssn = p.ssn;
+  const int32_t total_income = m.total_income, ira = m.ira;
   // Schedule A for about half of the returns, a few with further copies.
   s.schedule_a = r.Chance(50);
   if (s.schedule_a) {
@@ -287,6 +338,25 @@ TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary
     }
   }
 
+}
+
+}  // namespace
+
+TaxFileBuilder ZubReturnContent(uint64_t seed, int index, ReturnSummary* summary) {
+  const FixtureDictionary& d = ZubDictionary();
+  Rng r(seed * 0x100000001B3ULL + static_cast<uint64_t>(index) * 0x9E3779B1ULL + 0x5EED);
+  TaxFileBuilder b(d, 0);
+  b.SetHeader(ZubHeader());
+  ReturnSummary s;
+  Person p;
+  Money m;
+  DrawPerson(r, index, seed, s, p);
+  SetBasic(r, b, index, s, p, m);
+  SetW2s(r, b, s, p);
+  SetInterest(r, b, s, m);
+  Set1040(r, b, index, s, p, m);
+  SetScheduleA(r, b, s, p, m);
+  const int32_t total_income = m.total_income, ira = m.ira;
   // The worksheet form that holds only calculated lines (dropped when the
   // return is rewritten) and a state note on a generic form.
   b.SetAmount(zub_form::kM1040, 1, 1, total_income);
@@ -307,6 +377,33 @@ GeneratedReturn ZubReturn(uint64_t seed, int index) {
   return g;
 }
 
+namespace {
+
+std::vector<uint8_t> AmountBytes(int32_t v) {
+  std::vector<uint8_t> bytes(4);
+  host::EncodeI32(bytes.data(), v);
+  return bytes;
+}
+
+RawForm* FindForm(std::vector<RawForm>& forms, uint16_t id) {
+  for (RawForm& f : forms)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+// Copy 1 of the form's block, made (at the front) when there is none.
+RawCopy& FirstCopy(std::vector<RawForm>& forms, uint16_t id) {
+  RawForm* f = FindForm(forms, id);
+  if (f == nullptr) {
+    forms.push_back({id, {}});
+    f = &forms.back();
+  }
+  if (f->copies.empty() || f->copies.front().copy != 1) f->copies.insert(f->copies.begin(), {1, {}});
+  return f->copies.front();
+}
+
+}  // namespace
+
 GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped) {
   const FixtureDictionary& d = ZubDictionary();
   GeneratedReturn g = ZubReturn(seed, index);
@@ -314,25 +411,9 @@ GeneratedReturn ZubReturnWithExtras(uint64_t seed, int index, int* dropped) {
   std::vector<RawForm> forms = b.Blocks();
   Rng r(seed * 1000003u + static_cast<uint64_t>(index) + 17u);
   int lost = 0;
-  auto amount = [](int32_t v) {
-    std::vector<uint8_t> bytes(4);
-    host::EncodeI32(bytes.data(), v);
-    return bytes;
-  };
-  auto find = [&](int form) -> RawForm* {
-    for (RawForm& f : forms)
-      if (f.id == d.Form(form).id) return &f;
-    return nullptr;
-  };
-  auto copy1 = [&](int form) -> RawCopy& {
-    RawForm* f = find(form);
-    if (f == nullptr) {
-      forms.push_back({d.Form(form).id, {}});
-      f = &forms.back();
-    }
-    if (f->copies.empty() || f->copies.front().copy != 1) f->copies.insert(f->copies.begin(), {1, {}});
-    return f->copies.front();
-  };
+  auto amount = AmountBytes;
+  auto find = [&](int form) { return FindForm(forms, d.Form(form).id); };
+  auto copy1 = [&](int form) -> RawCopy& { return FirstCopy(forms, d.Form(form).id); };
 
   // An unknown line id in Form 1040, and a value under a calculated line.
   copy1(zub_form::k1040).items.push_back({9999, 0, 0, amount(r.Range(1, 90000))});
