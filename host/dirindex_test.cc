@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/codepage.h"
 #include "host/dosname.h"
+#include "testsupport/seeded.h"
 #include "testsupport/tempdir.h"
 
 namespace host {
@@ -217,7 +217,7 @@ TEST(DirIndex, AnswersAsAListOfTheNamesThroughReadsAndOwnChanges) {
 
   // Own renames and removals, in a random order: most of the names go,
   // some come back, some are new.
-  std::mt19937 rng(7);
+  testsupport::SeededRandom rng(7);
   for (int round = 0; round < 4000; ++round) {
     const std::string& pick = queries[rng() % queries.size()];
     const std::string fresh = rng() % 3 == 0 ? pick : "N" + std::to_string(rng() % 500) + "\xC3\xA9.1pr";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testsupport/faultdos.h"
+#include "testsupport/seeded.h"
 
 namespace host {
 namespace {
@@ -242,8 +243,7 @@ TEST_F(DosTest, IndexAgreesWithDirectoryScanOverManyChanges) {
       if ((variant >> i) & 1) n[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[i])));
     return n;
   };
-  unsigned seed = 12345;
-  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  testsupport::SeededRandom next(12345);
   for (int step = 0; step < 1500; ++step) {
     const int id = static_cast<int>(next() % 150);
     const std::string name = spell(id, next());

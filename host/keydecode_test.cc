@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/seeded.h"
+
 namespace host {
 namespace {
 
@@ -148,11 +150,8 @@ TEST(KeyDecoder, BytesArrivingOneByOneGiveTheSameKey) {
 }
 
 TEST(KeyDecoder, ArbitraryBytesAlwaysMakeProgress) {
-  uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<char>(seed >> 16);
-  };
+  testsupport::SeededRandom rnd(12345);
+  auto next = [&rnd] { return static_cast<char>(rnd.Byte()); };
   const std::string alphabet = "\x1b[O;0123456789~ABCDHFPQRSZMjkpwu$^@\r\t\x7f\xc3\xa4\xe2\x95";
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;

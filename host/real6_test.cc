@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
+
+#include "testsupport/seeded.h"
 
 namespace host {
 namespace {
@@ -42,10 +43,10 @@ TEST(Real6, ConstantsOfTheFormRules) {
 }
 
 TEST(Real6, EveryStoredValueRoundTrips) {
-  std::mt19937_64 rng(42);
+  testsupport::SeededRandom rng(42);
   for (int i = 0; i < 100000; ++i) {
     std::array<uint8_t, 6> b;
-    uint64_t bits = rng();
+    const uint64_t bits = uint64_t{rng.Next()} << 24 | rng.Next();  // the 48 bits of the 6 bytes
     for (int j = 0; j < 6; ++j) b[j] = static_cast<uint8_t>(bits >> (8 * j));
     if (b[0] == 0) continue;  // zero has one stored form only
     Real6 r = Bytes(b);

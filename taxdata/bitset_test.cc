@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/seeded.h"
+
 namespace taxdata {
 namespace {
 
@@ -83,11 +85,8 @@ TEST(BitSetTest, SetAllAndClearAll) {
 TEST(BitSetTest, SearchAgreesWithTestingEveryBit) {
   BitSet s;
   ASSERT_TRUE(s.Create(300));
-  uint32_t x = 12345;
-  for (int i = 0; i < 120; ++i) {
-    x = x * 1103515245u + 12345u;
-    s.MarkBit(static_cast<int32_t>(x >> 8) % 301);
-  }
+  testsupport::SeededRandom rnd(12345);
+  for (int i = 0; i < 120; ++i) s.MarkBit(static_cast<int32_t>(rnd.Below(301)));
   for (int32_t start = -2; start <= 302; ++start) {
     int32_t want_next = -1, want_prev = -1, want_next_u = -1, want_prev_u = -1;
     for (int32_t n = std::max(start + 1, 1); n <= 300; ++n) {

@@ -10,6 +10,7 @@
 #include "testsupport/faultdos.h"
 #include "testsupport/faultfs.h"
 #include "testsupport/savedfile.h"
+#include "testsupport/seeded.h"
 #include "testsupport/taxunits.h"
 
 namespace taxdata {
@@ -530,11 +531,7 @@ TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
                          .Copy(1, 1)
                          .Value(1, LE32(5))
                          .Build();
-  uint32_t x = 2024;
-  auto rnd = [&x] {
-    x = x * 1664525u + 1013904223u;
-    return x >> 8;
-  };
+  testsupport::SeededRandom rnd(2024);
   for (int round = 0; round < 300; ++round) {
     Bytes b;
     if (round % 3 == 0) {
@@ -566,11 +563,7 @@ TEST(ReturnStoreRandom, DamagedFilesNeverCrash) {
 }
 
 TEST(ReturnStoreRandom, RandomDictionariesNeverCrash) {
-  uint32_t x = 77;
-  auto rnd = [&x] {
-    x = x * 1664525u + 1013904223u;
-    return x >> 8;
-  };
+  testsupport::SeededRandom rnd(77);
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
     testsupport::TaxUnits u(VepDictionary());
@@ -690,11 +683,7 @@ TEST(ReturnStoreRandom, DamagedZubReturnsLoadAndCompactToAFixedPoint) {
                          .Copy(2, 1)
                          .Value(2, LE32(7))
                          .Build();
-  uint32_t x = 4711;
-  auto rnd = [&x] {
-    x = x * 1664525u + 1013904223u;
-    return x >> 8;
-  };
+  testsupport::SeededRandom rnd(4711);
   const std::string ret = u.File("12345678.1US");
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
+
+#include "testsupport/seeded.h"
 
 namespace taxdata {
 namespace {
@@ -101,7 +102,7 @@ TEST(SplayCompress, EncodesTheWorkedExample) {
 }
 
 TEST(SplayCompress, RoundTripsEveryLength) {
-  std::mt19937 rng(12345);
+  testsupport::SeededRandom rng(12345);
   SplayCoder coder;
   for (size_t len = 0; len <= 4096; ++len) {
     // Mix random bytes, long runs and a small alphabet so every path of the

@@ -21,6 +21,7 @@
 #include "host/runtime.h"
 #include "host/screen.h"
 #include "testsupport/faultdos.h"
+#include "testsupport/seeded.h"
 #include "zub2asc/zub2asc.h"
 #include "tools/fixture.h"
 #include "tools/fixturedict.h"
@@ -541,8 +542,8 @@ TEST_F(Zub2AscRunTest, TheSystemFormsFileOpensUnlessItCannotBeRead) {
   // Header bytes of noise, N = 2, a block of an unknown form id, then `next`.
   auto damaged = [](uint32_t next) {
     std::string b(256, '\0');
-    uint32_t x = 99;
-    for (char& c : b) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    testsupport::SeededRandom rnd(99);
+    for (char& c : b) c = static_cast<char>(rnd.Byte());
     b += std::string("\x02\x00\xEF\xBE\x01\x00", 6);
     for (int i = 0; i < 4; ++i) b += static_cast<char>(next >> (8 * i));
     return b;

@@ -16,6 +16,7 @@
 #include "tools/fixtureinstall.h"
 #include "tools/fixturereturns.h"
 #include "tools/scratchdir.h"
+#include "testsupport/seeded.h"
 
 namespace tools {
 namespace {
@@ -285,8 +286,8 @@ TEST_F(InstallationTest, BadInputGivesAClearError) {
   std::vector<uint8_t> g = ZubReturn(1, 0).bytes;
   const std::string cut = write("CUT00000.1US", std::vector<uint8_t>(g.begin(), g.begin() + 300));
   std::vector<uint8_t> noise(5000);
-  uint32_t x = 12345;
-  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  testsupport::SeededRandom rnd(12345);
+  for (uint8_t& b : noise) b = rnd.Byte();
   const std::string junk = write("JUNK0000.1US", noise);
   const std::string empty_vep = write("EMPTY000.1PR", {});
   const std::string zub_as_vep = write("OLDHEAD0.1PR", g);
@@ -324,8 +325,7 @@ TEST_F(InstallationTest, DamagedFilesNeverCrashTheInspector) {
       {zub_, ZubReturn(4, 1).bytes}};
   for (const FixtureFile& f : VepProgramFiles())
     if (f.name == "SysFrm.pr0") sources.push_back({vep_, f.bytes});
-  uint32_t x = 99;
-  auto next = [&]() { return (x = x * 1664525u + 1013904223u) >> 8; };
+  testsupport::SeededRandom next(99);
   int runs = 0;
   for (const auto& [dir, original] : sources) {
     for (int k = 0; k < 30; ++k) {
