@@ -101,7 +101,7 @@ class Program {
   void Take(const handover::Entry& entry, bool from_record);
   // Reads the entry's Asc file into asc_: false (the row says why) when it
   // is not the file phase 2 wrote with the bytes it wrote, or cannot be
-  // read (which stops the run).
+  // read (the run-time error: the run ends with it after this return).
   bool ReadAsc(const handover::Entry& entry, bool from_record, handover::ReportRow* row);
   // Builds the VEP return of a list name from asc_; fills the row.
   // `texts`: the whole ZUB texts behind the mapped texts (phase 2's record).
