@@ -39,6 +39,8 @@ rounds="${ZV_COMPARE_PAIRS:-7}"
 work_folder "${ZV_BENCH_DIR:-$(dirname "$after")}"
 trap 'rm -rf "$work"' EXIT
 build_yardstick
+# range VALUES: "LO to HI" (the values may be negative).
+range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s to %s", lo, hi }'; }
 load() { sed 's/.*load average: //' /proc/loadavg 2>/dev/null | awk '{ print $1, $2, $3 }'; }
 load_start="$(load)"
 
@@ -178,14 +180,14 @@ compare_size() {
     mtb="$(calc '%.3f' "$(median "${tb[@]}")")" mta="$(calc '%.3f' "$(median "${ta[@]}")")"
     myb="$(calc '%.3f' "$(median "${yb[@]}")")" mya="$(calc '%.3f' "$(median "${ya[@]}")")"
     rmb="$(calc '%.3f' "$mtb / $myb")" rma="$(calc '%.3f' "$mta / $mya")"
-    out+=("$(row "transfer, s (median of $rounds; runs)" "$mtb ($(spread "${tb[@]}"))" "$mta ($(spread "${ta[@]}"))" "$(calc '%+.3f' "$mta - $mtb")")")
-    out+=("$(row "yardstick paired with it, s (median of $rounds; runs)" "$myb ($(spread "${yb[@]}"))" "$mya ($(spread "${ya[@]}"))" "$(calc '%+.3f' "$mya - $myb")")")
+    out+=("$(row "transfer, s (median of $rounds; runs)" "$mtb ($(range "${tb[@]}"))" "$mta ($(range "${ta[@]}"))" "$(calc '%+.3f' "$mta - $mtb")")")
+    out+=("$(row "yardstick paired with it, s (median of $rounds; runs)" "$myb ($(range "${yb[@]}"))" "$mya ($(range "${ya[@]}"))" "$(calc '%+.3f' "$mya - $myb")")")
     out+=("$(row "**ratio to the yardstick** (median over median)" "**$rmb**" "**$rma**" "**$(calc '%+.3f' "$rma - $rmb")**")")
-    out+=("$(row "ratio, median of the pairs' own (range)" "$(calc '%.3f' "$(median "${rb[@]}")") ($(spread "${rb[@]}"))" "$(calc '%.3f' "$(median "${ra[@]}")") ($(spread "${ra[@]}"))" "")")
-    out+=("$(row "difference of the ratios, median of the rounds' own (range)" "" "" "$(calc '%+.3f' "$(median "${rdiff[@]}")") ($(spread "${rdiff[@]}"))")")
+    out+=("$(row "ratio, median of the pairs' own (range)" "$(calc '%.3f' "$(median "${rb[@]}")") ($(range "${rb[@]}"))" "$(calc '%.3f' "$(median "${ra[@]}")") ($(range "${ra[@]}"))" "")")
+    out+=("$(row "difference of the ratios, median of the rounds' own (range)" "" "" "$(calc '%+.3f' "$(median "${rdiff[@]}")") ($(range "${rdiff[@]}"))")")
     local ppb ppa
     ppb="$(median "${pb[@]}")" ppa="$(median "${pa[@]}")"
-    out+=("$(row "processor time of the transfer (user + system), s (median; runs)" "$ppb ($(spread "${pb[@]}"))" "$ppa ($(spread "${pa[@]}"))" "$(calc '%+.2f' "$ppa - $ppb")")")
+    out+=("$(row "processor time of the transfer (user + system), s (median; runs)" "$ppb ($(range "${pb[@]}"))" "$ppa ($(range "${pa[@]}"))" "$(calc '%+.2f' "$ppa - $ppb")")")
     out+=("$(row "processor time of the yardstick paired with it, s (median)" "$(median "${qb[@]}")" "$(median "${qa[@]}")" "")")
   fi
   for ((i = 0; i < 5; i++)); do
