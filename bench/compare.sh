@@ -11,7 +11,8 @@
 #     every run on a fresh copy of the returns, all of them pinned to one
 #     processor (taskset); beside it the median of the pairs' own ratios
 #     and of the rounds' own differences (a round's runs meet much the same
-#     load); and the processor time (user + system) of the runs, which
+#     load), and both programs' medians against all the yardstick runs (the
+#     noise of the yardstick's own pairs left out of the difference); and the processor time (user + system) of the runs, which
 #     moves less with the disk's load than the time they take;
 #   - the load averages (uptime) at the start, at each round and at the end;
 #   - the counts that do not depend on the load, per return: system calls
@@ -183,6 +184,9 @@ compare_size() {
     out+=("$(row "transfer, s (median of $rounds; runs)" "$mtb ($(range "${tb[@]}"))" "$mta ($(range "${ta[@]}"))" "$(calc '%+.3f' "$mta - $mtb")")")
     out+=("$(row "yardstick paired with it, s (median of $rounds; runs)" "$myb ($(range "${yb[@]}"))" "$mya ($(range "${ya[@]}"))" "$(calc '%+.3f' "$mya - $myb")")")
     out+=("$(row "**ratio to the yardstick** (median over median)" "**$rmb**" "**$rma**" "**$(calc '%+.3f' "$rma - $rmb")**")")
+    local yall
+    yall="$(calc '%.3f' "$(median "${yb[@]}" "${ya[@]}")")"
+    out+=("$(row "ratio to all $((2 * rounds)) yardstick runs (median $yall s)" "$(calc '%.3f' "$mtb / $yall")" "$(calc '%.3f' "$mta / $yall")" "$(calc '%+.3f' "($mta - $mtb) / $yall")")")
     out+=("$(row "ratio, median of the pairs' own (range)" "$(calc '%.3f' "$(median "${rb[@]}")") ($(range "${rb[@]}"))" "$(calc '%.3f' "$(median "${ra[@]}")") ($(range "${ra[@]}"))" "")")
     out+=("$(row "difference of the ratios, median of the rounds' own (range)" "" "" "$(calc '%+.3f' "$(median "${rdiff[@]}")") ($(range "${rdiff[@]}"))")")
     local ppb ppa
