@@ -44,6 +44,7 @@ build_yardstick
 range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s to %s", lo, hi }'; }
 load() { sed 's/.*load average: //' /proc/loadavg 2>/dev/null | awk '{ print $1, $2, $3 }'; }
 load_start="$(load)"
+start_utc="$(date -u '+%Y-%m-%d %H:%M UTC')"
 
 # use before|after: the program folder the next runs take.
 use() { if [ "$1" = before ]; then bin="$before"; else bin="$after"; fi; }
@@ -213,7 +214,7 @@ compare_size() {
 }
 
 for n in "${sizes[@]}"; do compare_size "$n"; done
-echo "Before and after, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, disk $disk; runs pinned to $( ((${#pin[@]})) && echo "processor $cpu" || echo "no processor (no taskset)"); $rounds rounds a size."
+echo "Before and after, from $start_utc to $(date -u '+%H:%M UTC'), $(nproc) cores, disk $disk; runs pinned to $( ((${#pin[@]})) && echo "processor $cpu" || echo "no processor (no taskset)"); $rounds rounds a size."
 echo
 echo "before: $before"
 echo "after: $after"
