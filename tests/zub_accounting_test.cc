@@ -345,7 +345,7 @@ TEST_F(AccountingTest, FilesThatCannotBeReadAreUnreadable) {
     testsupport::FaultDos dos;  // refuses to hand out the return's bytes
     dos.Fail(testsupport::FaultDos::Call::kReadWholeFile, "", code);
     const std::string path = Write(Save({}));
-    const ZubAccount a = zub2asc::AccountZubReturn(dos, session_->dictionary(), system_forms_, path);
+    const ZubAccount a = zub2asc::ZubAccountant(dos, session_->dictionary(), system_forms_).Account(path);
     EXPECT_EQ(a.state, ZubFileState::kUnreadable);
     EXPECT_NE(a.reason.find(text), std::string::npos) << a.reason;
   }

@@ -10,7 +10,6 @@
 namespace tools {
 
 void SetU16(std::vector<uint8_t>* v, size_t at, uint16_t x) { host::EncodeU16(v->data() + at, x); }
-void SetU32(std::vector<uint8_t>* v, size_t at, uint32_t x) { host::EncodeU32(v->data() + at, x); }
 
 // ---------------------------------------------------------------------------
 

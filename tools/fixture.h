@@ -161,7 +161,6 @@ class TaxFileBuilder {
 using taxdata::PutU16;
 using taxdata::PutU32;
 void SetU16(std::vector<uint8_t>* v, size_t at, uint16_t x);
-void SetU32(std::vector<uint8_t>* v, size_t at, uint32_t x);
 
 // Writes the files into the directory `dir` (a DOS or host path that must
 // exist). Returns 0 or the DOS error code, with a message naming the file.

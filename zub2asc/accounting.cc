@@ -323,9 +323,4 @@ ZubAccountant::~ZubAccountant() = default;
 
 ZubAccount ZubAccountant::Account(std::string_view path) { return impl_->Account(path); }
 
-ZubAccount AccountZubReturn(host::Dos& dos, const taxdata::Dictionary& dictionary,
-                            std::string_view system_forms, std::string_view path) {
-  return ZubAccountant(dos, dictionary, std::string(system_forms)).Account(path);
-}
-
 }  // namespace zub2asc

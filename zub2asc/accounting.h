@@ -86,18 +86,14 @@ class ZubAccountant {
   ZubAccountant(const ZubAccountant&) = delete;
   ZubAccountant& operator=(const ZubAccountant&) = delete;
 
+  // Checks and accounts the saved ZUB return at `path` (a DOS path) with the
+  // open ZUB dictionary and the system-forms file (loaded first as the units
+  // do). Reads the files only; never changes them.
   ZubAccount Account(std::string_view path);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Checks and accounts the saved ZUB return at `path` (a DOS path) with the
-// open ZUB dictionary and the system-forms file `system_forms` (DOS path,
-// loaded first as the units do). Reads the files only; never changes them.
-// One ZubAccountant per run does the same for many returns at less cost.
-ZubAccount AccountZubReturn(host::Dos& dos, const taxdata::Dictionary& dictionary,
-                            std::string_view system_forms, std::string_view path);
 
 }  // namespace zub2asc
