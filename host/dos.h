@@ -29,6 +29,7 @@
 #include "host/dirlock.h"
 #include "host/dosname.h"
 #include "host/dospath.h"
+#include "host/dosstate.h"
 #include "host/dostypes.h"
 #include "host/filesystem.h"
 #include "host/freshfile.h"
@@ -58,7 +59,7 @@ enum class OpenMode {
 class Dos {
  public:
   // The DOS rules over the file system `fs` (by default the host's own).
-  explicit Dos(FileSystem& fs = RealFileSystem()) : fs_(fs) {}
+  explicit Dos(FileSystem& fs = RealFileSystem()) : s_(fs) {}
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
   // Drops kReplace files still open and releases the directory locks.
@@ -238,9 +239,9 @@ class Dos {
   virtual DirLock LockDirectory(std::string_view path);
   // The locks the program that handed over named (host::TakeHandOver):
   // taken for the directories they hold when those are locked.
-  void AcceptHandedOverLocks(const std::vector<HeldLock>& handed) { locks_.Accept(handed); }
+  void AcceptHandedOverLocks(const std::vector<HeldLock>& handed) { s_.locks.Accept(handed); }
   // The locks held, named to the next program.
-  std::vector<HeldLock> HeldLocks() const { return locks_.Held(); }
+  std::vector<HeldLock> HeldLocks() const { return s_.locks.Held(); }
 
   // Environment variable (exact name), empty when unset.
   virtual std::string GetEnv(std::string_view name);
@@ -248,10 +249,7 @@ class Dos {
   virtual std::string OwnProgramPath();
 
   // A file put in place whose owner or group could not be kept.
-  struct OwnerNotKept {
-    std::string host_path;
-    bool owner = false, group = false;  // which of the two was not kept
-  };
+  using OwnerNotKept = host::OwnerNotKept;
   // The files put in place since the last call whose owner or group could
   // not be kept (they are the running user's, or the user's group's).
   std::vector<OwnerNotKept> TakeOwnersNotKept();
@@ -268,28 +266,12 @@ class Dos {
   virtual int ExchangeHostNames(const std::string& a, const std::string& b);
 
  private:
-  // Opens what a DOS path names with the host's open `flags`: the exact
-  // name first, another case by the directory's index when it is missing.
-  // 0 with `*fd`, or the DOS code of the failure (`*err` the host's when
-  // the open itself failed, else 0); `*hp` the host path tried last.
-  int OpenPath(std::string_view path, int flags, std::string* hp, int* fd, int* err);
-  struct ReadFacts;
-  // Reads the whole of the open file `fd` (a regular file of at most
-  // `limit` bytes) and closes it; `*facts`, unless nullptr, gets its mode
-  // and owner.
-  int ReadOpenFile(int fd, int64_t limit, FileKind* kind, int64_t* size, std::vector<uint8_t>* bytes,
-                   FileIdentity* id, ReadFacts* facts);
-  // What the last ReadWholeFile learned of the name it read, when that was
-  // `host_path` (a regular file, no link): its mode and owner into `st`,
-  // once.
-  bool TakeReadFacts(const std::string& host_path, struct stat* st);
-  // Forgets what was learned of `host_path` and of everything below it,
-  // after this object changed it.
-  void Changed(const std::string& host_path);
-  // The status of what a DOS path names (links followed) and its host
-  // path: one look at the name, or at the directory's stamp when its index
-  // says the name is missing.
-  int StatPath(std::string_view path, std::string* hp, struct stat* st);
+  // Open of a kReplace or kReplacePrivate file: a fresh file, or with
+  // `*in_place` true when the name holds what cannot be replaced (a device,
+  // a pipe), which is then opened as it is, and refused.
+  int OpenReplace(std::string_view path, OpenMode mode, int* handle, bool* in_place);
+  // Open of a kCreate file: created or truncated in place with `flags`.
+  int CreateInPlace(std::string_view path, int flags, int* fd);
   // A kReplace file for `name` in host directory `dir`; create_mode and
   // keep_mode as FreshFiles::Open takes them. `found`: the name holds
   // something; `check_name`: it was taken as missing by the directory's
@@ -298,20 +280,7 @@ class Dos {
                 const struct stat* keep_owner,
                 bool found, bool check_name, int* handle);
 
-  struct ReadFacts {
-    std::string host_path;
-    unsigned mode = 0;
-    unsigned uid = 0, gid = 0;
-  };
-  ReadFacts read_facts_;
-  FileSystem& fs_;
-  DirIndex dirs_{fs_};
-  DosPaths paths_{dirs_};
-  FreshFiles fresh_{fs_};
-  OpenFiles files_{fs_, fresh_};
-  std::set<std::string> unsynced_dirs_;  // host directories renamed into
-  std::vector<OwnerNotKept> owners_not_kept_;
-  DirectoryLocks locks_{fs_};
+  DosState s_;
 };
 
 // The DOS free-space count of a byte count: capped at 2,147,483,647 (a

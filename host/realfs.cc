@@ -63,7 +63,9 @@ int RealFs::Write(int fd, const void* buf, size_t n, size_t* put) {
   return ErrOf(r);
 }
 
-int RealFs::Seek(int fd, int64_t offset) { return ErrOf(::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0); }
+int RealFs::Seek(int fd, int64_t offset) {
+  return ErrOf(::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0);
+}
 int RealFs::Sync(int fd) { return ErrOf(::fsync(fd)); }
 int RealFs::DataSync(int fd) { return ErrOf(::fdatasync(fd)); }
 int RealFs::FileStat(int fd, struct stat* st) { return ErrOf(::fstat(fd, st)); }
@@ -101,7 +103,9 @@ int RealFs::Lock(int fd) {
 int RealFs::Stat(const std::string& path, struct stat* st) { return ErrOf(::stat(path.c_str(), st)); }
 int RealFs::LinkStat(const std::string& path, struct stat* st) { return ErrOf(::lstat(path.c_str(), st)); }
 int RealFs::Access(const std::string& path, int amode) { return ErrOf(::access(path.c_str(), amode)); }
-int RealFs::Chmod(const std::string& path, unsigned mode) { return ErrOf(::chmod(path.c_str(), static_cast<mode_t>(mode))); }
+int RealFs::Chmod(const std::string& path, unsigned mode) {
+  return ErrOf(::chmod(path.c_str(), static_cast<mode_t>(mode)));
+}
 
 int RealFs::Rename(const std::string& from, const std::string& to, RenameHow how) {
   switch (how) {
@@ -116,7 +120,9 @@ int RealFs::Rename(const std::string& from, const std::string& to, RenameHow how
 
 int RealFs::Link(const std::string& from, const std::string& to) { return ErrOf(::link(from.c_str(), to.c_str())); }
 int RealFs::Unlink(const std::string& path) { return ErrOf(::unlink(path.c_str())); }
-int RealFs::MakeDir(const std::string& path, unsigned mode) { return ErrOf(::mkdir(path.c_str(), static_cast<mode_t>(mode))); }
+int RealFs::MakeDir(const std::string& path, unsigned mode) {
+  return ErrOf(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
+}
 int RealFs::MakeTempDir(std::string* path_template) { return ::mkdtemp(path_template->data()) == nullptr ? errno : 0; }
 
 int RealFs::RemoveTree(const std::string& path) {

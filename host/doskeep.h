@@ -1,0 +1,22 @@
+// The DOS operations that keep copies of files before they are replaced
+// (the folder of kept originals, a hard link or a written copy, the line
+// appended to its list) and give a file a second name; the calls of
+// host::Dos of the same names (see host/dos.h), over its state.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/dosstate.h"
+
+namespace host {
+
+int KeepFolder(DosState& s, std::string_view parent, std::string_view name, bool make, std::string* host_dir);
+int KeepCopy(DosState& s, std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
+             const std::string& host_dir, const std::string& name, bool* kept);
+bool IsRegularHostFile(DosState& s, const std::string& host_path);
+int AppendAndSyncFolder(DosState& s, const std::string& host_dir, const std::string& name, std::string_view line);
+int LinkNoReplace(DosState& s, std::string_view from, std::string_view to);
+
+}  // namespace host
