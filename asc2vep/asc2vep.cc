@@ -46,114 +46,35 @@ std::string UnsavedFilesMessage(const std::vector<std::string>& files) {
 // ---- The program ---------------------------------------------------------
 
 namespace {
-
-// The mapping's writes go to copy 1 of the current VEP return.
-class FieldWriter : public ReturnWriter {
- public:
-  explicit FieldWriter(taxdata::FieldAccess& fields) : fields_(fields) {}
-  void StampHeader() override { taxdata::ReturnStore::Stamp_Header(Return(), false); }
-  uint8_t* Header() override { return Return().data(); }
-  void PutText(int form, int line, std::string_view text) override {
-    fields_.Put_Text(form, 1, line, text);
-  }
-  void PutMark(int form, int line, uint8_t mark) override {
-    fields_.Put_Mark(form, 1, line, static_cast<char>(mark));
-  }
-  void PutLong(int form, int line, int32_t value) override { fields_.Put_Long(form, 1, line, value); }
-
- private:
-  taxdata::ReturnHeader& Return() { return fields_.store().Header(taxdata::kReturnMode); }
-  taxdata::FieldAccess& fields_;
-};
-
 constexpr console::Edition kVep = console::Edition::kVep;
-
 }  // namespace
 
-// The units of one run, built in the start-up order of the programs: the
-// console units (the display options last, whose exit action saves them),
-// the tax data units of the VEP program directory (the current one), the
-// transfer box and the mapping.
-class Program {
- public:
-  Program(host::Platform& platform, const FormUnitsHook& form_units)
-      : p_(platform),
-        without_record_(std::find(platform.options.begin(), platform.options.end(), kWithoutRecordOption) !=
-                        platform.options.end()),
-        ui_(platform, kVep, console::ChainOrder::kNone),
-        port_(ui_.files, ui_.pause, ui_.boxes, ui_.status, &ui_.options()),
-        tax_(kVep, platform.dos, platform.runtime, port_, ""),
-        box_(ui_.video, ui_.attributes, console::ProgressBox::Fill::kCell, &platform.display),
-        writer_(tax_.fields),
-        mapping_(writer_, box_) {
-    if (form_units) form_units(tax_.fields, ui_.pause, ui_.boxes);
-  }
+void FieldWriter::StampHeader() { taxdata::ReturnStore::Stamp_Header(Return(), false); }
+uint8_t* FieldWriter::Header() { return Return().data(); }
+taxdata::ReturnHeader& FieldWriter::Return() { return fields_.store().Header(taxdata::kReturnMode); }
+void FieldWriter::PutText(int form, int line, std::string_view text) { fields_.Put_Text(form, 1, line, text); }
+void FieldWriter::PutMark(int form, int line, uint8_t mark) {
+  fields_.Put_Mark(form, 1, line, static_cast<char>(mark));
+}
+void FieldWriter::PutLong(int form, int line, int32_t value) { fields_.Put_Long(form, 1, line, value); }
 
-  void Run();
-
- private:
-  void ShowTitle();
-  // A failed start-up step: its line on standard output, the windows
-  // closed when asked (after the block store), its exit code.
-  [[noreturn]] void Fail(taxdata::StartupStep step, bool close_windows);
-  // One return or entry of the run, in the order phase 1 took them;
-  // `from_record`: the entry is phase 2's, with the Asc file it wrote.
-  void Take(const handover::Entry& entry, bool from_record);
-  // Reads the entry's Asc file into asc_: false (the row says why) when it
-  // is not the file phase 2 wrote with the bytes it wrote, or cannot be
-  // read (the run-time error: the run ends with it after this return).
-  bool ReadAsc(const handover::Entry& entry, bool from_record, handover::ReportRow* row);
-  // Builds the VEP return of a list name from asc_; fills the row.
-  // `texts`: the whole ZUB texts behind the mapped texts (phase 2's record).
-  void TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
-                      handover::ReportRow* row);
-  // The return just opened holds an SSN (`*existing`, as it stands there)
-  // whose digits differ from those of the SSN of asc_; either empty is no
-  // taxpayer.
-  bool BelongsToAnother(std::string* existing);
-  // The report's figures of a written return, from the form calculations
-  // run until they settle on a copy of it in memory, and the texts that
-  // arrived cut.
-  void ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
-                     handover::ReportRow* row);
-  // The marker "Transfer.OK": put in place when first due in the run;
-  // PutMarker writes it, KeepMarker puts it back at the end of the run
-  // when what stands there is no longer the one this run put in place.
-  void WriteTransferOK();
-  void PutMarker();
-  void KeepMarker();
-  void EndOfRun();
-  void ReportChanged(std::string_view path);
-
-  host::Platform& p_;
-  const bool without_record_;  // started by hand with --without-record
-  console::ConsoleUnits ui_;
-  taxdata::ConsolePort port_;
-  taxdata::TaxDataUnits tax_;
-  console::ProgressBox box_;
-  FieldWriter writer_;
-  Mapping mapping_;
-
-  handover::AscImage asc_;
-  // Files whose save failed in this run (returns and the system forms).
-  std::vector<std::string> unsaved_;
-  std::string target_;
-  handover::Report report_{p_.dos};
-  // Set when no further return is built: why, and the run-time error code
-  // (0 for a full disk).
-  std::string stop_reason_;
-  int stop_code_ = 0;
-  bool disk_full_ = false;
-  // The marker this run put in place, and its identity.
-  bool marker_placed_ = false;
-  host::FileIdentity marker_;
-};
-
-void Program::ShowTitle() {
-  console::ShowTitleWindow(ui_.video, ui_.attributes, kTitle);
+Asc2Vep::Asc2Vep(host::Platform& platform, const FormUnitsHook& form_units)
+    : p_(platform),
+      without_record_(std::find(platform.options.begin(), platform.options.end(), kWithoutRecordOption) !=
+                      platform.options.end()),
+      ui_(platform, kVep, console::ChainOrder::kNone),
+      port_(ui_.files, ui_.pause, ui_.boxes, ui_.status, &ui_.options()),
+      tax_(kVep, platform.dos, platform.runtime, port_, ""),
+      box_(ui_.video, ui_.attributes, console::ProgressBox::Fill::kCell, &platform.display),
+      writer_(tax_.fields),
+      mapping_(writer_, box_) {
+  if (form_units) form_units(tax_.fields, ui_.pause, ui_.boxes);
 }
 
-void Program::Fail(taxdata::StartupStep step, bool close_windows) {
+Asc2Vep::Asc2Vep(host::Platform& platform, FormUnitsOf form_units_of)
+    : Asc2Vep(platform, form_units_of(platform)) {}
+
+void Asc2Vep::Fail(taxdata::StartupStep step, bool close_windows) {
   const taxdata::StartupFailure f = taxdata::StartupFailureOf(taxdata::StartupPhase::kPhase3, step);
   p_.runtime.WriteLine(f.line);
   if (close_windows) {
@@ -163,12 +84,12 @@ void Program::Fail(taxdata::StartupStep step, bool close_windows) {
   p_.runtime.Halt(f.exit_code);
 }
 
-void Program::WriteTransferOK() {
+void Asc2Vep::WriteTransferOK() {
   // Its content never changes: put in place once a run, when first due.
   if (!marker_placed_) PutMarker();
 }
 
-void Program::PutMarker() {
+void Asc2Vep::PutMarker() {
   // Errors are ignored: the marker is a courtesy, nothing reads it.
   marker_placed_ = false;
   int h = -1;
@@ -181,7 +102,7 @@ void Program::PutMarker() {
   marker_placed_ = p_.dos.Identify(kMarkerFile, &marker_) == host::dos_error::kOk;
 }
 
-void Program::KeepMarker() {
+void Asc2Vep::KeepMarker() {
   // Removed or replaced during the run: this run's is put back, so that
   // after a run it is there when a return has been transferred.
   if (!marker_placed_) return;
@@ -189,50 +110,27 @@ void Program::KeepMarker() {
   if (p_.dos.Identify(kMarkerFile, &now) != host::dos_error::kOk || !(now == marker_)) PutMarker();
 }
 
-void Program::ReportChanged(std::string_view path) {
+void Asc2Vep::ReportChanged(std::string_view path) {
   // An I/O error has had its box; another program's save keeps its file.
   if (tax_.returns.TD_CloseError() == host::dos_error::kFileChanged)
     p_.runtime.WriteLine(std::string(path) + " not saved: " +
                          std::string(taxdata::ReturnStore::kChangedReason));
 }
 
-void Program::Take(const handover::Entry& e, bool from_record) {
+void Asc2Vep::Take(const handover::Entry& e, bool from_record) {
   handover::ReportRow row = handover::RowOf(e);
   if (e.outcome == handover::Outcome::kConverted) {
     row.left_behind = handover::DivideLeftBehind(e.left_behind);
     row.dropped = e.dropped;
-    if (stop_reason_.empty()) {
-      if (const int sig = host::PendingEndSignal(); sig != 0) {
-        // Acted on between two returns: the rest is not reached.
-        stop_code_ = 128 + sig;
-        stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 3 before " + e.name;
-      }
-    }
-    if (!stop_reason_.empty()) {
+    if (stop_.StopBefore(e.name)) {
       row.outcome = handover::Outcome::kNotReached;
-      row.reason.clear();
       // Phase 2 rewrote it: the report says so, and where its original is.
-      if (!e.original.empty())
-        row.reason = "its ZUB return was rewritten, the original is kept in " + e.original;
-      row.run_reason = stop_reason_;
+      row.reason = handover::RewrittenReason(e);
+      row.run_reason = stop_.reason();
       if (disk_full_) unsaved_.push_back(ReturnPathOf(target_, e.name));
-    } else if (ReadAsc(e, from_record, &row)) {
-      const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
-      try {
-        TransferReturn(e.name, e.texts, &row);
-      } catch (const host::ProgramExit& stop) {
-        // A stop at a key wait while this return was built (a signal, no
-        // keys left at an error box): accounted, then the run ends with it.
-        stop_code_ = stop.code;
-        const int sig = host::PendingEndSignal();
-        stop_reason_ = sig != 0 ? "the run was ended by " + host::EndSignalText(sig) + " in phase 3 at " + e.name
-                                : "phase 3 stopped at " + e.name;
-        row.outcome = handover::Outcome::kFailed;
-        row.reason = "the run stopped while its VEP return was built (exit code " + std::to_string(stop.code) + ")";
-        report_.Add(row);
-        return;
-      }
-      if (row.outcome == handover::Outcome::kTransferred) row.reason = rewrite;
+    } else if (!Build(e, from_record, &row)) {
+      report_.Add(row);
+      return;
     }
     if (!from_record && row.outcome != handover::Outcome::kNotReached)
       row.reason = row.reason.empty() ? std::string(kUncheckedReason)
@@ -241,7 +139,24 @@ void Program::Take(const handover::Entry& e, bool from_record) {
   report_.Add(row);
 }
 
-bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::ReportRow* row) {
+bool Asc2Vep::Build(const handover::Entry& e, bool from_record, handover::ReportRow* row) {
+  if (!ReadAsc(e, from_record, row)) return true;
+  const std::string rewrite = e.reason;  // the ZUB rewrite's failure, if any
+  try {
+    TransferReturn(e.name, e.texts, row);
+  } catch (const host::ProgramExit& stop) {
+    // A stop at a key wait while this return was built (a signal, no keys
+    // left at an error box): accounted, then the run ends with it.
+    stop_.StopAt(e.name, stop.code);
+    row->outcome = handover::Outcome::kFailed;
+    row->reason = "the run stopped while its VEP return was built (exit code " + std::to_string(stop.code) + ")";
+    return false;
+  }
+  if (row->outcome == handover::Outcome::kTransferred) row->reason = rewrite;
+  return true;
+}
+
+bool Asc2Vep::ReadAsc(const handover::Entry& e, bool from_record, handover::ReportRow* row) {
   const std::string asc_path = AscPathOf(target_, e.name);
   host::FileIdentity read_from;
   const int rc = handover::ReadAscFile(p_.dos, asc_path, &asc_, &read_from);
@@ -259,9 +174,8 @@ bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::Repo
     // A missing or short Asc file is the run-time error: reported now, and
     // the run ends with it after this return is accounted.
     p_.runtime.ReportRunError(rc, asc_path);
-    stop_code_ = rc;
-    const std::string error = "(run-time error " + std::to_string(rc) + ": " + host::Runtime::ErrorText(rc) + ")";
-    stop_reason_ = "phase 3 stopped at " + e.name + " " + error;
+    const std::string error = handover::RunTimeErrorPart(rc);
+    stop_.Stop("phase 3 stopped at " + e.name + " " + error, rc);
     return refuse("the Asc file could not be read " + error);
   }
   if (!from_record) return true;
@@ -273,10 +187,9 @@ bool Program::ReadAsc(const handover::Entry& e, bool from_record, handover::Repo
   return true;
 }
 
-void Program::TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
+void Asc2Vep::TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
                              handover::ReportRow* row) {
   const std::string return_path = ReturnPathOf(target_, name);
-  const std::string title = TransferTitle(name);
   row->outcome = handover::Outcome::kFailed;
   // A directory, a FIFO or a device at the name is neither read nor
   // replaced.
@@ -286,7 +199,7 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
                   ", not a file: move it away to transfer this return";
     return;
   }
-  box_.Open(title);
+  box_.Open(TransferTitle(name));
   std::string other_ssn;
   if (!tax_.fields.Open_TD(return_path, taxdata::kReturnMode)) {
     row->reason = "the existing VEP return was refused by its header check (not compatible or unreadable)";
@@ -297,47 +210,51 @@ void Program::TransferReturn(const std::string& name, const std::vector<handover
     row->reason = "the existing VEP return belongs to another taxpayer (SSN " + other_ssn +
                   "): move it away to transfer this return";
   } else {
-    mapping_.MapAscRecord(asc_, name);
-    // The system-forms file is saved with the header of the last return
-    // mapped.
-    tax_.returns.Header(taxdata::kSystemFormsMode) = tax_.returns.Header(taxdata::kReturnMode);
-    WriteTransferOK();
-    // A return that could not be saved (its I/O error box has been shown)
-    // keeps what it held before; the run must not end as a success.
-    if (tax_.fields.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
-      row->outcome = handover::Outcome::kTransferred;
-      for (const host::Dos::OwnerNotKept& o : p_.dos.TakeOwnersNotKept())
-        row->reason = handover::OwnerNotKeptReason(o.owner, o.group);
-      row->carried = Mapping::CarriedValues(asc_);
-      ReturnFigures(return_path, texts, row);
-    } else {
-      unsaved_.push_back(return_path);
-      const bool changed = tax_.returns.TD_CloseError() == host::dos_error::kFileChanged;
-      row->reason = changed ? std::string(taxdata::ReturnStore::kChangedReason)
-                            : "the VEP return could not be saved";
-      ReportChanged(return_path);
-    }
+    MapAndSave(return_path, name, texts, row);
   }
   if (port_.disk_full()) {
     // A full disk ends the run once: this return failed, the rest waits.
     disk_full_ = true;
     row->outcome = handover::Outcome::kFailed;
     row->reason = "the target disk is full (DOS error 101)";
-    stop_reason_ = "the target disk is full";
+    stop_.Stop("the target disk is full", stop_.code());
   }
   // The screen is not sent with the title alone: the terminal shows this
   // box until the next return's box is drawn and sent.
   box_.Close();
 }
 
-bool Program::BelongsToAnother(std::string* existing) {
+void Asc2Vep::MapAndSave(const std::string& return_path, const std::string& name,
+                         const std::vector<handover::MappedText>& texts, handover::ReportRow* row) {
+  mapping_.MapAscRecord(asc_, name);
+  // The system-forms file is saved with the header of the last return
+  // mapped.
+  tax_.returns.Header(taxdata::kSystemFormsMode) = tax_.returns.Header(taxdata::kReturnMode);
+  WriteTransferOK();
+  // A return that could not be saved (its I/O error box has been shown)
+  // keeps what it held before; the run must not end as a success.
+  if (tax_.fields.Close_TD(return_path, taxdata::kReturnMode) && !port_.disk_full()) {
+    row->outcome = handover::Outcome::kTransferred;
+    for (const host::Dos::OwnerNotKept& o : p_.dos.TakeOwnersNotKept())
+      row->reason = handover::OwnerNotKeptReason(o.owner, o.group);
+    row->carried = Mapping::CarriedValues(asc_);
+    ReturnFigures(return_path, texts, row);
+  } else {
+    unsaved_.push_back(return_path);
+    const bool changed = tax_.returns.TD_CloseError() == host::dos_error::kFileChanged;
+    row->reason = changed ? std::string(taxdata::ReturnStore::kChangedReason) : "the VEP return could not be saved";
+    ReportChanged(return_path);
+  }
+}
+
+bool Asc2Vep::BelongsToAnother(std::string* existing) {
   const std::string held = console::TrimSpaces(tax_.fields.Get_Text(kSsnForm, 1, kSsnLine));
   const std::string old_digits = SsnDigits(held), new_digits = SsnDigits(Mapping::SsnOf(asc_));
   *existing = held;
   return !old_digits.empty() && !new_digits.empty() && old_digits != new_digits;
 }
 
-void Program::ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
+void Asc2Vep::ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
                             handover::ReportRow* row) {
   // The copy is opened from the bytes just saved and dropped unsaved:
   // nothing of it reaches the disk, and the saved return stays as written.
@@ -350,24 +267,7 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
     const std::string first = text(2, 3), last = text(2, 1);
     row->taxpayer = first.empty() || last.empty() ? first + last : first + " " + last;
     row->ssn = text(2, 6);
-    // A text arrived cut when the VEP line holds less than the whole ZUB
-    // text. Without phase 2's record only the Asc file's text is known.
-    auto cut = [&](std::string where, int form, int line, std::string_view whole) {
-      const std::string sent = console::TrimSpaces(whole);
-      const std::string held = text(form, line);
-      if (held != sent)
-        row->cut_texts.push_back({std::move(where) + " (VEP form " + std::to_string(form) + " line " +
-                                      std::to_string(line) + ")",
-                                  sent, held});
-    };
-    if (!texts.empty()) {
-      for (const handover::MappedText& t : texts)
-        cut(std::string(taxdata::Dictionary::FormName(t.form)) + " line " + std::to_string(t.line), t.vep_form,
-            t.vep_line, t.text);
-    } else {
-      for (const MapEntry& m : MappingTable())
-        if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, asc_.Text(m.record, m.asc_lines[0]));
-    }
+    CutTexts(texts, row);
     row->passes = calc::RecalcUntilSettled(tax_.fields, calc::kMaxRecalcPasses, &row->settled);
     // Line 117 is computed from the status marks the transfer wrote.
     row->filing_status = std::to_string(tax_.fields.Get_Long(1, 1, 117));
@@ -379,56 +279,84 @@ void Program::ReturnFigures(const std::string& return_path, const std::vector<ha
   }
 }
 
-void Program::Run() {
-  const std::string parameter = p_.args.empty() ? std::string() : p_.args[0];
-  // A parameter too long for its strings is refused, never cut.
-  if (!handover::TransferParameterFits(parameter)) {
-    p_.runtime.WriteLine("Error directory names!");
-    p_.runtime.Halt(1);
+void Asc2Vep::CutTexts(const std::vector<handover::MappedText>& texts, handover::ReportRow* row) {
+  // A text arrived cut when the VEP line holds less than the whole ZUB
+  // text. Without phase 2's record only the Asc file's text is known.
+  auto cut = [&](std::string where, int form, int line, std::string_view whole) {
+    const std::string sent = console::TrimSpaces(whole);
+    const std::string held = console::TrimSpaces(tax_.fields.Get_Text(form, 1, line));
+    if (held != sent)
+      row->cut_texts.push_back(
+          {std::move(where) + " (VEP form " + std::to_string(form) + " line " + std::to_string(line) + ")", sent,
+           held});
+  };
+  if (!texts.empty()) {
+    for (const handover::MappedText& t : texts)
+      cut(std::string(taxdata::Dictionary::FormName(t.form)) + " line " + std::to_string(t.line), t.vep_form,
+          t.vep_line, t.text);
+  } else {
+    for (const MapEntry& m : MappingTable())
+      if (m.kind == MapKind::kText) cut("Asc text", m.form, m.line, asc_.Text(m.record, m.asc_lines[0]));
   }
+}
+
+void Asc2Vep::Run() {
+  handover::TransferListReader list(p_.dos, p_.runtime);
+  handover::RecordReader record(p_.dos);
+  const bool have_record = TakeParameterAndRecord(&list, &record);
+  StartUp();
+  port_.SetOneDiskFullBox(true);
+  // What the run did beside the returns: the temporary files of
+  // interrupted runs removed, the files of the VEP program directory whose
+  // owner a replace does not keep.
+  handover::RunNotes notes = record.notes();
+  notes.leftovers += ui_.locks.removed();
+  handover::NoteOwnersNotKept(p_.dos, {kSystemFormsFile, console::DisplayOptions::FileName(kVep)}, &notes);
+  handover::BeginReport(report_, {host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target}, notes);
+  if (have_record && stop_.code() == 0) {
+    handover::Entry e;
+    while (record.Next(&e)) Take(e, true);
+  } else {
+    TakeListLines(list);
+  }
+  list.Close();
+  EndOfRun();
+}
+
+bool Asc2Vep::TakeParameterAndRecord(handover::TransferListReader* list, handover::RecordReader* record) {
   // Any number of commas: the target is all after the second.
-  handover::TransferDirectories dirs;
-  handover::ParseTransferParameter(parameter, handover::CommaRule::kFirstTwo, &dirs);
-  if (const std::string line = handover::AmbiguousDirectoryLine(p_.dos, dirs); !line.empty()) {
-    p_.runtime.WriteLine(line);
-    p_.runtime.Halt(1);
-  }
+  dirs_ = handover::TakeParameter(p_.dos, p_.runtime, p_.args.empty() ? std::string() : p_.args[0],
+                                  handover::CommaRule::kFirstTwo);
+  target_ = dirs_.target;
   // The directories this phase writes in: held already when phase 2 handed
   // over, taken here when started by hand.
   p_.dos.AcceptHandedOverLocks(p_.handed_over.locks);
   ui_.locks.Take("");
-  ui_.locks.Take(dirs.target);
-
-  for (std::string_view name : {handover::kTransferListName, handover::kPhase2RecordName}) {
-    if (const std::string line = handover::NotAFileLine(p_.dos, name); !line.empty()) {
-      p_.runtime.WriteLine(line);
-      p_.runtime.Halt(1);
-    }
-  }
-  handover::TransferListReader list(p_.dos, p_.runtime);
+  ui_.locks.Take(dirs_.target);
+  handover::RefuseNonFiles(p_.dos, p_.runtime, {handover::kTransferListName, handover::kPhase2RecordName});
   handover::ListStamp stamp;
-  list.Open(handover::kTransferListName, &stamp);
+  list->Open(handover::kTransferListName, &stamp);
   // Phase 2's record of this list says what it converted in this run and
   // which Asc files it wrote. Started by the chain, this phase builds only
   // from the record of the run that started it; started by hand, from a
   // record of this list, or with --without-record from every Asc file the
   // list names.
-  handover::RecordReader record(p_.dos);
-  const bool have_record = record.Open(handover::kPhase2RecordName, stamp);
+  const bool have_record = record->Open(handover::kPhase2RecordName, stamp);
   const bool chained = p_.handed_over.present;
-  if (chained && !(have_record && !p_.handed_over.run_id.empty() && record.run_id() == p_.handed_over.run_id)) {
+  if (chained && !(have_record && !p_.handed_over.run_id.empty() && record->run_id() == p_.handed_over.run_id)) {
     p_.runtime.WriteLine(std::string(kNoRecordOfRunLine));
-    stop_reason_ = std::string(kNoRecordOfRunReason);
-    stop_code_ = 1;
+    stop_.Stop(std::string(kNoRecordOfRunReason), 1);
   } else if (!chained && !have_record && !without_record_) {
-    p_.runtime.WriteLine(std::string(kPhase2FirstLine));
-    p_.runtime.Halt(1);
+    handover::RefuseRun(p_.runtime, kPhase2FirstLine);
   }
+  return have_record;
+}
 
+void Asc2Vep::StartUp() {
   ui_.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
   ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
                        console::kStylePlain);
-  ShowTitle();
+  console::ShowTitleWindow(ui_.video, ui_.attributes, kTitle);
   // The display options are loaded between the block store and the rest
   // of the start-up.
   taxdata::StartupStep failed = tax_.Open(taxdata::StartupStep::kBlockStore, taxdata::StartupStep::kBlockStore);
@@ -441,45 +369,21 @@ void Program::Run() {
   // mapped, the file keeps its own.
   if (!tax_.returns.Header(taxdata::kSystemFormsMode).OfPublisher())
     taxdata::ReturnStore::Stamp_Header(tax_.returns.Header(taxdata::kSystemFormsMode), false);
-
-  target_ = dirs.target;
-  port_.SetOneDiskFullBox(true);
-  report_.Begin({host::LocalDateTime(), dirs.program, dirs.source, dirs.target});
-  handover::Entry e;
-  // What the run did beside the returns: the temporary files of
-  // interrupted runs removed, the files of the VEP program directory whose
-  // owner a replace does not keep.
-  handover::RunNotes notes = record.notes();
-  notes.leftovers += ui_.locks.removed();
-  handover::NoteOwnersNotKept(p_.dos, {kSystemFormsFile, console::DisplayOptions::FileName(kVep)}, &notes);
-  if (notes.leftovers > 0) report_.Note(console::TransferLocks::RemovedLine(notes.leftovers));
-  for (const std::string& line : notes.lines) report_.Note(line);
-  if (have_record && stop_code_ == 0) {
-    while (record.Next(&e)) Take(e, true);
-  } else {
-    // Every convertible line (not reached, when the record of the run is
-    // not there).
-    for (int n = 1; !list.AtEnd(); ++n) {
-      const std::string line = list.ReadLine();
-      const handover::ListLine l = handover::ClassifyListLine(line);
-      if (l.kind == handover::ListLineKind::kBlank) continue;
-      e = handover::Entry();
-      e.line_number = n;
-      e.name = l.name;
-      e.outcome = l.kind == handover::ListLineKind::kReturn ? handover::Outcome::kConverted
-                                                            : handover::Outcome::kSkipped;
-      e.reason = l.reason;
-      if (handover::HasDirectoryPart(l.name)) p_.runtime.WriteLine(SkippedLineMessage(line));
-      Take(e, false);
-    }
-  }
-  list.Close();
-  EndOfRun();
 }
 
-void Program::EndOfRun() {
+void Asc2Vep::TakeListLines(handover::TransferListReader& list) {
+  for (int n = 1; !list.AtEnd(); ++n) {
+    handover::Entry e;
+    const handover::ListLineKind kind = handover::TakeListLine(p_.runtime, n, list.ReadLine(), &e);
+    if (kind == handover::ListLineKind::kBlank) continue;
+    if (kind == handover::ListLineKind::kReturn) e.outcome = handover::Outcome::kConverted;
+    Take(e, false);
+  }
+}
+
+void Asc2Vep::EndOfRun() {
   KeepMarker();
-  if (stop_code_ == 0) {
+  if (stop_.code() == 0) {
     // What can still be saved safely: the system forms (their own disk may
     // have room).
     if (!tax_.fields.Close_TD(kSystemFormsFile, taxdata::kSystemFormsMode)) {
@@ -492,25 +396,13 @@ void Program::EndOfRun() {
   // box: a run that ends there (the keys run out, a signal, the terminal
   // closed) keeps them.
   if (!unsaved_.empty()) p_.runtime.WriteLine(UnsavedFilesMessage(unsaved_));
-  int code = report_.FinishAndSay(p_.runtime);
-  if (stop_code_ == 0) {
+  const int code = handover::FinishReport(report_, p_.runtime, stop_, unsaved_.empty() ? 0 : 1);
+  if (stop_.code() == 0) {
     if (!disk_full_) ui_.boxes.MessageBox(kFinishedMessage, console::PromptKind::kAnyKey, console::kColourClosing);
     ui_.video.CloseWindow();
     ui_.video.CloseWindow();
   }
-  if (!unsaved_.empty()) code = 1;
-  if (stop_code_ != 0) code = stop_code_;
   if (code != 0) p_.runtime.Halt(code);
 }
-
-Asc2Vep::Asc2Vep(host::Platform& platform, const FormUnitsHook& form_units)
-    : program_(std::make_unique<Program>(platform, form_units)) {}
-
-Asc2Vep::Asc2Vep(host::Platform& platform, FormUnitsOf form_units_of)
-    : Asc2Vep(platform, form_units_of(platform)) {}
-
-Asc2Vep::~Asc2Vep() = default;
-
-void Asc2Vep::Run() { program_->Run(); }
 
 }  // namespace asc2vep

@@ -17,11 +17,19 @@
 #include <vector>
 #include <string_view>
 
+#include "asc2vep/mapping.h"
 #include "calc/calcunits.h"
+#include "console/consoleunits.h"
 #include "console/msgbox.h"
 #include "console/pause.h"
+#include "console/progressbox.h"
 #include "host/platform.h"
+#include "handover/ascfile.h"
+#include "handover/phaserun.h"
+#include "handover/record.h"
+#include "handover/report.h"
 #include "handover/transferfmt.h"
+#include "taxdata/consoleport.h"
 #include "taxdata/fieldaccess.h"
 #include "taxdata/session.h"
 
@@ -77,17 +85,32 @@ using calc::FormUnitsHook;
 // Makes the hook of a run's platform (Phase3FormUnits).
 using FormUnitsOf = FormUnitsHook (*)(host::Platform& platform);
 
-// The units and the state of one run (asc2vep.cc).
-class Program;
+// The mapping's writes go to copy 1 of the current VEP return.
+class FieldWriter : public ReturnWriter {
+ public:
+  explicit FieldWriter(taxdata::FieldAccess& fields) : fields_(fields) {}
+  void StampHeader() override;
+  uint8_t* Header() override;
+  void PutText(int form, int line, std::string_view text) override;
+  void PutMark(int form, int line, uint8_t mark) override;
+  void PutLong(int form, int line, int32_t value) override;
+
+ private:
+  taxdata::ReturnHeader& Return();
+  taxdata::FieldAccess& fields_;
+};
 
 // The phase-3 program on a platform (a terminal, or a test's screen, keys
-// and directory); its units are built with it, in start-up order.
+// and directory). Owns its units, built with it in the start-up order of
+// the programs: the console units (the display options last, whose exit
+// action saves them), the tax data units of the VEP program directory
+// (the current one), the transfer box and the mapping; and the state of
+// one run.
 class Asc2Vep {
  public:
   // `form_units` empty: a run without the form calculation units.
   explicit Asc2Vep(host::Platform& platform, const FormUnitsHook& form_units = {});
   Asc2Vep(host::Platform& platform, FormUnitsOf form_units_of);
-  ~Asc2Vep();
   Asc2Vep(const Asc2Vep&) = delete;
   Asc2Vep& operator=(const Asc2Vep&) = delete;
 
@@ -98,7 +121,76 @@ class Asc2Vep {
   void Run();
 
  private:
-  std::unique_ptr<Program> program_;
+  // The parameter's target, the locks, the list and phase 2's record
+  // opened; answers whether the record stands for the list.
+  bool TakeParameterAndRecord(handover::TransferListReader* list, handover::RecordReader* record);
+  // The screen and the tax data units' start-up.
+  void StartUp();
+  // A failed start-up step: its line on standard output, the windows
+  // closed when asked (after the block store), its exit code.
+  [[noreturn]] void Fail(taxdata::StartupStep step, bool close_windows);
+  // Every convertible line of the list, taken without phase 2's record (not
+  // reached, when the record of the run is not there).
+  void TakeListLines(handover::TransferListReader& list);
+  // One return or entry of the run, in the order phase 1 took them;
+  // `from_record`: the entry is phase 2's, with the Asc file it wrote.
+  void Take(const handover::Entry& entry, bool from_record);
+  // Builds the return of a converted entry under the per-return catch;
+  // false when a stop ended it (the row is then complete).
+  bool Build(const handover::Entry& entry, bool from_record, handover::ReportRow* row);
+  // Reads the entry's Asc file into asc_: false (the row says why) when it
+  // is not the file phase 2 wrote with the bytes it wrote, or cannot be
+  // read (the run-time error: the run ends with it after this return).
+  bool ReadAsc(const handover::Entry& entry, bool from_record, handover::ReportRow* row);
+  // Builds the VEP return of a list name from asc_; fills the row.
+  // `texts`: the whole ZUB texts behind the mapped texts (phase 2's record).
+  void TransferReturn(const std::string& name, const std::vector<handover::MappedText>& texts,
+                      handover::ReportRow* row);
+  // Maps asc_ into the opened return and saves it; fills the row.
+  void MapAndSave(const std::string& return_path, const std::string& name,
+                  const std::vector<handover::MappedText>& texts, handover::ReportRow* row);
+  // The return just opened holds an SSN (`*existing`, as it stands there)
+  // whose digits differ from those of the SSN of asc_; either empty is no
+  // taxpayer.
+  bool BelongsToAnother(std::string* existing);
+  // The report's figures of a written return, from the form calculations
+  // run until they settle on a copy of it in memory, and the texts that
+  // arrived cut.
+  void ReturnFigures(const std::string& return_path, const std::vector<handover::MappedText>& texts,
+                     handover::ReportRow* row);
+  // The texts of the return in hand that arrived cut.
+  void CutTexts(const std::vector<handover::MappedText>& texts, handover::ReportRow* row);
+  // The marker "Transfer.OK": put in place when first due in the run;
+  // PutMarker writes it, KeepMarker puts it back at the end of the run
+  // when what stands there is no longer the one this run put in place.
+  void WriteTransferOK();
+  void PutMarker();
+  void KeepMarker();
+  void EndOfRun();
+  void ReportChanged(std::string_view path);
+
+  host::Platform& p_;
+  const bool without_record_;  // started by hand with --without-record
+  console::ConsoleUnits ui_;
+  taxdata::ConsolePort port_;
+  taxdata::TaxDataUnits tax_;
+  console::ProgressBox box_;
+  FieldWriter writer_;
+  Mapping mapping_;
+
+  handover::AscImage asc_;
+  // Files whose save failed in this run (returns and the system forms).
+  std::vector<std::string> unsaved_;
+  handover::TransferDirectories dirs_;
+  std::string target_;
+  handover::Report report_{p_.dos};
+  // Set when no further return is built: why, and the exit code (0 for a
+  // full disk).
+  handover::RunStop stop_{3};
+  bool disk_full_ = false;
+  // The marker this run put in place, and its identity.
+  bool marker_placed_ = false;
+  host::FileIdentity marker_;
 };
 
 }  // namespace asc2vep

@@ -258,12 +258,20 @@ void TransferListReader::Close() {
 }
 
 void TransferListReader::Open(std::string_view path, ListStamp* stamp) {
+  if (const int rc = OpenList(path, stamp); rc != host::dos_error::kOk) runtime_.RunError(rc, path_);
+}
+
+bool TransferListReader::TryOpen(std::string_view path, ListStamp* stamp) {
+  return OpenList(path, stamp) == host::dos_error::kOk;
+}
+
+int TransferListReader::OpenList(std::string_view path, ListStamp* stamp) {
   Close();
   path_.assign(path);
   int rc = dos_.Open(path, host::OpenMode::kRead, &handle_);
   if (rc != host::dos_error::kOk) {
     handle_ = -1;
-    runtime_.RunError(rc, path_);
+    return rc;
   }
   // The whole file once: a read that fails stops the run here.
   if (stamp != nullptr) *stamp = ListStamp();
@@ -281,6 +289,7 @@ void TransferListReader::Open(std::string_view path, ListStamp* stamp) {
   }
   buffer_.clear();
   Advance();
+  return host::dos_error::kOk;
 }
 
 bool TransferListReader::Current(char* c) {

@@ -154,8 +154,9 @@ class TransferListWriter {
 };
 
 // Reads the transfer list with the automatic I/O check (a missing file or a
-// failing read ends the program with the run-time error report), lines as
-// ParseTransferList gives them. Open reads the file through once, so that
+// failing read ends the program with the run-time error report; TryOpen
+// answers "no list" instead for a list that cannot be opened), lines as
+// ParseTransferList gives them. Opening reads the file through once, so that
 // an unreadable list stops the run before anything is done, and takes its
 // fingerprint on the way (the stamp of the records tied to it); the lines
 // are then read one by one through a buffer of fixed size, so that memory
@@ -168,6 +169,9 @@ class TransferListReader {
   TransferListReader& operator=(const TransferListReader&) = delete;
 
   void Open(std::string_view path = kTransferListName, ListStamp* stamp = nullptr);
+  // False, with nothing said, when there is no list to open; a read that
+  // fails still ends the program.
+  bool TryOpen(std::string_view path = kTransferListName, ListStamp* stamp = nullptr);
   bool AtEnd() const { return !have_next_; }
   // The line ReadLine gives next (empty at the end).
   std::string_view Peek() const { return AtEnd() ? std::string_view() : std::string_view(next_); }
@@ -176,6 +180,8 @@ class TransferListReader {
   void Close();
 
  private:
+  // Opens and reads the list through: the DOS error of an open that fails.
+  int OpenList(std::string_view path, ListStamp* stamp);
   // The byte at the read position (false at the end of the file).
   bool Current(char* c);
   // Reads the following line into next_.

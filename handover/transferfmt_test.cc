@@ -221,6 +221,20 @@ TEST_F(TransferListFile, MissingListIsARunTimeError) {
   EXPECT_NE(runtime_.captured_stdout().find("Runtime error 2"), std::string::npos);
 }
 
+TEST_F(TransferListFile, TryOpenAnswersNoListWithoutAStopAndReadsAListThatIsThere) {
+  TransferListReader r(host::HostDos(), runtime_);
+  EXPECT_FALSE(r.TryOpen("C:" + dir_ + "\\Transfer.ssn"));
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_EQ(runtime_.captured_stdout(), "");
+  { std::ofstream(dir_ + "/Transfer.ssn", std::ios::binary) << "ONE.1US\r\n"; }
+  ListStamp stamp, whole;
+  ASSERT_TRUE(r.TryOpen(dos_path_, &stamp));
+  whole.Add("ONE.1US\r\n");
+  EXPECT_EQ(stamp, whole);
+  EXPECT_EQ(r.ReadLine(), "ONE.1US");
+  EXPECT_TRUE(r.AtEnd());
+}
+
 TEST_F(TransferListFile, UncreatableListIsARunTimeError) {
   TransferListWriter w(host::HostDos(), runtime_);
   try {

@@ -63,41 +63,22 @@ bool IsDirectory(host::Dos& dos, std::string_view path) {
 
 }  // namespace
 
-// The console units in start-up order, the chaining unit before the display
-// options: their exit actions run newest first, so at the end the options
-// file is written before the hand-over. The tax data units take the
-// dictionary paths of the ZUB program directory, so they are built once
-// the parameter is parsed; they register no exit actions.
-struct Zub2Asc::Units {
-  explicit Units(host::Platform& p)
-      : ui(p, kEdition, console::ChainOrder::kBeforeOptions),
-        port(ui.files, ui.pause, ui.boxes, ui.status, &ui.options()),
-        progress(ui.video, ui.attributes, console::ProgressBox::Fill::kFromLastStep, &p.display) {}
-
-  console::ConsoleUnits ui;
-  taxdata::ConsolePort port;
-  std::optional<taxdata::TaxDataUnits> tax;
-  // The check and account of every return of the run, built once the
-  // dictionary is open.
-  std::optional<ZubAccountant> accountant;
-  console::ProgressBox progress;
-};
-
 Zub2Asc::Zub2Asc(host::Platform& platform)
-    : platform_(platform), units_(std::make_unique<Units>(platform)) {}
-
-Zub2Asc::~Zub2Asc() = default;
+    : platform_(platform),
+      ui_(platform, kEdition, console::ChainOrder::kBeforeOptions),
+      port_(ui_.files, ui_.pause, ui_.boxes, ui_.status, &ui_.options()),
+      progress_(ui_.video, ui_.attributes, console::ProgressBox::Fill::kFromLastStep, &platform.display) {}
 
 void Zub2Asc::Run() {
-  Units& u = *units_;
-  u.ui.video.OpenWindow(0, 0, 80, 25, u.ui.attributes.AttributeGroup(console::kGroupTitle)[0],
-                        console::kStylePlain);
+  ui_.video.OpenWindow(0, 0, 80, 25, ui_.attributes.AttributeGroup(console::kGroupTitle)[0],
+                       console::kStylePlain);
   TakeLocks();
-  u.ui.options().LoadOptions();
-  ShowTitle();
-  u.ui.boxes.MessageBox(kLoadingMessage, console::PromptKind::kNone, console::kColourNotice);
+  ui_.options().LoadOptions();
+  console::ShowTitleWindow(ui_.video, ui_.attributes, kTitle);
+  ui_.boxes.MessageBox(kLoadingMessage, console::PromptKind::kNone, console::kColourNotice);
   platform_.display.MaybeFlush();
-  ParseParameter();
+  parameter_ = platform_.args.empty() ? std::string() : platform_.args[0];
+  dirs_ = handover::TakeParameter(platform_.dos, platform_.runtime, parameter_, kCommas);
   CheckTarget();
   OpenDictionary();
   CheckPhase3();
@@ -107,30 +88,16 @@ void Zub2Asc::Run() {
 
 void Zub2Asc::TakeLocks() {
   // A parameter too long for its strings is refused before anything is
-  // written, never cut. Then the directories the run writes in: held
-  // already when phase 1 handed over, taken here when started by hand. A
-  // parameter without its two commas is refused later.
-  Units& u = *units_;
-  if (!platform_.args.empty() && !handover::TransferParameterFits(platform_.args[0]))
-    FailLine("Error directory names!", 1);
+  // written. Then the directories the run writes in: held already when
+  // phase 1 handed over, taken here when started by hand. A parameter
+  // without its two commas is refused later.
+  if (!platform_.args.empty()) handover::CheckParameterFits(platform_.runtime, platform_.args[0]);
   platform_.dos.AcceptHandedOverLocks(platform_.handed_over.locks);
-  u.ui.locks.Take("");
+  ui_.locks.Take("");
   handover::TransferDirectories dirs;
   if (platform_.args.empty() || !handover::ParseTransferParameter(platform_.args[0], kCommas, &dirs)) return;
-  u.ui.locks.Take(dirs.source);
-  u.ui.locks.Take(dirs.target);
-}
-
-void Zub2Asc::ShowTitle() {
-  Units& u = *units_;
-  console::ShowTitleWindow(u.ui.video, u.ui.attributes, kTitle);
-}
-
-void Zub2Asc::ParseParameter() {
-  parameter_ = platform_.args.empty() ? std::string() : platform_.args[0];
-  if (!handover::ParseTransferParameter(parameter_, kCommas, &dirs_)) FailLine("Error directory names!", 1);
-  if (const std::string line = handover::AmbiguousDirectoryLine(platform_.dos, dirs_); !line.empty())
-    FailLine(line, 1);
+  ui_.locks.Take(dirs.source);
+  ui_.locks.Take(dirs.target);
 }
 
 void Zub2Asc::CheckTarget() {
@@ -141,33 +108,26 @@ void Zub2Asc::CheckTarget() {
   if (rc == host::dos_error::kOk) return;
   std::string where = dirs_.target;
   if (!host_dir.empty()) where += " (" + host_dir + ")";
-  FailLine(handover::CannotTransferLine("files can not be made in the target directory " + where + " (DOS error " +
-                                        std::to_string(rc) + ")"),
-           1);
-}
-
-void Zub2Asc::FailLine(std::string_view line, int code) {
-  platform_.runtime.WriteLine(line);
-  platform_.runtime.Halt(code);
+  handover::RefuseRun(platform_.runtime,
+                      handover::CannotTransferLine("files can not be made in the target directory " + where +
+                                                   " (DOS error " + std::to_string(rc) + ")"));
 }
 
 void Zub2Asc::ClearScreen() {
-  Units& u = *units_;
-  u.ui.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
-  u.ui.video.GotoXY(1, 1);
+  ui_.video.FillRect(' ', host::Screen::kPlainAttribute, 0, 0, host::Screen::kCols, host::Screen::kRows);
+  ui_.video.GotoXY(1, 1);
 }
 
 void Zub2Asc::OpenDictionary() {
-  Units& u = *units_;
-  u.tax.emplace(kEdition, platform_.dos, platform_.runtime, u.port, dirs_.program, console::kMaxText);
-  taxdata::TaxDataUnits& tax = *u.tax;
+  tax_.emplace(kEdition, platform_.dos, platform_.runtime, port_, dirs_.program, console::kMaxText);
+  taxdata::TaxDataUnits& tax = *tax_;
   const std::string& offsets = tax.recalc.files().offsets;
-  if (!u.ui.search.FileExists(offsets)) {
-    u.ui.video.CloseWindow();  // the "Loading data files" box
-    u.ui.video.CloseWindow();  // the title
+  if (!ui_.search.FileExists(offsets)) {
+    ui_.video.CloseWindow();  // the "Loading data files" box
+    ui_.video.CloseWindow();  // the title
     ClearScreen();
     platform_.runtime.WriteLine("\aFile : " + offsets + " NOT found!");
-    FailLine("Please Check your ZUB program path!", 1);
+    handover::RefuseRun(platform_.runtime, "Please Check your ZUB program path!");
   }
   tax.returns.SetInfoSwitch(HasInfoSwitch(platform_.args));
 
@@ -179,9 +139,9 @@ void Zub2Asc::OpenDictionary() {
   }
   if (failed != taxdata::StartupStep::kNone) {
     const taxdata::StartupFailure f = taxdata::StartupFailureOf(taxdata::StartupPhase::kPhase2, failed);
-    FailLine(f.line, f.exit_code);
+    handover::RefuseRun(platform_.runtime, f.line, f.exit_code);
   }
-  u.accountant.emplace(platform_.dos, tax.dictionary, tax.paths()[taxdata::kSystemForms]);
+  accountant_.emplace(platform_.dos, tax.dictionary, tax.paths()[taxdata::kSystemForms]);
   originals_.emplace(platform_.dos, dirs_.source);
   tax.returns.SetBeforeReplace([this](std::string_view, std::span<const uint8_t> compact) { return KeepOriginal(compact); });
 }
@@ -198,40 +158,19 @@ int Zub2Asc::KeepOriginal(std::span<const uint8_t> compact) {
 }
 
 void Zub2Asc::TransferList() {
-  Units& u = *units_;
-  u.ui.video.CloseWindow();  // the "Loading data files" box
+  ui_.video.CloseWindow();  // the "Loading data files" box
+  handover::RefuseNonFiles(platform_.dos, platform_.runtime,
+                           {kListFile, handover::kPhase1RecordName, handover::kPhase2RecordName});
   // A list that cannot be opened transfers nothing; the run goes on. Once
   // open, its reads run under the run time's I/O check.
-  for (std::string_view name : {kListFile, handover::kPhase1RecordName, handover::kPhase2RecordName}) {
-    if (const std::string line = handover::NotAFileLine(platform_.dos, name); !line.empty()) FailLine(line, 1);
-  }
-  int probe = -1;
-  if (platform_.dos.Open(kListFile, host::OpenMode::kRead, &probe) != host::dos_error::kOk) return;
-  platform_.dos.Close(probe);
   handover::ListStamp stamp;
   handover::TransferListReader list(platform_.dos, platform_.runtime);
-  list.Open(kListFile, &stamp);
+  if (!list.TryOpen(kListFile, &stamp)) return;
   // Phase 1's record of this very list gives the order of every return it
   // found: the declined ones between the listed, then what it could not list.
   handover::RecordReader phase1(platform_.dos);
   const bool from_phase1 = phase1.Open(handover::kPhase1RecordName, stamp);
-  // What the run did beside the returns so far, for the report: the
-  // temporary files of interrupted runs removed, the files of the VEP
-  // program directory whose owner a replace does not keep.
-  handover::RunNotes notes = phase1.notes();
-  notes.leftovers += u.ui.locks.removed();
-  handover::NoteOwnersNotKept(platform_.dos, {console::DisplayOptions::FileName(kEdition)}, &notes);
-  // The record phase 3 builds from, named by a run id of its own that only
-  // the chain tells phase 3: made before any return is rewritten, or
-  // nothing is.
-  run_id_ = host::NewRunId();
-  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_, notes)) {
-    const int error = run_id_.empty() ? 0 : record_.error();
-    FailLine(std::string(RecordNotMadeLine(error)), 1);
-  }
-  report_.Begin({host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target});
-  if (notes.leftovers > 0) report_.Note(console::TransferLocks::RemovedLine(notes.leftovers));
-  for (const std::string& line : notes.lines) report_.Note(line);
+  BeginRecord(stamp, phase1);
   int line_number = 0;
   auto take_line = [&] {
     ++line_number;
@@ -258,35 +197,41 @@ void Zub2Asc::TransferList() {
   }
 }
 
+void Zub2Asc::BeginRecord(const handover::ListStamp& stamp, const handover::RecordReader& phase1) {
+  // What the run did beside the returns so far, for the report: the
+  // temporary files of interrupted runs removed, the files of the VEP
+  // program directory whose owner a replace does not keep.
+  handover::RunNotes notes = phase1.notes();
+  notes.leftovers += ui_.locks.removed();
+  handover::NoteOwnersNotKept(platform_.dos, {console::DisplayOptions::FileName(kEdition)}, &notes);
+  // The record phase 3 builds from, named by a run id of its own that only
+  // the chain tells phase 3: made before any return is rewritten, or
+  // nothing is.
+  run_id_ = host::NewRunId();
+  if (run_id_.empty() || !record_.Begin(handover::kPhase2RecordName, stamp, run_id_, notes)) {
+    const int error = run_id_.empty() ? 0 : record_.error();
+    handover::RefuseRun(platform_.runtime, RecordNotMadeLine(error));
+  }
+  handover::BeginReport(report_, {host::LocalDateTime(), dirs_.program, dirs_.source, dirs_.target}, notes);
+}
+
 std::string Zub2Asc::RecordNotMadeLine(int error) {
   return "Can not transfer: the hand-over record " + std::string(handover::kPhase2RecordName) +
          " could not be made (DOS error " + std::to_string(error) + "); no return was changed";
 }
 
 void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
-  const handover::ListLine l = handover::ClassifyListLine(line);
-  if (l.kind == handover::ListLineKind::kBlank) return;
   handover::Entry e;
-  e.line_number = line_number;
-  e.name = l.name;
-  if (l.kind == handover::ListLineKind::kSkipped) {
-    // A line with a drive or directory part would read and rewrite a
-    // return outside the source directory.
-    if (handover::HasDirectoryPart(l.name)) platform_.runtime.WriteLine(handover::SkippedLineMessage(line));
-    e.outcome = handover::Outcome::kSkipped;
-    e.reason = l.reason;
-  } else if (!stop_reason_.empty()) {
+  const handover::ListLineKind kind = handover::TakeListLine(platform_.runtime, line_number, line, &e);
+  if (kind == handover::ListLineKind::kBlank) return;
+  if (kind == handover::ListLineKind::kSkipped) {
+    // Accounted as it is.
+  } else if (stop_.StopBefore(e.name)) {
     e.outcome = handover::Outcome::kNotReached;
-    e.reason = stop_reason_;
-  } else if (const int sig = host::PendingEndSignal(); sig != 0) {
-    // Acted on between two returns: the rest is not reached.
-    stop_code_ = 128 + sig;
-    stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 2 before " + l.name;
-    e.outcome = handover::Outcome::kNotReached;
-    e.reason = stop_reason_;
+    e.reason = stop_.reason();
   } else {
     try {
-      TransferReturn(dirs_.source + l.name, dirs_.target, &e);
+      TransferReturn(dirs_.source + e.name, dirs_.target, &e);
     } catch (const host::ProgramExit& stop) {
       // A run-time check stopped this return's work (as a rule the Asc
       // file's write): this return failed, the rest is not reached; the run
@@ -294,13 +239,10 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
       // (With phase 3's build of a VEP return, the one catch of the stop
       // outside the program runner.)
       e.outcome = handover::Outcome::kFailed;
-      const std::string error = "(run-time error " + std::to_string(stop.code) + ": " + host::Runtime::ErrorText(stop.code) + ")";
+      const std::string error = handover::RunTimeErrorPart(stop.code);
       e.reason = std::string(step_) + " " + error;
       e.has_asc = false;
-      stop_code_ = stop.code;
-      stop_reason_ = "phase 2 stopped at " + l.name + " " + error;
-      if (const int sig = host::PendingEndSignal(); sig != 0)
-        stop_reason_ = "the run was ended by " + host::EndSignalText(sig) + " in phase 2 at " + l.name;
+      stop_.StopAt(e.name, stop.code, error);
     }
   }
   Account(e);
@@ -312,22 +254,20 @@ void Zub2Asc::Account(const handover::Entry& e) {
   if (e.outcome == handover::Outcome::kConverted) {
     // Phase 3 replaces this report; it stands only when phase 3 never runs.
     row.outcome = handover::Outcome::kNotReached;
-    row.reason.clear();
     // Rewritten by this phase: the report says so, and where its original is.
-    if (!e.original.empty()) row.reason = "its ZUB return was rewritten, the original is kept in " + e.original;
+    row.reason = handover::RewrittenReason(e);
     row.run_reason = "phase 3 did not run";
   }
   report_.Add(row);
 }
 
 void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover::Entry* e) {
-  Units& u = *units_;
   path = handover::ZubNameOf(path);
   step_ = "the ZUB return could not be read";
   // Checked before it is opened: a damaged return is left as it is. The
   // check's one look at the file also tells a missing one and what kind of
   // file it is (a directory, a FIFO or a device is damaged).
-  ZubAccount account = u.accountant->Account(path);
+  ZubAccount account = accountant_->Account(path);
   if (account.missing) {
     platform_.runtime.WriteLine(path + " NOT found!");
     e->outcome = handover::Outcome::kUnreadable;
@@ -340,8 +280,6 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
     e->reason = account.reason;
     return;
   }
-  // A return kept before and still the compact version put in place then
-  // is accounted against its original: the same lists as the first run.
   Keeping& k = keeping_;
   k = Keeping();
   k.entry = e;
@@ -349,109 +287,118 @@ void Zub2Asc::TransferReturn(std::string path, std::string_view target, handover
   k.host_name = originals_->HostNameOf(path);
   k.id = account.identity;
   k.original = account.saved;
-  std::string accounted_note;
-  if (const std::string kept = originals_->KeptPath(k.host_name); !kept.empty()) {
-    e->original = kept;
-    k.still_matches = originals_->IsCompactVersion(k.host_name, account.saved);
-    if (!k.still_matches && originals_->IsKeptOriginal(kept, account.saved)) {
-      // Kept, but a run that stopped before it put the compact version in
-      // place: the return is its original still.
-      k.still_matches = true;
-    } else if (k.still_matches) {
-      ZubAccount first = u.accountant->Account(kept);
-      if (first.state == ZubFileState::kSound) {
-        account.left_behind = std::move(first.left_behind);
-        account.dropped = std::move(first.dropped);
-        account.mapped_texts = std::move(first.mapped_texts);
-      } else {
-        k.still_matches = false;
-      }
-    }
-    if (!k.still_matches)
-      accounted_note = "the return changed since its original was kept: the values are those of the current return";
-  }
-  u.progress.Open("Transferring " + console::FileNamePart(path));
-  u.progress.Step(1);
+  const std::string accounted_note = AccountKept(&account);
+  progress_.Open("Transferring " + console::FileNamePart(path));
+  progress_.Step(1);
   // Opened from the bytes the check read: the return is read once.
-  if (u.tax->fields.Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
-    u.progress.Step(5);
-    step_ = "the Asc file could not be written";
-    const std::string asc_path = WriteAsc(path, target);
-    step_ = "the ZUB return could not be rewritten";
-    e->outcome = handover::Outcome::kConverted;
-    e->has_asc = platform_.dos.Identify(asc_path, &e->asc) == host::dos_error::kOk;
-    // Stands for a sync of the Asc file: phase 3 checks its bytes by it.
-    e->has_asc_sum = e->has_asc;
-    e->asc_sum = handover::Checksum({image_.data(), image_.size()});
-    auto named = [](std::vector<AccountedValue>& from, std::vector<handover::NamedValue>* to) {
-      for (AccountedValue& v : from)
-        to->push_back({std::move(v.form_name), v.copy, v.line, std::move(v.line_name), std::move(v.value)});
-    };
-    named(account.left_behind, &e->left_behind);
-    named(account.dropped, &e->dropped);
-    e->texts = std::move(account.mapped_texts);
-    e->reason = accounted_note;
-    // The ZUB return stays as it was when it cannot be rewritten; its
-    // original is kept before it is.
-    const bool rewritten = u.tax->fields.Close_TD(path, taxdata::kReturnMode);
-    k.entry = nullptr;
-    for (const host::Dos::OwnerNotKept& o : platform_.dos.TakeOwnersNotKept())
-      e->reason = handover::OwnerNotKeptReason(o.owner, o.group);
-    if (!rewritten && k.made) {
-      originals_->Drop(k.host_name);  // kept by this run for a rewrite that did not happen
-      e->original.clear();
-    }
-    if (!rewritten) {
-      const int code = u.tax->returns.TD_CloseError();
-      const std::string why = k.why.empty() ? taxdata::ReturnStore::CloseErrorReason(code)
-                                            : k.why + " (DOS error " + std::to_string(code) + ")";
-      platform_.runtime.WriteLine(path + " not rewritten: " + why);
-      if (code == host::dos_error::kFileChanged) {
-        // Another program saved the return meanwhile: what the Asc file
-        // holds is the version before, which is not to be moved.
-        e->outcome = handover::Outcome::kFailed;
-        e->reason = why + ": run again to move the new version";
-        e->has_asc = e->has_asc_sum = false;
-        e->left_behind.clear();
-        e->dropped.clear();
-        e->texts.clear();
-        platform_.dos.Erase(asc_path);
-      } else {
-        e->reason = "the ZUB return could not be rewritten: " + why;
-      }
-    }
+  if (tax_->fields.Open_TD_Read(path, taxdata::kReturnMode, std::move(account.saved), account.identity)) {
+    ConvertOpened(path, target, &account, accounted_note, e);
   } else {
     e->outcome = handover::Outcome::kUnreadable;
     e->reason = "the tax data units could not open it";
   }
   // The next return's box starts from an empty one with an empty title.
-  u.progress.Open("");
-  u.progress.Step(0);
+  progress_.Open("");
+  progress_.Step(0);
+}
+
+std::string Zub2Asc::AccountKept(ZubAccount* account) {
+  Keeping& k = keeping_;
+  const std::string kept = originals_->KeptPath(k.host_name);
+  if (kept.empty()) return std::string();
+  k.entry->original = kept;
+  k.still_matches = originals_->IsCompactVersion(k.host_name, account->saved);
+  if (!k.still_matches && originals_->IsKeptOriginal(kept, account->saved)) {
+    // Kept, but a run that stopped before it put the compact version in
+    // place: the return is its original still.
+    k.still_matches = true;
+  } else if (k.still_matches) {
+    ZubAccount first = accountant_->Account(kept);
+    if (first.state == ZubFileState::kSound) {
+      account->left_behind = std::move(first.left_behind);
+      account->dropped = std::move(first.dropped);
+      account->mapped_texts = std::move(first.mapped_texts);
+    } else {
+      k.still_matches = false;
+    }
+  }
+  if (k.still_matches) return std::string();
+  return "the return changed since its original was kept: the values are those of the current return";
+}
+
+void Zub2Asc::ConvertOpened(const std::string& path, std::string_view target, ZubAccount* account,
+                            const std::string& accounted_note, handover::Entry* e) {
+  progress_.Step(5);
+  step_ = "the Asc file could not be written";
+  const std::string asc_path = WriteAsc(path, target);
+  step_ = "the ZUB return could not be rewritten";
+  e->outcome = handover::Outcome::kConverted;
+  e->has_asc = platform_.dos.Identify(asc_path, &e->asc) == host::dos_error::kOk;
+  // Stands for a sync of the Asc file: phase 3 checks its bytes by it.
+  e->has_asc_sum = e->has_asc;
+  e->asc_sum = handover::Checksum({image_.data(), image_.size()});
+  auto named = [](std::vector<AccountedValue>& from, std::vector<handover::NamedValue>* to) {
+    for (AccountedValue& v : from)
+      to->push_back({std::move(v.form_name), v.copy, v.line, std::move(v.line_name), std::move(v.value)});
+  };
+  named(account->left_behind, &e->left_behind);
+  named(account->dropped, &e->dropped);
+  e->texts = std::move(account->mapped_texts);
+  e->reason = accounted_note;
+  // The ZUB return stays as it was when it cannot be rewritten; its
+  // original is kept before it is.
+  const bool rewritten = tax_->fields.Close_TD(path, taxdata::kReturnMode);
+  keeping_.entry = nullptr;
+  for (const host::Dos::OwnerNotKept& o : platform_.dos.TakeOwnersNotKept())
+    e->reason = handover::OwnerNotKeptReason(o.owner, o.group);
+  if (!rewritten) NotRewritten(path, asc_path, e);
+}
+
+void Zub2Asc::NotRewritten(const std::string& path, const std::string& asc_path, handover::Entry* e) {
+  Keeping& k = keeping_;
+  if (k.made) {
+    originals_->Drop(k.host_name);  // kept by this run for a rewrite that did not happen
+    e->original.clear();
+  }
+  const int code = tax_->returns.TD_CloseError();
+  const std::string why = k.why.empty() ? taxdata::ReturnStore::CloseErrorReason(code)
+                                        : k.why + " (DOS error " + std::to_string(code) + ")";
+  platform_.runtime.WriteLine(path + " not rewritten: " + why);
+  if (code != host::dos_error::kFileChanged) {
+    e->reason = "the ZUB return could not be rewritten: " + why;
+    return;
+  }
+  // Another program saved the return meanwhile: what the Asc file holds is
+  // the version before, which is not to be moved.
+  e->outcome = handover::Outcome::kFailed;
+  e->reason = why + ": run again to move the new version";
+  e->has_asc = e->has_asc_sum = false;
+  e->left_behind.clear();
+  e->dropped.clear();
+  e->texts.clear();
+  platform_.dos.Erase(asc_path);
 }
 
 std::string Zub2Asc::WriteAsc(std::string_view path, std::string_view target) {
-  Units& u = *units_;
-  FieldGetters getters(u.tax->fields);
+  FieldGetters getters(tax_->fields);
   Extractor extractor(getters);
-  u.progress.Step(6);
+  progress_.Step(6);
   extractor.FillForm1040(image_);
-  u.progress.Step(8);
+  progress_.Step(8);
   extractor.FillScheduleA(image_);
-  u.progress.Step(10);
+  progress_.Step(10);
   extractor.FillBasic(image_);
-  const std::string asc_path =
-      std::string(target) + handover::AscNameOf(console::FileNamePart(path));
+  const std::string asc_path = std::string(target) + handover::AscNameOf(console::FileNamePart(path));
   handover::WriteAscFile(platform_.dos, platform_.runtime, asc_path, image_,
-               [&](int step) { u.progress.Step(step); });
+                         [&](int step) { progress_.Step(step); });
   return asc_path;
 }
 
 void Zub2Asc::EndOfRun() {
-  Units& u = *units_;
-  u.ui.video.CloseWindow();
+  ui_.video.CloseWindow();
   ClearScreen();
-  if (stop_code_ == 0 && host::PendingEndSignal() != 0) stop_code_ = 128 + host::PendingEndSignal();
-  if (stop_code_ != 0) StopWithReport(stop_code_);
+  stop_.TakeLateSignal();
+  if (stop_.code() != 0) StopWithReport(0);
   if (!missing_line_.empty()) {
     platform_.runtime.WriteLine(missing_line_);
     StopWithReport(1);
@@ -466,9 +413,9 @@ void Zub2Asc::EndOfRun() {
   platform_.runtime.WriteLine("");
   platform_.runtime.WriteLine("Loading Pass #3, wait one moment....");
   std::string full;
-  if (u.ui.search.FindOnPath(kNextProgram, &full)) {
+  if (ui_.search.FindOnPath(kNextProgram, &full)) {
     report_.Abandon();  // phase 3 writes the report of the whole run
-    u.ui.chain().ChainTo(full, parameter_, run_id_);
+    ui_.chain().ChainTo(full, parameter_, run_id_);
   }
   platform_.runtime.WriteLine("Can NOT chain to " + std::string(kNextProgram));
   StopWithReport(1);
@@ -476,7 +423,7 @@ void Zub2Asc::EndOfRun() {
 
 void Zub2Asc::CheckPhase3() {
   std::string full;
-  const bool found = units_->ui.search.FindOnPath(kNextProgram, &full);
+  const bool found = ui_.search.FindOnPath(kNextProgram, &full);
   const std::vector<std::string> missing = handover::MissingVepProgramFiles(platform_.dos);
   std::string lacking;
   if (found && missing.empty()) {
@@ -493,12 +440,11 @@ void Zub2Asc::CheckPhase3() {
     lacking = handover::Phase3Missing(found, kNextProgram, missing);
   }
   missing_line_ = handover::CannotTransferLine(lacking);
-  stop_reason_ = "phase 3 cannot run (" + lacking + ")";
+  stop_.Stop("phase 3 cannot run (" + lacking + ")", 0);
 }
 
 void Zub2Asc::StopWithReport(int code) {
-  const int by_report = report_.FinishAndSay(platform_.runtime);
-  platform_.runtime.Halt(code != 0 ? code : by_report);
+  platform_.runtime.Halt(handover::FinishReport(report_, platform_.runtime, stop_, code));
 }
 
 }  // namespace zub2asc

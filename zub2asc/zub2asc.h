@@ -15,13 +15,18 @@
 #include <string>
 #include <string_view>
 
+#include "console/consoleunits.h"
+#include "console/progressbox.h"
 #include "host/platform.h"
+#include "handover/ascfile.h"
+#include "handover/originals.h"
+#include "handover/phaserun.h"
 #include "handover/record.h"
 #include "handover/report.h"
 #include "handover/transferfmt.h"
+#include "taxdata/consoleport.h"
 #include "taxdata/session.h"
-#include "handover/ascfile.h"
-#include "handover/originals.h"
+#include "zub2asc/accounting.h"
 
 namespace zub2asc {
 
@@ -42,10 +47,9 @@ bool HasInfoSwitch(const std::vector<std::string>& args);
 
 class Zub2Asc {
  public:
-  // Builds the program's units in start-up order (registering their exit
+  // Builds the console units in start-up order (registering their exit
   // actions on the platform's run time).
   explicit Zub2Asc(host::Platform& platform);
-  ~Zub2Asc();
   Zub2Asc(const Zub2Asc&) = delete;
   Zub2Asc& operator=(const Zub2Asc&) = delete;
 
@@ -55,54 +59,6 @@ class Zub2Asc {
   void Run();
 
  private:
-  struct Units;
-
-  void ShowTitle();
-  void TakeLocks();
-  void ParseParameter();
-  // A target directory that cannot take a new file ends the run before
-  // anything is changed.
-  void CheckTarget();
-  void OpenDictionary();
-  void TransferList();
-  void TakeListLine(int line_number, const std::string& line);
-  // Records a list line's (or phase 1's) outcome for phase 3 and the report.
-  void Account(const handover::Entry& entry);
-  void TransferReturn(std::string path, std::string_view target, handover::Entry* entry);
-  // Just before the compact version of the return in hand is put in
-  // place: its original kept (a DOS code, 0 when kept).
-  int KeepOriginal(std::span<const uint8_t> compact);
-  // Writes the Asc file; answers its path.
-  std::string WriteAsc(std::string_view path, std::string_view target);
-  // Before any return is converted: can phase 3 run at all?
-  void CheckPhase3();
-  void EndOfRun();
-  // An end without phase 3: the report as far as the run got, the summary
-  // line, and the exit code (`code`, or the report's when 0).
-  [[noreturn]] void StopWithReport(int code);
-  void ClearScreen();
-  [[noreturn]] void FailLine(std::string_view line, int code);
-  // The line of a record that could not be made (`error` the DOS error).
-  static std::string RecordNotMadeLine(int error);
-
-  host::Platform& platform_;
-  std::unique_ptr<Units> units_;
-  std::string parameter_;
-  handover::TransferDirectories dirs_;
-  handover::AscImage image_;
-  handover::RecordWriter record_{platform_.dos};
-  handover::Report report_{platform_.dos};
-  // Set when no further return is converted: why, and the exit code.
-  std::string stop_reason_;
-  // What the return in hand was doing, for the reason of a run-time stop.
-  const char* step_ = "";
-  int stop_code_ = 0;
-  std::string missing_line_;  // what phase 3 lacks
-  // This run's id, in the record and told to phase 3; the DOS error of a
-  // record that could not be finished (0: none).
-  std::string run_id_;
-  int record_error_ = 0;
-  std::optional<handover::Originals> originals_;
   // The return in hand as its original is kept.
   struct Keeping {
     std::string path, host_name;
@@ -113,6 +69,73 @@ class Zub2Asc {
     std::string why;
     handover::Entry* entry = nullptr;
   };
+
+  void TakeLocks();
+  // A target directory that cannot take a new file ends the run before
+  // anything is changed.
+  void CheckTarget();
+  void OpenDictionary();
+  void TransferList();
+  // The record phase 3 builds from and the report, begun before any return
+  // is rewritten (or none is).
+  void BeginRecord(const handover::ListStamp& stamp, const handover::RecordReader& phase1);
+  void TakeListLine(int line_number, const std::string& line);
+  // Records a list line's (or phase 1's) outcome for phase 3 and the report.
+  void Account(const handover::Entry& entry);
+  void TransferReturn(std::string path, std::string_view target, handover::Entry* entry);
+  // A return kept before and still the compact version put in place then
+  // is accounted against its original; answers the note of a return that
+  // changed since.
+  std::string AccountKept(ZubAccount* account);
+  // The opened return: its Asc file written, then the return rewritten.
+  void ConvertOpened(const std::string& path, std::string_view target, ZubAccount* account,
+                     const std::string& accounted_note, handover::Entry* entry);
+  // The return could not be rewritten (its Asc file at asc_path).
+  void NotRewritten(const std::string& path, const std::string& asc_path, handover::Entry* entry);
+  // Just before the compact version of the return in hand is put in
+  // place: its original kept (a DOS code, 0 when kept).
+  int KeepOriginal(std::span<const uint8_t> compact);
+  // Writes the Asc file; answers its path.
+  std::string WriteAsc(std::string_view path, std::string_view target);
+  // Before any return is converted: can phase 3 run at all?
+  void CheckPhase3();
+  void EndOfRun();
+  // An end without phase 3: the report as far as the run got, the summary
+  // line, and the exit code (the stop's, else at least `code`).
+  [[noreturn]] void StopWithReport(int code);
+  void ClearScreen();
+  // The line of a record that could not be made (`error` the DOS error).
+  static std::string RecordNotMadeLine(int error);
+
+  host::Platform& platform_;
+  // The console units in start-up order, the chaining unit before the
+  // display options: their exit actions run newest first, so at the end
+  // the options file is written before the hand-over. The tax data units
+  // take the dictionary paths of the ZUB program directory, so they are
+  // built once the parameter is parsed; they register no exit actions.
+  console::ConsoleUnits ui_;
+  taxdata::ConsolePort port_;
+  console::ProgressBox progress_;
+  std::optional<taxdata::TaxDataUnits> tax_;
+  // The check and account of every return of the run, built once the
+  // dictionary is open.
+  std::optional<ZubAccountant> accountant_;
+  std::optional<handover::Originals> originals_;
+
+  std::string parameter_;
+  handover::TransferDirectories dirs_;
+  handover::AscImage image_;
+  handover::RecordWriter record_{platform_.dos};
+  handover::Report report_{platform_.dos};
+  // Set when no further return is converted: why, and the exit code.
+  handover::RunStop stop_{2};
+  // What the return in hand was doing, for the reason of a run-time stop.
+  const char* step_ = "";
+  std::string missing_line_;  // what phase 3 lacks
+  // This run's id, in the record and told to phase 3; the DOS error of a
+  // record that could not be finished (0: none).
+  std::string run_id_;
+  int record_error_ = 0;
   Keeping keeping_;
 };
 
