@@ -1,12 +1,13 @@
-// The transfer program's main sequence: asks for the ZUB program, source
+// The transfer program (phase 1), its units and its main sequence: asks for the ZUB program, source
 // and target directories in framed prompt windows, checks each, finds the
 // ZUB returns ("*.?US") in the source directory, decides per return
 // (2,000 free bytes on the target drive, question before an existing VEP
 // return would be overwritten), writes the chosen names into the transfer
 // list "Transfer.ssn" and hands over to "Zub2Asc.Exe" with the transfer
-// parameter. Owns the run's state: the three directories, OverrideAll,
-// what is done with existing VEP returns and whether anything was listed. Nothing in the source or target directory
-// is written.
+// parameter. Owns its console units and line editor, and the run's state:
+// the three directories, OverrideAll, what is done with existing VEP
+// returns and whether anything was listed. Nothing in the source or target
+// directory is written.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -67,28 +68,18 @@ constexpr int64_t kFreeBytesNeeded = 2000;
 // The prompts' mask: 53 positions of any character, letters upper-cased.
 constexpr int kDirectoryFieldLength = 53;
 
-// The units the launcher calls, built by the program in start-up order.
-struct LauncherUnits {
-  host::Dos& dos;
-  host::Runtime& runtime;
-  console::Video& video;
-  console::Keyboard& keyboard;
-  console::Attributes& attributes;
-  console::MessageBoxes& boxes;
-  console::FileSearch& search;
-  console::DisplayOptions& options;
-  console::Chain& chain;
-  LineEditor& editor;
-  console::TransferLocks& locks;
-};
-
+// The transfer program. Owns its units: the console units, built in
+// start-up order (in this program the chaining unit comes after the
+// display options, so a hand-over skips the options' save), and the line
+// editor. It must outlive the exit actions its units register
+// (host::RunProgramOf keeps it; tests: until Runtime::RunExitActions is
+// done). The options --skip-existing and --replace-existing set what is
+// done with existing VEP returns.
 class Launcher {
  public:
-  explicit Launcher(const LauncherUnits& units);
+  explicit Launcher(host::Platform& platform);
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
-
-  void SetExistingReturns(ExistingReturns existing) { existing_ = existing; }
 
   // The main sequence, from the background window to the hand-over.
   // Returns when the user ended it with Esc or nothing was listed (exit
@@ -128,13 +119,24 @@ class Launcher {
   const std::string& target_directory() const { return target_dir_; }
   bool override_all() const { return override_all_; }
   bool listed() const { return listed_; }
+  console::Video& video() { return ui_.video; }
+  LineEditor& editor() { return editor_; }
 
  private:
   // Current directory of the current drive with a backslash appended.
   std::string CurrentDirectory();
   void CloseAllWindows();
+  // The three directory prompts, the source's until it holds a ZUB return
+  // (its search left at the first); true when the user aborted.
+  bool AskDirectories(host::SearchRec* search);
+  // Lists the returns found from `search` on, writes phase 1's record;
+  // answers the entries taken.
+  std::vector<handover::Entry> ListReturns(host::SearchRec* search);
 
-  LauncherUnits u_;
+  host::Dos& dos_;
+  host::Runtime& runtime_;
+  console::ConsoleUnits ui_;
+  LineEditor editor_;
   std::string program_dir_, source_dir_, target_dir_;
   ExistingReturns existing_ = ExistingReturns::kAsk;
   bool override_all_ = false;
@@ -146,27 +148,5 @@ class Launcher {
 // directory without the VEP program files, which phase 3 opens there
 // ("Can not transfer: ..."); empty when they are all there.
 std::string StartRefusal(host::Dos& dos);
-
-// The transfer program: its console units, built in start-up order (in
-// this program the chaining unit comes after the display options, so a
-// hand-over skips the options' save), the line editor and the launcher.
-// It must outlive the exit actions its units register (host::RunProgramOf
-// keeps it; tests: until Runtime::RunExitActions is done).
-class TransferProgram {
- public:
-  explicit TransferProgram(host::Platform& platform);
-  TransferProgram(const TransferProgram&) = delete;
-  TransferProgram& operator=(const TransferProgram&) = delete;
-
-  void Run() { launcher_.Run(); }
-  Launcher& launcher() { return launcher_; }
-  console::Video& video() { return ui_.video; }
-  LineEditor& editor() { return editor_; }
-
- private:
-  console::ConsoleUnits ui_;
-  LineEditor editor_;
-  Launcher launcher_;
-};
 
 }  // namespace launcher

@@ -80,7 +80,7 @@ class LauncherTest : public ::testing::Test {
   }
   Launcher& launcher() {
     if (!program_) program_.emplace(platform_);
-    return program_->launcher();
+    return *program_;
   }
   std::string Stdout() const { return runtime_.captured_stdout(); }
   bool ListExists() const { return fs::exists("Transfer.ssn"); }
@@ -110,7 +110,7 @@ class LauncherTest : public ::testing::Test {
   testsupport::FaultDos dos_;
   host::Runtime runtime_;
   host::Platform platform_{screen_, display_, keys_, dos_, runtime_, {}};
-  std::optional<TransferProgram> program_;
+  std::optional<Launcher> program_;
 };
 
 TEST_F(LauncherTest, TransfersEveryReturnAndHandsOverToPhaseTwo) {

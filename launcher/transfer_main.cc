@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   if (int code = host::ReadCommandLine(argc, argv, handover::kTransferInfo, &line); code >= 0) return code;
   if (const std::string refusal = launcher::StartRefusal(host::HostDos()); !refusal.empty())
     return host::RefuseStart(refusal);
-  return host::RunProgramOf<launcher::TransferProgram>(line);
+  return host::RunProgramOf<launcher::Launcher>(line);
 }
