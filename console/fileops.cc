@@ -2,54 +2,14 @@
 #include "console/fileops.h"
 
 #include <algorithm>
-#include <array>
 
 #include "console/msgbox.h"
 #include "host/ascii.h"
+#include "host/errortext.h"
 
 namespace console {
 
 namespace {
-
-struct ErrorEntry {
-  uint8_t code;
-  const char* text;
-};
-
-// Searched in this order; codes 1-17 are DOS codes, 100-106 the run time's
-// own I/O errors, 150-162 critical (hardware) errors.
-constexpr std::array<ErrorEntry, 30> kErrorTable = {{
-    {1, "INVALID DOS FUNCTION"},
-    {2, "FILE NOT FOUND"},
-    {3, "PATH NOT FOUND"},
-    {4, "TOO MANY FILES"},
-    {5, "FILE ACCESS DENIED"},
-    {6, "INVALID FILE HANDLE"},
-    {12, "INVALID FUNCTION CODE"},
-    {15, "INVALID DRIVE"},
-    {16, "CAN'T REMOVE DIRECTORY"},
-    {17, "CAN'T RENAME ACROSS DRIVE"},
-    {100, "DISK READ"},
-    {101, "DISK WRITE"},
-    {102, "FILE NOT ASSIGNED"},
-    {103, "FILE NOT OPEN"},
-    {104, "FILE NOT OPEN FOR INPUT"},
-    {105, "FILE NOT OPEN FOR OUTPUT"},
-    {106, "BAD NUMERIC FORMAT"},
-    {150, "DISK WRITE-PROTECTED"},
-    {151, "INVALID DRIVE NUMBER"},
-    {152, "DRIVE NOT READY"},
-    {153, "UNKNOWN COMMAND"},
-    {154, "CRC ERROR"},
-    {155, "BAD STRUCTURE LENGTH"},
-    {156, "SEEK ERROR"},
-    {157, "BAD MEDIA TYPE"},
-    {158, "SECTOR NOT FOUND"},
-    {159, "PAPER OUT"},
-    {160, "DEVICE WRITE FAULT"},
-    {161, "DEVICE READ FAULT"},
-    {162, "GENERAL FAILURE"},
-}};
 
 constexpr int kMaxBackslashReplacements = 200;
 
@@ -74,12 +34,7 @@ int OpenExisting(host::Dos& dos, std::string_view name, int* handle, bool* read_
 
 FileOps::FileOps(host::Dos& dos, MessageBoxes& boxes) : dos_(dos), boxes_(boxes) {}
 
-std::string_view FileOps::IoErrorText(int code) {
-  uint8_t low = static_cast<uint8_t>(code & 0xFF);
-  for (const ErrorEntry& e : kErrorTable)
-    if (e.code == low) return e.text;
-  return "???";
-}
+std::string_view FileOps::IoErrorText(int code) { return host::ErrorText(code & 0xFF, host::ErrorWording::kBox); }
 
 std::string FileOps::IoErrorMessage(std::string_view operation, std::string_view file, int code) {
   // A backslash of the path would be read as a line break by the message
@@ -135,7 +90,7 @@ bool FileOps::Reset(RecordFile& f, uint16_t record_size) {
 }
 
 bool FileOps::BlockRead(RecordFile& f, void* buf, uint16_t count) {
-  int rc = io_error::kFileNotOpen;
+  int rc = host::dos_error::kFileNotOpen;
   if (f.is_open()) {
     size_t want = static_cast<size_t>(count) * f.record_size;
     size_t got = 0;
@@ -147,7 +102,7 @@ bool FileOps::BlockRead(RecordFile& f, void* buf, uint16_t count) {
 
 bool FileOps::BlockReadSize(RecordFile& f, void* buf, uint16_t count, uint16_t* read) {
   *read = 0;
-  int rc = io_error::kFileNotOpen;
+  int rc = host::dos_error::kFileNotOpen;
   if (f.is_open()) {
     size_t got = 0;
     rc = dos_.Read(f.handle, buf, static_cast<size_t>(count) * f.record_size, &got);
@@ -157,7 +112,7 @@ bool FileOps::BlockReadSize(RecordFile& f, void* buf, uint16_t count, uint16_t* 
 }
 
 bool FileOps::BlockWrite(RecordFile& f, const void* buf, uint16_t count) {
-  int rc = io_error::kFileNotOpen;
+  int rc = host::dos_error::kFileNotOpen;
   if (f.is_open()) {
     if (f.read_only) {
       rc = host::dos_error::kAccessDenied;
@@ -172,13 +127,13 @@ bool FileOps::BlockWrite(RecordFile& f, const void* buf, uint16_t count) {
 }
 
 bool FileOps::Seek(RecordFile& f, int32_t record) {
-  int rc = io_error::kFileNotOpen;
+  int rc = host::dos_error::kFileNotOpen;
   if (f.is_open()) rc = dos_.Seek(f.handle, static_cast<int64_t>(record) * f.record_size);
   return ReportIoError("Seek", f.name, rc);
 }
 
 int32_t FileOps::FileSize(RecordFile& f) {
-  int rc = io_error::kFileNotOpen;
+  int rc = host::dos_error::kFileNotOpen;
   int64_t size = 0;
   if (f.is_open()) rc = dos_.Size(f.handle, &size);
   if (!ReportIoError("FileSize", f.name, rc)) return -1;
@@ -187,7 +142,7 @@ int32_t FileOps::FileSize(RecordFile& f) {
 }
 
 bool FileOps::Close(RecordFile& f) {
-  int rc = io_error::kFileNotOpen;
+  int rc = host::dos_error::kFileNotOpen;
   if (f.is_open()) {
     rc = dos_.Close(f.handle);
     f.handle = -1;
@@ -222,7 +177,7 @@ void IoCheckedFile::Rewrite(uint16_t record_size, host::OpenMode mode) {
 }
 
 void IoCheckedFile::SkipSync() {
-  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (!file_.is_open()) Fail(host::dos_error::kFileNotOpen);
   if (int rc = dos_.SkipSync(file_.handle); rc != 0) Fail(rc);
 }
 
@@ -244,7 +199,7 @@ void IoCheckedFile::BlockRead(void* buf, uint16_t count) {
 }
 
 uint16_t IoCheckedFile::BlockReadCount(void* buf, uint16_t count) {
-  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (!file_.is_open()) Fail(host::dos_error::kFileNotOpen);
   size_t got = 0;
   if (int rc = dos_.Read(file_.handle, buf, static_cast<size_t>(count) * file_.record_size, &got);
       rc != 0)
@@ -253,7 +208,7 @@ uint16_t IoCheckedFile::BlockReadCount(void* buf, uint16_t count) {
 }
 
 void IoCheckedFile::BlockWrite(const void* buf, uint16_t count) {
-  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (!file_.is_open()) Fail(host::dos_error::kFileNotOpen);
   if (file_.read_only) Fail(host::dos_error::kAccessDenied);
   size_t want = static_cast<size_t>(count) * file_.record_size;
   size_t put = 0;
@@ -263,13 +218,13 @@ void IoCheckedFile::BlockWrite(const void* buf, uint16_t count) {
 }
 
 void IoCheckedFile::Seek(int32_t record) {
-  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (!file_.is_open()) Fail(host::dos_error::kFileNotOpen);
   if (int rc = dos_.Seek(file_.handle, static_cast<int64_t>(record) * file_.record_size); rc != 0)
     Fail(rc);
 }
 
 int32_t IoCheckedFile::FileSize() {
-  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (!file_.is_open()) Fail(host::dos_error::kFileNotOpen);
   int64_t size = 0;
   if (int rc = dos_.Size(file_.handle, &size); rc != 0) Fail(rc);
   int64_t records = size / file_.record_size;
@@ -277,7 +232,7 @@ int32_t IoCheckedFile::FileSize() {
 }
 
 void IoCheckedFile::Close() {
-  if (!file_.is_open()) Fail(io_error::kFileNotOpen);
+  if (!file_.is_open()) Fail(host::dos_error::kFileNotOpen);
   int rc = dos_.Close(file_.handle);
   file_.handle = -1;
   if (rc != 0) Fail(rc);
@@ -344,15 +299,15 @@ bool IoCheckedText::Fill() {
 }
 
 bool IoCheckedText::Eof() {
-  if (handle_ < 0) Fail(io_error::kFileNotOpen);
-  if (writing_) Fail(io_error::kNotOpenForInput);
+  if (handle_ < 0) Fail(host::dos_error::kFileNotOpen);
+  if (writing_) Fail(host::dos_error::kNotOpenForInput);
   if (!Fill()) return true;
   return buf_[pos_] == kCtrlZ;
 }
 
 std::string IoCheckedText::ReadLine() {
-  if (handle_ < 0) Fail(io_error::kFileNotOpen);
-  if (writing_) Fail(io_error::kNotOpenForInput);
+  if (handle_ < 0) Fail(host::dos_error::kFileNotOpen);
+  if (writing_) Fail(host::dos_error::kNotOpenForInput);
   std::string line;
   while (Fill()) {
     char c = buf_[pos_];
@@ -378,15 +333,15 @@ void IoCheckedText::FlushOut() {
 }
 
 void IoCheckedText::WriteLine(std::string_view text) {
-  if (handle_ < 0) Fail(io_error::kFileNotOpen);
-  if (!writing_) Fail(io_error::kNotOpenForOutput);
+  if (handle_ < 0) Fail(host::dos_error::kFileNotOpen);
+  if (!writing_) Fail(host::dos_error::kNotOpenForOutput);
   buf_.append(text);
   buf_.append("\r\n");
   if (buf_.size() >= kTextBuffer) FlushOut();
 }
 
 void IoCheckedText::Close() {
-  if (handle_ < 0) Fail(io_error::kFileNotOpen);
+  if (handle_ < 0) Fail(host::dos_error::kFileNotOpen);
   if (writing_) FlushOut();
   int rc = dos_.Close(handle_);
   handle_ = -1;

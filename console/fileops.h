@@ -15,7 +15,7 @@
 // never written through, and a file given up before its Close (a failed
 // write, a run-time error) leaves the old file as it was.
 //
-// Owns the 30-entry I/O error table.
+// The box names an error by its text in host/errortext.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,13 +43,6 @@ struct RecordFile {
 inline uint32_t EffectiveRecordSize(uint16_t record_size) {
   return record_size == 0 ? 128u : record_size;
 }
-
-// Run-time I/O error codes beyond the DOS ones of host::dos_error.
-namespace io_error {
-constexpr int kFileNotOpen = 103;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
-}  // namespace io_error
 
 class FileOps {
  public:
@@ -82,7 +75,7 @@ class FileOps {
   // error box (any key closes it) and returns false.
   bool ReportIoError(std::string_view operation, std::string_view file, int code);
 
-  // Text of a code (its low byte looked up), "???" when missing.
+  // The box's text of a code (its low byte looked up), "???" when missing.
   static std::string_view IoErrorText(int code);
   // The box message: title, "I/O Error #N", text, "with file", the name
   // upper-cased with "/" for "\", "trying to", the operation.

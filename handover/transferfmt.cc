@@ -219,7 +219,7 @@ void TransferListWriter::Create(std::string_view path) {
 }
 
 void TransferListWriter::WriteName(std::string_view name) {
-  if (handle_ < 0) runtime_.RunError(console::io_error::kFileNotOpen, path_);
+  if (handle_ < 0) runtime_.RunError(host::dos_error::kFileNotOpen, path_);
   std::string line = FormatListLine(name);
   std::size_t put = 0;
   int rc = dos_.Write(handle_, line.data(), line.size(), &put);
@@ -228,7 +228,7 @@ void TransferListWriter::WriteName(std::string_view name) {
 }
 
 void TransferListWriter::Close() {
-  if (handle_ < 0) runtime_.RunError(console::io_error::kFileNotOpen, path_);
+  if (handle_ < 0) runtime_.RunError(host::dos_error::kFileNotOpen, path_);
   int h = handle_;
   handle_ = -1;
   int rc = dos_.Close(h);

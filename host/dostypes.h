@@ -1,4 +1,5 @@
-// The plain types the DOS file calls answer with: DOS error codes and file
+// The plain types the DOS file calls answer with: DOS error codes (with the
+// run time's own I/O errors; their texts: host/errortext.h) and file
 // attributes, what kind of thing a path names, a file's identity, the
 // entries of a directory listing and the state of a directory search.
 #pragma once
@@ -24,6 +25,10 @@ constexpr int kNoMoreFiles = 18;
 constexpr int kFileChanged = 80;
 constexpr int kDiskRead = 100;       // short read
 constexpr int kDiskWrite = 101;      // short write (disk full)
+// The run time's own I/O errors.
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
 constexpr int kWriteProtected = 150; // read-only file system
 constexpr int kGeneralFailure = 162; // host I/O error
 }  // namespace dos_error

@@ -7,6 +7,7 @@
 
 #include "host/codepage.h"
 #include "host/display.h"
+#include "host/errortext.h"
 
 namespace host {
 
@@ -47,46 +48,7 @@ void Runtime::Halt(int code) {
   throw ProgramExit{code};
 }
 
-std::string Runtime::ErrorText(int code) {
-  switch (code) {
-    case 1: return "Invalid function number";
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 6: return "Invalid file handle";
-    case 8: return "Not enough memory";
-    case 12: return "Invalid file access code";
-    case 15: return "Invalid drive number";
-    case 16: return "Cannot remove current directory";
-    case 17: return "Cannot rename across drives";
-    case 18: return "No more files";
-    case 100: return "Disk read error";
-    case 101: return "Disk write error";
-    case 102: return "File not assigned";
-    case 103: return "File not open";
-    case 104: return "File not open for input";
-    case 105: return "File not open for output";
-    case 106: return "Invalid numeric format";
-    case 150: return "Disk is write-protected";
-    case 152: return "Drive not ready";
-    case 154: return "CRC error in data";
-    case 156: return "Disk seek error";
-    case 159: return "Printer out of paper";
-    case 160: return "Device write fault";
-    case 161: return "Device read fault";
-    case 162: return "Hardware failure";
-    case 200: return "Division by zero";
-    case 201: return "Range check error";
-    case 202: return "Stack overflow error";
-    case kHeapOverflow: return "Heap overflow error";
-    case 204: return "Invalid pointer operation";
-    case 205: return "Floating point overflow";
-    case 206: return "Floating point underflow";
-    case 207: return "Invalid floating point operation";
-    default: return "Unknown error";
-  }
-}
+std::string Runtime::ErrorText(int code) { return std::string(host::ErrorText(code, ErrorWording::kRunTime)); }
 
 void Runtime::RunError(int code, std::string_view file) {
   ReportRunError(code, file);

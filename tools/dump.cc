@@ -7,6 +7,7 @@
 #include "host/ascii.h"
 #include "host/bytes.h"
 #include "host/codepage.h"
+#include "host/errortext.h"
 #include "tools/fixture.h"
 
 namespace tools {
@@ -22,19 +23,7 @@ bool Exists(host::Dos& dos, std::string_view path) {
   return dos.GetAttr(path, &attr) == 0 && !(attr & host::dos_attr::kDirectory);
 }
 
-std::string DosErrorText(int code) {
-  switch (code) {
-    case host::dos_error::kFileNotFound: return "file not found";
-    case host::dos_error::kPathNotFound: return "path not found";
-    case host::dos_error::kTooManyFiles: return "too many open files";
-    case host::dos_error::kAccessDenied: return "access denied";
-    case host::dos_error::kInvalidDrive: return "invalid drive";
-    case host::dos_error::kDiskRead: return "read error";
-    case host::dos_error::kDiskWrite: return "disk full";
-    case host::dos_error::kWriteProtected: return "read-only file system";
-    default: return "I/O error";
-  }
-}
+std::string DosErrorText(int code) { return std::string(host::ErrorText(code, host::ErrorWording::kBrief)); }
 
 bool ReadAll(host::Dos& dos, std::string_view path, std::vector<uint8_t>* out, std::string* error) {
   uint8_t attr = 0;
