@@ -4,171 +4,23 @@
 #include <utility>
 
 #include "console/utility.h"
+#include "handover/reporttext.h"
 #include "handover/transferfmt.h"
 #include "host/codepage.h"
 
 namespace handover {
 namespace {
 
-constexpr int kColumns = 80;
 constexpr size_t kFlushAt = 32768;
-
-// The host's own bytes of a name as UTF-8: valid characters kept, any other
-// byte as U+FFFD.
-std::string HostText(std::string_view bytes) {
-  std::string out;
-  while (!bytes.empty()) {
-    char32_t u = 0;
-    const int n = host::DecodeUtf8(bytes, &u);
-    if (n > 0) {
-      out.append(bytes.substr(0, static_cast<size_t>(n)));
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else {
-      host::AppendUtf8(&out, 0xFFFD);
-      bytes.remove_prefix(1);
-    }
-  }
-  return out;
-}
 
 std::string NameText(const ReportRow& row) {
   return row.name_is_host ? HostText(row.zub_file) : host::Cp437TextToUtf8(row.zub_file);
-}
-
-std::string Quote(std::string_view utf8) {
-  const bool quote = utf8.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
-  if (!quote) return std::string(utf8);
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
-// One printable line of a paragraph: code page 437 shown as UTF-8 (other
-// control bytes as their glyphs, which a printer and a terminal show
-// without acting on them).
-void PutLine(std::string_view pad, std::string_view cp437, std::string* out) {
-  out->append(pad);
-  out->append(host::Cp437ToUtf8(cp437));
-  out->append("\r\n");
-}
-
-// A paragraph of the printable report: its text and the blanks that must
-// not end a line (those between a label and its value, so that the two
-// start on one line).
-struct Para {
-  std::string text;
-  std::vector<size_t> glue;  // positions in text, ascending
-
-  Para() = default;
-  // A plain text is a paragraph without glued blanks.
-  Para(std::string t) : text(std::move(t)) {}  // NOLINT(google-explicit-constructor)
-  Para(const char* t) : text(t) {}             // NOLINT(google-explicit-constructor)
-  Para& Add(std::string_view t) {
-    text += t;
-    return *this;
-  }
-  // "label: value", its blanks padded to `width` columns held together,
-  // and the blanks inside the label too: a label is never cut in two.
-  Para& Field(std::string_view label, std::string_view value, size_t width = 0) {
-    for (char c : label) {
-      if (c == ' ') glue.push_back(text.size());
-      text += c;
-    }
-    text += ':';
-    do {
-      glue.push_back(text.size());
-      text += ' ';
-    } while (text.size() < width);
-    text += value;
-    return *this;
-  }
-  bool Glued(size_t pos) const { return std::binary_search(glue.begin(), glue.end(), pos); }
-};
-
-// A paragraph (from `at` in `p`, `n` characters) in lines of at most 80
-// columns, broken at blanks that are not glued (a word longer than a line
-// is cut); continuation lines are indented by `pad`.
-void WrapParagraph(const Para& p, size_t at, size_t n, std::string_view pad, std::string* out) {
-  std::string_view text = std::string_view(p.text).substr(at, n);
-  bool first = true;
-  for (;;) {
-    const size_t room = static_cast<size_t>(kColumns) - (first ? 0 : pad.size());
-    if (text.size() <= room) {
-      PutLine(first ? "" : pad, text, out);
-      return;
-    }
-    // The line ends at the last free blank that leaves a word on it.
-    const size_t lead = text.find_first_not_of(' ');
-    size_t cut = text.rfind(' ', room);
-    while (cut != std::string_view::npos && cut > 0 && p.Glued(at + cut)) cut = text.rfind(' ', cut - 1);
-    if (cut == std::string_view::npos || lead == std::string_view::npos || cut <= lead) cut = room;
-    std::string_view line = text.substr(0, cut);
-    while (line.size() > lead && line.back() == ' ') line.remove_suffix(1);
-    PutLine(first ? "" : pad, line, out);
-    text.remove_prefix(cut);
-    at += cut;
-    while (!text.empty() && text.front() == ' ') {
-      text.remove_prefix(1);
-      ++at;
-    }
-    if (text.empty()) return;
-    first = false;
-  }
-}
-
-// Printable lines of at most 80 columns; a line end inside the text (CR,
-// LF or CR LF) ends a line.
-void Wrap(const Para& p, int indent, std::string* out) {
-  const std::string pad(static_cast<size_t>(indent), ' ');
-  const std::string_view cp437 = p.text;
-  size_t start = 0;
-  do {
-    size_t end = cp437.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = cp437.size();
-    WrapParagraph(p, start, end - start, pad, out);
-    if (end < cp437.size() && cp437[end] == '\r' && end + 1 < cp437.size() && cp437[end + 1] == '\n') ++end;
-    start = end + 1;
-  } while (start < cp437.size());
-}
-
-// A line of host text (UTF-8, no code page 437 form, e.g. a host path) in
-// lines of at most 80 characters, cut where a line is full.
-void PutHostLine(std::string_view utf8, std::string* out) {
-  size_t start = 0;
-  int count = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<uint8_t>(utf8[i]) & 0xC0) == 0x80) continue;
-    if (count == kColumns) {
-      out->append(utf8.substr(start, i - start));
-      out->append("\r\n");
-      start = i;
-      count = 0;
-    }
-    ++count;
-  }
-  out->append(utf8.substr(start));
-  out->append("\r\n");
 }
 
 std::string Amount(int32_t v) { return std::to_string(v); }
 
 Para ValueLine(const NamedValue& v) {
   return Para("      ").Field(v.form_name + " copy " + std::to_string(v.copy) + " " + v.line_name, v.value);
-}
-
-std::string Count(size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
-std::string JoinReasons(std::string_view a, std::string_view b) {
-  if (a.empty()) return std::string(b);
-  if (b.empty()) return std::string(a);
-  return std::string(a) + "; " + std::string(b);
 }
 
 // The reason of a row: its own, the run's (as given) and that the form
@@ -179,29 +31,6 @@ std::string FullReason(const ReportRow& r, std::string_view run_reason) {
     s = JoinReasons(s, "the form calculations did not settle after " + Count(r.passes, "pass", "passes") +
                            ": the amounts are not given");
   return s;
-}
-
-// What the preparer does about a return of this outcome.
-std::string_view WhatToDo(Outcome o) {
-  switch (o) {
-    case Outcome::kDamaged:
-      return "it was left as it was; repair it in the ZUB program or put back your backup copy, then run "
-             "transfer --skip-existing";
-    case Outcome::kUnreadable:
-      return "it was left as it was; make it readable (or put it back), then run transfer --skip-existing";
-    case Outcome::kFailed:
-      return "fix the cause, then run transfer --skip-existing; this run wrote no VEP return for it";
-    case Outcome::kNotReached:
-      return "fix the cause, then run transfer --skip-existing; this return has no VEP return yet";
-    case Outcome::kSkipped:
-      return "the line is not a return's bare name; nothing was done with it (run transfer to make a new "
-             "list)";
-    case Outcome::kNotListed:
-      return "give it a DOS name (8 characters, a dot, 3) that no other return has in any letter case, or "
-             "move it away, then run transfer --skip-existing";
-    default:
-      return "";
-  }
 }
 
 // The host directory a DOS directory resolves to, as an absolute path
@@ -478,6 +307,73 @@ void PutValues(std::string_view heading, const std::vector<NamedValue>& values, 
   for (const NamedValue& v : values) Wrap(ValueLine(v), 8, t);
 }
 
+// The values of forms and copies the transfer carries nothing from.
+void PutNotCarried(const std::vector<NamedValue>& values, std::string* t) {
+  if (values.empty()) return;
+  Wrap("    Not carried by the transfer (" + std::to_string(values.size()) + "):", 6, t);
+  // Summarised per form and copy (the values lie form by form), the
+  // values beneath.
+  for (size_t i = 0; i < values.size();) {
+    size_t j = i;
+    while (j < values.size() && values[j].form_name == values[i].form_name &&
+           values[j].copy == values[i].copy)
+      ++j;
+    const NamedValue& v = values[i];
+    Wrap(Para("      ").Field(v.form_name + " copy " + std::to_string(v.copy),
+                              Count(j - i, "value", "values") + "; the transfer carries nothing from this " +
+                                  (v.copy == 1 ? "form" : "copy")),
+         8, t);
+    for (; i < j; ++i)
+      Wrap(Para("        ").Field(values[i].line_name, values[i].value), 10, t);
+  }
+}
+
+// What the printable report tells of a transferred return beyond its title.
+void PutTransferred(const ReportRow& r, std::string* t) {
+  Wrap(Para("    ")
+           .Field("Taxpayer", r.taxpayer)
+           .Add("   ")
+           .Field("SSN", r.ssn)
+           .Add("   ")
+           .Field("Filing status", FilingStatusWords(r.filing_status)),
+       6, t);
+  Para figures("    ");
+  figures.Field("AGI", Amount(r.agi))
+      .Add("   ")
+      .Field("Tax", Amount(r.tax))
+      .Add("   ")
+      .Field("Refund", Amount(r.refund))
+      .Add("   ")
+      .Field("Owed", Amount(r.owed));
+  if (!r.settled) figures.Add("   (not settled after " + Count(r.passes, "pass)", "passes)"));
+  figures.Add("   ").Field("Values carried", std::to_string(r.carried));
+  Wrap(figures, 6, t);
+  const LeftBehind& left = r.left_behind;
+  PutNotCarried(left.not_carried, t);
+  if (!left.also_in_vep.empty()) {
+    Wrap("    Also in the VEP return (" + std::to_string(left.also_in_vep.size()) + "):", 6, t);
+    for (const FoundValue& f : left.also_in_vep)
+      Wrap(ValueLine(f.value).Add(", on VEP form " + std::to_string(f.vep_form) + " copy " +
+                                  std::to_string(f.vep_copy) + " line " + std::to_string(f.vep_line)),
+           8, t);
+  }
+  PutValues("To re-enter", left.to_reenter, t);
+  if (!r.dropped.empty()) {
+    // Not counted as values to re-enter: the ZUB program never showed
+    // most of them (unknown forms and lines, system forms).
+    PutValues("Dropped by the rewrite", r.dropped, t);
+    Wrap(r.original.empty()
+             ? "    The ZUB return no longer holds them; your backup copy of it as it was before the run does."
+             : "    The ZUB return no longer holds them; its original, kept in ORIGINAL, does.",
+         6, t);
+  }
+  if (!r.cut_texts.empty()) {
+    Wrap("    Texts that arrived cut:", 6, t);
+    for (const CutText& c : r.cut_texts)
+      Wrap(Para("      ").Field(c.where, "\"" + c.whole + "\" holds \"" + c.held + "\""), 8, t);
+  }
+}
+
 }  // namespace
 
 std::string Report::RunReasonRef(const ReportRow& r) const {
@@ -528,67 +424,7 @@ void Report::Add(const ReportRow& given) {
 
   std::string t;
   PutTitle(r, &t);
-  if (transferred) {
-    Wrap(Para("    ")
-             .Field("Taxpayer", r.taxpayer)
-             .Add("   ")
-             .Field("SSN", r.ssn)
-             .Add("   ")
-             .Field("Filing status", FilingStatusWords(r.filing_status)),
-         6, &t);
-    Para figures("    ");
-    figures.Field("AGI", Amount(r.agi))
-        .Add("   ")
-        .Field("Tax", Amount(r.tax))
-        .Add("   ")
-        .Field("Refund", Amount(r.refund))
-        .Add("   ")
-        .Field("Owed", Amount(r.owed));
-    if (!r.settled) figures.Add("   (not settled after " + Count(r.passes, "pass)", "passes)"));
-    figures.Add("   ").Field("Values carried", std::to_string(r.carried));
-    Wrap(figures, 6, &t);
-    const LeftBehind& left = r.left_behind;
-    if (!left.not_carried.empty()) {
-      Wrap("    Not carried by the transfer (" + std::to_string(left.not_carried.size()) + "):", 6, &t);
-      // Summarised per form and copy (the values lie form by form), the
-      // values beneath.
-      for (size_t i = 0; i < left.not_carried.size();) {
-        size_t j = i;
-        while (j < left.not_carried.size() && left.not_carried[j].form_name == left.not_carried[i].form_name &&
-               left.not_carried[j].copy == left.not_carried[i].copy)
-          ++j;
-        const NamedValue& v = left.not_carried[i];
-        Wrap(Para("      ").Field(v.form_name + " copy " + std::to_string(v.copy),
-                                  Count(j - i, "value", "values") + "; the transfer carries nothing from this " +
-                                      (v.copy == 1 ? "form" : "copy")),
-             8, &t);
-        for (; i < j; ++i)
-          Wrap(Para("        ").Field(left.not_carried[i].line_name, left.not_carried[i].value), 10, &t);
-      }
-    }
-    if (!left.also_in_vep.empty()) {
-      Wrap("    Also in the VEP return (" + std::to_string(left.also_in_vep.size()) + "):", 6, &t);
-      for (const FoundValue& f : left.also_in_vep)
-        Wrap(ValueLine(f.value).Add(", on VEP form " + std::to_string(f.vep_form) + " copy " +
-                                    std::to_string(f.vep_copy) + " line " + std::to_string(f.vep_line)),
-             8, &t);
-    }
-    PutValues("To re-enter", left.to_reenter, &t);
-    if (!r.dropped.empty()) {
-      // Not counted as values to re-enter: the ZUB program never showed
-      // most of them (unknown forms and lines, system forms).
-      PutValues("Dropped by the rewrite", r.dropped, &t);
-      Wrap(r.original.empty()
-               ? "    The ZUB return no longer holds them; your backup copy of it as it was before the run does."
-               : "    The ZUB return no longer holds them; its original, kept in ORIGINAL, does.",
-           6, &t);
-    }
-    if (!r.cut_texts.empty()) {
-      Wrap("    Texts that arrived cut:", 6, &t);
-      for (const CutText& c : r.cut_texts)
-        Wrap(Para("      ").Field(c.where, "\"" + c.whole + "\" holds \"" + c.held + "\""), 8, &t);
-    }
-  }
+  if (transferred) PutTransferred(r, &t);
   const std::string reason = FullReason(r, RunReasonRef(r));
   if (!reason.empty()) Wrap(Para("    ").Field("Reason", reason), 6, &t);
   if (!r.original.empty()) PutHostLine("    Original kept: " + HostText(r.original), &t);
