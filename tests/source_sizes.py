@@ -27,7 +27,6 @@ MAX_FUNCTION_LINES = 80
 # Files allowed over MAX_FILE_LINES: path -> why. "to go" marks one that
 # is being split and is to leave the list.
 FILE_EXCEPTIONS = {
-    "handover/report.cc": "to go",
 }
 
 # Functions allowed over MAX_FUNCTION_LINES: (path, name) -> why. The name
@@ -39,10 +38,6 @@ FUNCTION_EXCEPTIONS = {
     ("tools/fixturedict.cc", "BuildVep"): "a table: one entry per dictionary line",
     ("tools/fixturedict.cc", "BuildZub"): "a table: one entry per dictionary line",
     ("tools/fixturerules.cc", "VepRules"): "a table: one rule per calculated line",
-    ("zub2asc/zub2asc.cc", "Zub2Asc::TransferReturn"): "to go",
-    ("asc2vep/asc2vep.cc", "Program::Run"): "to go",
-    ("launcher/launcher.cc", "Launcher::Run"): "to go",
-    ("handover/report.cc", "Report::Add"): "to go",
 }
 
 
