@@ -236,8 +236,8 @@ void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
       // A run-time check stopped this return's work (as a rule the Asc
       // file's write): this return failed, the rest is not reached; the run
       // ends with the error once accounted.
-      // (With phase 3's build of a VEP return, the one catch of the stop
-      // outside the program runner.)
+      // (With phase 3's build of a VEP return, one of the two per-return
+      // catches of the stop outside the program runner.)
       e.outcome = handover::Outcome::kFailed;
       const std::string error = handover::RunTimeErrorPart(stop.code);
       e.reason = std::string(step_) + " " + error;
