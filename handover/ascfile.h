@@ -85,7 +85,6 @@ class AscImage {
  public:
   AscImage() { bytes_.fill(0); }
 
-  void Clear() { bytes_.fill(0); }
   void Clear(AscRecordId id);
 
   uint8_t* data() { return bytes_.data(); }
