@@ -116,46 +116,153 @@ class MappingTest : public ::testing::Test {
   AscImage asc_;
 };
 
-// The mapping table names its Asc fields by ZUB line; the layout places
-// them. Against the published table of the mapping, value by value: the
-// Asc fields at these offsets of the record, of this size, and of the
-// type of the value's kind.
-TEST(MappingTableTest, EveryValueComesFromThePublishedAscFields) {
-  struct Published {
-    AscRecordId record;
-    uint16_t size;  // bytes of each field: n + 1 for a string[n]
-    std::vector<uint16_t> offsets;
-  };
+// The published table of the mapping, worked out by hand: value by value
+// the step, VEP form, line and kind, and the Asc record, the size of each
+// of its fields (n + 1 for a string[n]) and their offsets in the record.
+struct Published {
+  int step, form, line;
+  MapKind kind;
+  AscRecordId record;
+  uint16_t size;
+  std::vector<uint16_t> offsets;
+};
+const std::vector<Published>& PublishedTable() {
+  constexpr MapKind T = MapKind::kText, M = MapKind::kMark, N = MapKind::kAmount;
   constexpr AscRecordId B = AscRecordId::kBasic, F = AscRecordId::kForm1040, A = AscRecordId::kScheduleA;
-  const Published published[] = {
-      {B, 26, {79}}, {B, 26, {105}}, {B, 26, {131}}, {B, 26, {157}}, {B, 4, {183}}, {B, 12, {187}},
-      {B, 12, {199}}, {B, 26, {213}}, {B, 26, {239}}, {B, 36, {265}}, {B, 36, {301}}, {B, 3, {337}},
-      {B, 11, {340}}, {B, 15, {351}}, {B, 6, {495}}, {B, 6, {501}}, {B, 3, {507}}, {B, 1, {510}},
-      {B, 1, {511}}, {B, 1, {514}}, {B, 1, {515}}, {B, 1, {516}}, {B, 1, {517}}, {B, 1, {518}},
-      {B, 1, {520}}, {B, 1, {521}}, {B, 1, {522}}, {B, 4, {523}}, {B, 4, {527}}, {B, 4, {531}},
-      {B, 4, {535}}, {B, 4, {539}}, {B, 4, {543}}, {B, 4, {547}}, {B, 4, {551}}, {B, 4, {563}},
-      {B, 4, {567}}, {B, 4, {571}}, {B, 4, {575}}, {B, 4, {579}}, {B, 4, {583}}, {B, 4, {587}},
-      {B, 4, {591}}, {B, 4, {595}}, {B, 4, {599}}, {B, 4, {603}}, {B, 4, {607}}, {B, 4, {611}},
-      {B, 4, {615}}, {B, 4, {623}}, {B, 4, {627}}, {B, 4, {631}}, {B, 4, {635}}, {B, 4, {639}},
-      {F, 1, {271}}, {F, 1, {272}}, {F, 1, {273}}, {F, 1, {295}}, {F, 1, {316}},
-      {F, 4, {701, 693, 697}}, {F, 4, {733}}, {F, 4, {737}}, {F, 4, {741}}, {F, 4, {745}},
-      {F, 4, {749}}, {F, 4, {753}}, {F, 4, {757}}, {F, 4, {769}}, {F, 4, {773}}, {F, 4, {777}},
-      {F, 4, {781}}, {F, 4, {785}}, {F, 4, {789}}, {F, 4, {793}}, {F, 4, {813}}, {F, 4, {817}},
-      {F, 4, {835}}, {F, 4, {840}}, {F, 4, {916}}, {F, 4, {924}}, {F, 4, {928}}, {F, 4, {932}},
-      {F, 4, {936}}, {F, 4, {940}}, {F, 4, {944}}, {F, 4, {960}}, {F, 4, {991}}, {F, 4, {1071}},
-      {F, 4, {1083}}, {F, 4, {1087}}, {F, 4, {1091}}, {F, 4, {1110}}, {F, 4, {1114}},
-      {F, 4, {1144}}, {F, 4, {1164}}, {F, 4, {1182}}, {F, 4, {1186}}, {F, 4, {1190}},
-      {F, 4, {1194}}, {F, 4, {1224}}, {F, 4, {1232}}, {F, 4, {1240}}, {F, 4, {1260}},
-      {F, 4, {1264}}, {F, 4, {1268}}, {F, 4, {1272}}, {F, 4, {1276}}, {F, 4, {1305}}, {A, 4, {150}},
-      {A, 4, {191}}, {A, 4, {232, 195, 236}}, {A, 4, {240}}, {A, 4, {248}}, {A, 4, {268}},
-      {A, 4, {272}}, {A, 4, {276}}, {A, 4, {489, 421}}
+  static const std::vector<Published> table = {
+      { 1, 2,   3, T, B, 26, {79}},  // 1
+      { 1, 2,   4, T, B, 26, {105}},  // 2
+      { 1, 2,   1, T, B, 26, {131}},  // 3
+      { 1, 2,   2, T, B, 26, {157}},  // 4
+      { 1, 2,   5, T, B,  4, {183}},  // 5
+      { 2, 2,   6, T, B, 12, {187}},  // 6
+      { 2, 2,   7, T, B, 12, {199}},  // 7
+      { 2, 2,   8, T, B, 26, {213}},  // 8
+      { 2, 2,   9, T, B, 26, {239}},  // 9
+      { 2, 2,  10, T, B, 36, {265}},  // 10
+      { 2, 2,  11, T, B, 36, {301}},  // 11
+      { 2, 2,  12, T, B,  3, {337}},  // 12
+      { 3, 2,  13, T, B, 11, {340}},  // 13
+      { 3, 2,  14, T, B, 15, {351}},  // 14
+      { 3, 2,  15, T, B,  6, {495}},  // 15
+      { 3, 2,  16, T, B,  6, {501}},  // 16
+      { 3, 2,  17, T, B,  3, {507}},  // 17
+      { 4, 2,  18, M, B,  1, {510}},  // 18
+      { 4, 2,  19, M, B,  1, {511}},  // 19
+      { 4, 1,  61, M, B,  1, {514}},  // 20
+      { 4, 1,  60, M, B,  1, {515}},  // 21
+      { 4, 1,  63, M, B,  1, {516}},  // 22
+      { 5, 1,  62, M, B,  1, {517}},  // 23
+      { 5, 1,  65, M, B,  1, {518}},  // 24
+      { 5, 2,  20, M, B,  1, {520}},  // 25
+      { 6, 1,  66, M, B,  1, {521}},  // 26
+      { 6, 2,  21, M, B,  1, {522}},  // 27
+      { 6, 2,  22, N, B,  4, {523}},  // 28
+      { 6, 2,  23, N, B,  4, {527}},  // 29
+      { 7, 2,  24, N, B,  4, {531}},  // 30
+      { 7, 2,  25, N, B,  4, {535}},  // 31
+      { 7, 2,  26, N, B,  4, {539}},  // 32
+      { 7, 2,  27, N, B,  4, {543}},  // 33
+      { 8, 2,  28, N, B,  4, {547}},  // 34
+      { 8, 2,  29, N, B,  4, {551}},  // 35
+      { 8, 2,  32, N, B,  4, {563}},  // 36
+      { 8, 2,  33, N, B,  4, {567}},  // 37
+      { 9, 2,  34, N, B,  4, {571}},  // 38
+      { 9, 2,  35, N, B,  4, {575}},  // 39
+      { 9, 2,  36, N, B,  4, {579}},  // 40
+      { 9, 2,  37, N, B,  4, {583}},  // 41
+      {10, 2,  38, N, B,  4, {587}},  // 42
+      {10, 2,  39, N, B,  4, {591}},  // 43
+      {10, 2,  40, N, B,  4, {595}},  // 44
+      {10, 2,  41, N, B,  4, {599}},  // 45
+      {10, 2,  42, N, B,  4, {603}},  // 46
+      {11, 2,  43, N, B,  4, {607}},  // 47
+      {11, 2,  44, N, B,  4, {611}},  // 48
+      {11, 2,  45, N, B,  4, {615}},  // 49
+      {11, 2,  47, N, B,  4, {623}},  // 50
+      {11, 2,  48, N, B,  4, {627}},  // 51
+      {12, 2,  49, N, B,  4, {631}},  // 52
+      {12, 2,  50, N, B,  4, {635}},  // 53
+      {12, 2,  51, N, B,  4, {639}},  // 54
+      {12, 1,   1, M, F,  1, {271}},  // 55
+      {12, 1,   2, M, F,  1, {272}},  // 56
+      {12, 1,   3, M, F,  1, {273}},  // 57
+      {12, 1,   4, M, F,  1, {295}},  // 58
+      {12, 1,   5, M, F,  1, {316}},  // 59
+      {13, 1,   8, N, F,  4, {701, 693, 697}},  // 60
+      {13, 1,  10, N, F,  4, {733}},  // 61
+      {13, 1,  11, N, F,  4, {737}},  // 62
+      {13, 1,  12, N, F,  4, {741}},  // 63
+      {13, 1,  13, N, F,  4, {745}},  // 64
+      {13, 1,  14, N, F,  4, {749}},  // 65
+      {13, 1,  15, N, F,  4, {753}},  // 66
+      {14, 1,  16, N, F,  4, {757}},  // 67
+      {14, 1,  23, N, F,  4, {769}},  // 68
+      {14, 1,  25, N, F,  4, {773}},  // 69
+      {14, 1,  26, N, F,  4, {777}},  // 70
+      {14, 1,  27, N, F,  4, {781}},  // 71
+      {14, 1,  28, N, F,  4, {785}},  // 72
+      {15, 1,  29, N, F,  4, {789}},  // 73
+      {15, 1,  30, N, F,  4, {793}},  // 74
+      {15, 1,  41, N, F,  4, {813}},  // 75
+      {15, 1,  42, N, F,  4, {817}},  // 76
+      {16, 1,  44, N, F,  4, {835}},  // 77
+      {16, 1,  45, N, F,  4, {840}},  // 78
+      {16, 1,  46, N, F,  4, {916}},  // 79
+      {16, 1,  49, N, F,  4, {924}},  // 80
+      {16, 1,  50, N, F,  4, {928}},  // 81
+      {16, 1,  51, N, F,  4, {932}},  // 82
+      {17, 1,  52, N, F,  4, {936}},  // 83
+      {17, 1,  53, N, F,  4, {940}},  // 84
+      {17, 1,  54, N, F,  4, {944}},  // 85
+      {17, 1,  55, N, F,  4, {960}},  // 86
+      {17, 1,  56, N, F,  4, {991}},  // 87
+      {17, 1,  83, N, F,  4, {1071}},  // 88
+      {17, 1,  85, N, F,  4, {1083}},  // 89
+      {18, 1,  86, N, F,  4, {1087}},  // 90
+      {18, 1,  87, N, F,  4, {1091}},  // 91
+      {18, 1,  88, N, F,  4, {1110}},  // 92
+      {18, 1,  89, N, F,  4, {1114}},  // 93
+      {18, 1,  90, N, F,  4, {1144}},  // 94
+      {18, 1,  93, N, F,  4, {1164}},  // 95
+      {18, 1,  95, N, F,  4, {1182}},  // 96
+      {18, 1,  96, N, F,  4, {1186}},  // 97
+      {18, 1,  97, N, F,  4, {1190}},  // 98
+      {18, 1,  98, N, F,  4, {1194}},  // 99
+      {19, 1,  99, N, F,  4, {1224}},  // 100
+      {19, 1, 101, N, F,  4, {1232}},  // 101
+      {19, 1, 103, N, F,  4, {1240}},  // 102
+      {19, 1, 104, N, F,  4, {1260}},  // 103
+      {19, 1, 105, N, F,  4, {1264}},  // 104
+      {19, 1, 106, N, F,  4, {1268}},  // 105
+      {19, 1, 107, N, F,  4, {1272}},  // 106
+      {19, 1, 108, N, F,  4, {1276}},  // 107
+      {19, 1, 114, N, F,  4, {1305}},  // 108
+      {19, 1,  68, N, A,  4, {150}},  // 109
+      {19, 1,  69, N, A,  4, {191}},  // 110
+      {19, 1,  70, N, A,  4, {232, 195, 236}},  // 111
+      {19, 1,  71, N, A,  4, {240}},  // 112
+      {19, 1,  72, N, A,  4, {248}},  // 113
+      {19, 1,  73, N, A,  4, {268}},  // 114
+      {19, 1,  74, N, A,  4, {272}},  // 115
+      {19, 1,  75, N, A,  4, {276}},  // 116
+      {19, 1,  76, N, A,  4, {489, 421}},  // 117
   };
-  ASSERT_EQ(MappingTable().size(), std::size(published));
+  return table;
+}
+
+// The mapping table names its Asc fields by ZUB line; the layout places
+// them: at the published offsets, of the published size, and of the type
+// of the value's kind.
+TEST(MappingTableTest, EveryValueIsThePublishedOne) {
+  const std::vector<Published>& published = PublishedTable();
+  ASSERT_EQ(MappingTable().size(), published.size());
   for (std::size_t i = 0; i < MappingTable().size(); ++i) {
     const MapEntry& e = MappingTable()[i];
     const Published& p = published[i];
     SCOPED_TRACE("value " + std::to_string(i + 1));
-    EXPECT_EQ(e.record, p.record);
+    EXPECT_EQ(std::tuple(int{e.step}, int{e.form}, int{e.line}, e.kind, e.record),
+              std::tuple(p.step, p.form, p.line, p.kind, p.record));
     ASSERT_EQ(e.count, p.offsets.size());
     for (int k = 0; k < e.count; ++k) {
       const handover::AscField* field = handover::FindAscField(e.record, e.asc_lines[k]);
@@ -167,7 +274,6 @@ TEST(MappingTableTest, EveryValueComesFromThePublishedAscFields) {
                                                                 : handover::AscType::kLongint;
       EXPECT_EQ(field->type, want);
     }
-    EXPECT_TRUE(e.form == 1 || e.form == 2);
   }
 }
 
@@ -190,13 +296,13 @@ TEST_F(MappingTest, WritesEveryValueInTableOrderUnderItsProgressStep) {
   Map();
   ASSERT_EQ(writer_.writes.size(), 117u);
   for (std::size_t i = 0; i < writer_.writes.size(); ++i) {
-    const MapEntry& e = MappingTable()[i];
+    const Published& p = PublishedTable()[i];
     const auto& w = writer_.writes[i];
     SCOPED_TRACE("value " + std::to_string(i + 1));
-    EXPECT_EQ(w.form, e.form);
-    EXPECT_EQ(w.line, e.line);
-    EXPECT_EQ(w.kind, e.kind);
-    EXPECT_EQ(w.cells, e.step);  // the step's cell is shown before its first value
+    EXPECT_EQ(w.form, p.form);
+    EXPECT_EQ(w.line, p.line);
+    EXPECT_EQ(w.kind, p.kind);
+    EXPECT_EQ(w.cells, p.step);  // the step's cell is shown before its first value
   }
   EXPECT_EQ(writer_.Cells(), 20);  // step 20 after the last value
   EXPECT_EQ(screen_.Char(28, 10), ' ');
