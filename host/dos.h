@@ -7,7 +7,8 @@
 //
 // Beneath it lies the file seam (host/filesystem.h): a Dos makes its host
 // calls through the FileSystem it is given, the real one by default; a
-// test gives it one in memory or one that injects faults.
+// test gives it one in memory or one that injects faults. The calls a test
+// fails or records by DOS path (testsupport/faultdos.h) are virtual.
 //
 // The object owns what makes the calls cheap: the case-insensitive name
 // indexes of the directories it looks into (host/dirindex.h), the
@@ -68,7 +69,7 @@ class Dos {
   // Host path of a DOS path (case-insensitive resolution of every existing
   // component); error 15 for a drive other than C:, 3 for a missing
   // directory on the way.
-  virtual int Resolve(std::string_view dos_path, std::string* host_path);
+  int Resolve(std::string_view dos_path, std::string* host_path);
   // True when a component of the DOS path names no entry because several
   // match it without regard to case and none exactly ("smith" beside
   // "Smith", both typed as SMITH): `*candidates` are their host paths, in
@@ -81,8 +82,8 @@ class Dos {
   virtual int Open(std::string_view path, OpenMode mode, int* handle);
   virtual int Read(int handle, void* buf, size_t n, size_t* got);
   virtual int Write(int handle, const void* buf, size_t n, size_t* put);
-  virtual int Seek(int handle, int64_t offset);
-  virtual int Size(int handle, int64_t* size);
+  int Seek(int handle, int64_t offset);
+  int Size(int handle, int64_t* size);
   virtual int Sync(int handle);
   // Closes the file; a kReplace file is put in place of its name first
   // (kFileChanged when its expectation no longer holds; the error of a
@@ -100,13 +101,13 @@ class Dos {
   // the two are swapped back, so that the other program's version is
   // under its name again, and Close answers kFileChanged. Elsewhere the
   // name is checked just before the rename.
-  virtual int Expect(int handle, const FileIdentity* id);
+  int Expect(int handle, const FileIdentity* id);
   // A kReplace file that need not survive a crash (a marker that nothing
   // reads): Close puts it in place without syncing its data first.
-  virtual int SkipSync(int handle);
+  int SkipSync(int handle);
   // Reads a whole file (at most `limit` bytes) in one open; `*id` is the
   // file that was read. 2 for a missing file, 5 for a directory.
-  virtual int ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
+  int ReadWhole(std::string_view path, size_t limit, std::vector<uint8_t>* bytes,
                         FileIdentity* id);
 
   virtual int Erase(std::string_view path);
@@ -115,20 +116,20 @@ class Dos {
   // file system; a link is swapped as it is, never followed): 0, or 1
   // (kInvalidFunction) where the file system cannot swap names, so that
   // the caller takes another way; else the DOS code of the failure.
-  virtual int Exchange(std::string_view a, std::string_view b);
+  int Exchange(std::string_view a, std::string_view b);
   // Atomic replace of a saved file: syncs `temp` and renames it over
   // `target`, so a crash leaves either the old or the new file. The rename
   // itself is made durable by the next SyncDirectories.
-  virtual int Replace(std::string_view temp, std::string_view target);
+  int Replace(std::string_view temp, std::string_view target);
   // Syncs each directory in which a file was put in place (Replace, the
   // Close of a kReplace file) since the last call, once: what a program does before it reports success or hands
   // over. 0, or the error of the first directory that could not be synced.
-  virtual int SyncDirectories();
+  int SyncDirectories();
   // Attributes of a file or directory (existence test).
   virtual int GetAttr(std::string_view path, uint8_t* attr);
   // What a path names, links followed, without opening it: 0 with its
   // kind, 2 (3) for a missing file (directory on the way).
-  virtual int Kind(std::string_view path, FileKind* kind);
+  int Kind(std::string_view path, FileKind* kind);
   // True for an existing regular file the host may execute (a program).
   virtual bool IsExecutable(std::string_view path);
   // The whole content of a regular file of at most `limit` bytes, for a
@@ -148,29 +149,29 @@ class Dos {
 
   // Creates one directory (its parent must exist): 5 when the name exists
   // already (in any case), 3 for a missing parent.
-  virtual int MakeDirectory(std::string_view path);
+  int MakeDirectory(std::string_view path);
   // Creates a directory and every missing parent; 0 when it exists already
   // as a directory, 5 when a component is a file.
-  virtual int MakeDirectories(std::string_view path);
+  int MakeDirectories(std::string_view path);
   // Creates a new, empty directory for the owner only (mode 0700) whose name
   // is `prefix` followed by six random characters, e.g. "/tmp/work-" ->
   // "/tmp/work-Ab12Cd". `*path` is its host path, which every call of this
   // class accepts as it stands.
-  virtual int MakeTempDirectory(std::string_view prefix, std::string* path);
+  int MakeTempDirectory(std::string_view prefix, std::string* path);
   // Removes what runs that were killed left in directory `dir`: the
   // regular files named as this class names its temporary files (see
   // host/freshfile.h) that belong to the running user; links, directories
   // and other users' files of such names stay. 0 with `*removed` their
   // number, or the DOS code of a directory that cannot be read.
-  virtual int RemoveLeftovers(std::string_view dir, int* removed);
+  int RemoveLeftovers(std::string_view dir, int* removed);
   // Removes a file or a directory with everything in it; symbolic links are
   // removed, never followed. 0 also when the path does not exist.
-  virtual int RemoveTree(std::string_view path);
+  int RemoveTree(std::string_view path);
 
   // Identity of an existing file (links followed).
-  virtual int Identify(std::string_view path, FileIdentity* id);
+  int Identify(std::string_view path, FileIdentity* id);
   // Every entry of a directory but "." and "..", in host byte order.
-  virtual int ListDirectory(std::string_view dir, std::vector<DirEntry>* entries);
+  int ListDirectory(std::string_view dir, std::vector<DirEntry>* entries);
   // Creates a new file readable and writable by its owner only (mode 0600)
   // beside `near_path` (in its directory), with a fresh name that no file
   // had (host/freshfile.h's FreshName of the name of `near_path`). It is
@@ -185,7 +186,7 @@ class Dos {
   // anything but a real directory, or only a name of another letter case
   // is there. `*host_dir` is its host path. With `make` false a missing
   // folder is not made: 2 (file not found).
-  virtual int KeepFolder(std::string_view parent, std::string_view name, bool make, std::string* host_dir);
+  int KeepFolder(std::string_view parent, std::string_view name, bool make, std::string* host_dir);
   // Keeps the file at `path` (a DOS path), read just now as the file `id`
   // holding `bytes`, as `name` in the folder `host_dir`, never replacing
   // what is there: a hard link while `path` still is `id` with one link;
@@ -195,22 +196,22 @@ class Dos {
   // holds the file linked, or a file of that size. 0 with `*kept` true, or
   // with `*kept` false when the name held something already (nothing is
   // changed); else the DOS error, with nothing left.
-  virtual int KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
+  int KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
                        const std::string& host_dir, const std::string& name, bool* kept);
   // Whether the host path names a regular file itself (no link followed):
   // one look at the name, no directory read.
-  virtual bool IsRegularHostFile(const std::string& host_path);
+  bool IsRegularHostFile(const std::string& host_path);
   // Appends `line` to the file `name` in the folder `host_dir` (made for
   // the owner only when missing; never through a link), then syncs the
   // folder: what KeepCopy made there, and the line, survive a crash after
   // this returns.
-  virtual int AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line);
+  int AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line);
 
   // A second name `to` for what the name `from` holds (a file, or a
   // symbolic link itself, never followed), replacing nothing: a hard link,
   // or where the file system refuses one, a rename that replaces nothing.
   // 5 (access denied) when `to` is taken.
-  virtual int LinkNoReplace(std::string_view from, std::string_view to);
+  int LinkNoReplace(std::string_view from, std::string_view to);
 
   // Whether files can be made in the directory `dir` (a DOS path, with or
   // without its closing separator): a fresh unnamed file is made there and
@@ -218,25 +219,25 @@ class Dos {
   // tell a read-only mount or a full inode table). 0, or the DOS error of
   // the failed create (3 for a missing directory). `*host_dir`, unless
   // nullptr, is the directory's host path.
-  virtual int TryCreateIn(std::string_view dir, std::string* host_dir = nullptr);
+  int TryCreateIn(std::string_view dir, std::string* host_dir = nullptr);
 
   // Directory search with DOS 8.3 wildcards: 0 found, 18 no more, 3 path
   // not found, 15 invalid drive.
   virtual int FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec* rec);
-  virtual int FindNext(SearchRec* rec);
+  int FindNext(SearchRec* rec);
 
   // Free bytes on the file system holding `path` (a drive "C:" or a
   // directory), capped at 2,147,483,647; -1 for an invalid drive.
   virtual int64_t FreeSpace(std::string_view path);
   // Current directory of a drive (0 = current drive, 'C'): "C:\srv\vep".
-  virtual int CurrentDir(char drive, std::string* dir);
+  int CurrentDir(char drive, std::string* dir);
 
   // Takes an exclusive advisory lock on a directory for the rest of the
   // process and of the programs it hands over to: the lock's descriptor is
   // inherited across the hand-over, and a directory already locked by this
   // process, or by the program that handed over to it (a lock it named,
   // AcceptHandedOverLocks), is not locked again. Never waits.
-  virtual DirLock LockDirectory(std::string_view path);
+  DirLock LockDirectory(std::string_view path);
   // The locks the program that handed over named (host::TakeHandOver):
   // taken for the directories they hold when those are locked.
   void AcceptHandedOverLocks(const std::vector<HeldLock>& handed) { s_.locks.Accept(handed); }
@@ -256,7 +257,7 @@ class Dos {
   // False when replacing the regular file at `path` would not keep its
   // owner or group (this user may not give a file to another user, or to
   // a group it does not belong to); true for a missing name.
-  virtual bool KeepsOwner(std::string_view path);
+  bool KeepsOwner(std::string_view path);
 
  protected:
   // Host errno -> DOS error code, in one place.
