@@ -1,14 +1,14 @@
 // File operations of two kinds over host::Dos.
 //
-// FileOps: the checked operations on untyped record files. A failure never
-// stops the program: the DOS error code is shown in the framed I/O error
-// box (error text, file name, operation) and the operation returns false
-// (FileSize: -1). Each program simply calls the operations it carries.
+// FileOps: the checked operations on untyped record files (the options
+// file). A failure never stops the program: the DOS error code is shown in
+// the framed I/O error box (error text, file name, operation), which also
+// reports the block store's file errors, and the operation returns false.
 //
-// IoCheckedFile / IoCheckedText: plain operations under the run time's
-// automatic I/O check (untyped record files and text files). A failure ends
-// the program at once through host::Runtime::RunError ("Runtime error N"
-// and the file, exit code N). Used for the transfer list and the Asc files.
+// IoCheckedFile: the writing of an untyped record file under the run
+// time's automatic I/O check. A failure ends the program at once through
+// host::Runtime::RunError ("Runtime error N" and the file, exit code N).
+// Used for the Asc files.
 //
 // Every file written ("Rewrite") is a fresh file that its Close puts in
 // place of the name in one atomic rename: a link at the name is replaced,
@@ -60,14 +60,8 @@ class FileOps {
   bool Reset(RecordFile& f, uint16_t record_size);
   // "BlockRead": fewer than count records is error 100.
   bool BlockRead(RecordFile& f, void* buf, uint16_t count);
-  // "BlockReadSize": a short read is no error; *read = records read.
-  bool BlockReadSize(RecordFile& f, void* buf, uint16_t count, uint16_t* read);
   // "BlockWrite": fewer than count records is error 101.
   bool BlockWrite(RecordFile& f, const void* buf, uint16_t count);
-  // "Seek": to a record number.
-  bool Seek(RecordFile& f, int32_t record);
-  // "FileSize": size in records, -1 after an error.
-  int32_t FileSize(RecordFile& f);
   // "Close".
   bool Close(RecordFile& f);
 
@@ -87,7 +81,7 @@ class FileOps {
   MessageBoxes& boxes_;
 };
 
-// An untyped record file under the automatic I/O check.
+// An untyped record file written under the automatic I/O check.
 class IoCheckedFile {
  public:
   IoCheckedFile(host::Dos& dos, host::Runtime& runtime, std::string_view name = {});
@@ -105,15 +99,8 @@ class IoCheckedFile {
   // After Rewrite: the file need not survive a crash by itself (what it
   // must hold is checked otherwise); Close puts it in place without a sync.
   void SkipSync();
-  void Reset(uint16_t record_size);
-  // Fewer than count records ends the program with error 100.
-  void BlockRead(void* buf, uint16_t count);
-  // Records read; a short read is no error.
-  uint16_t BlockReadCount(void* buf, uint16_t count);
   // Fewer than count records ends the program with error 101.
   void BlockWrite(const void* buf, uint16_t count);
-  void Seek(int32_t record);
-  int32_t FileSize();
   void Close();
 
  private:
@@ -121,47 +108,6 @@ class IoCheckedFile {
   host::Dos& dos_;
   host::Runtime& runtime_;
   RecordFile file_;
-};
-
-// A text file under the automatic I/O check: lines end in CR LF when
-// written; LF or CR LF when read; a Ctrl-Z (1Ah) ends the text.
-class IoCheckedText {
- public:
-  IoCheckedText(host::Dos& dos, host::Runtime& runtime, std::string_view name = {});
-  ~IoCheckedText();  // drops a file still open, without any check (no flush)
-  IoCheckedText(const IoCheckedText&) = delete;
-  IoCheckedText& operator=(const IoCheckedText&) = delete;
-
-  void Assign(std::string_view name) { name_ = std::string(name); }
-  const std::string& name() const { return name_; }
-  bool is_open() const { return handle_ >= 0; }
-
-  // A fresh file for writing (in place of the name at Close).
-  void Rewrite();
-  // Opens an existing file for reading.
-  void Reset();
-  // True at the end of the text (or a Ctrl-Z).
-  bool Eof();
-  // Reads one line without its end; a line longer than 255 characters is
-  // cut to 255 (the rest of the line is skipped).
-  std::string ReadLine();
-  // Writes the text and CR LF.
-  void WriteLine(std::string_view text);
-  // Writes buffered text and closes.
-  void Close();
-
- private:
-  [[noreturn]] void Fail(int code);
-  bool Fill();
-  void FlushOut();
-  host::Dos& dos_;
-  host::Runtime& runtime_;
-  std::string name_;
-  int handle_ = -1;
-  bool writing_ = false;
-  std::string buf_;  // read-ahead or pending output
-  size_t pos_ = 0;
-  bool at_end_ = false;
 };
 
 }  // namespace console

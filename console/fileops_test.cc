@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,32 +86,21 @@ TEST_F(FileOpsTest, RecordSizeZeroMeans128) {
   ASSERT_TRUE(ops_.Close(f));
   EXPECT_EQ(testsupport::ReadFile(cwd_.File("rec.dat")).size(), 256u);
   ASSERT_TRUE(ops_.Reset(f, 0));
-  EXPECT_EQ(ops_.FileSize(f), 2);
   ASSERT_TRUE(ops_.Close(f));
   EXPECT_EQ(boxes(), 0u);
 }
 
-TEST_F(FileOpsTest, ShortReads) {
+TEST_F(FileOpsTest, AShortReadIsDiskRead) {
   testsupport::WriteFile(cwd_.File("short.dat"), "0123456789");  // 10 bytes
   RecordFile f;
   FileOps::Assign(f, "short.dat");
   ASSERT_TRUE(ops_.Reset(f, 4));
   char buf[16] = {};
-  // The plain block read fails with "DISK READ".
   EXPECT_FALSE(ops_.BlockRead(f, buf, 3));
   ASSERT_EQ(boxes(), 1u);
   EXPECT_EQ(LastBox()[1], "I/O Error #100");
   EXPECT_EQ(LastBox()[2], "DISK READ");
   EXPECT_EQ(LastBox()[6], "BlockRead");
-  // The counted read succeeds and returns the smaller count.
-  ASSERT_TRUE(ops_.Seek(f, 1));
-  uint16_t got = 99;
-  std::memset(buf, 0, sizeof buf);
-  EXPECT_TRUE(ops_.BlockReadSize(f, buf, 3, &got));
-  EXPECT_EQ(got, 1u);  // bytes 4..9: one whole record and a part
-  EXPECT_EQ(std::string(buf, 6), "456789");
-  EXPECT_EQ(boxes(), 1u);
-  EXPECT_EQ(ops_.FileSize(f), 2);
   ASSERT_TRUE(ops_.Close(f));
 }
 
@@ -120,16 +108,12 @@ TEST_F(FileOpsTest, OperationsOnAClosedFile) {
   RecordFile f;
   FileOps::Assign(f, "never.dat");
   char buf[4];
-  uint16_t got = 0;
   EXPECT_FALSE(ops_.Close(f));
   EXPECT_FALSE(ops_.BlockRead(f, buf, 1));
-  EXPECT_FALSE(ops_.BlockReadSize(f, buf, 1, &got));
   EXPECT_FALSE(ops_.BlockWrite(f, buf, 1));
-  EXPECT_FALSE(ops_.Seek(f, 0));
-  EXPECT_EQ(ops_.FileSize(f), -1);
-  ASSERT_EQ(boxes(), 6u);
+  ASSERT_EQ(boxes(), 3u);
   for (size_t i = 0; i < boxes(); ++i) EXPECT_EQ(rig_.keys.shot(i).BoxLines()[2], "FILE NOT OPEN");
-  EXPECT_EQ(rig_.keys.shot(5).BoxLines()[6], "FileSize");
+  EXPECT_EQ(rig_.keys.shot(2).BoxLines()[6], "BlockWrite");
 }
 
 TEST_F(FileOpsTest, ResetOfAMissingFile) {
@@ -180,19 +164,13 @@ class IoCheckedTest : public ::testing::Test {
 };
 
 TEST_F(IoCheckedTest, FailuresAreRunTimeErrors) {
-  IoCheckedFile f(dos_, runtime_, "missing.as");
-  EXPECT_EQ(StopCode([&] { f.Reset(1); }), 2);
-  EXPECT_NE(runtime_.captured_stdout().find("Runtime error 2"), std::string::npos);
+  IoCheckedFile f(dos_, runtime_, "nodir\\missing.as");
+  EXPECT_EQ(StopCode([&] { f.Rewrite(1); }), 3);
+  EXPECT_NE(runtime_.captured_stdout().find("Runtime error 3"), std::string::npos);
   EXPECT_NE(runtime_.captured_stdout().find("missing.as"), std::string::npos);
 
-  testsupport::WriteFile(cwd_.File("short.as"), std::string(10, 'x'));
-  IoCheckedFile g(dos_, runtime_, "SHORT.AS");
-  g.Reset(1);
-  EXPECT_EQ(g.FileSize(), 10);
-  std::vector<uint8_t> buf(20);
-  EXPECT_EQ(StopCode([&] { g.BlockRead(buf.data(), 20); }), 100);
-  g.Seek(4);
-  EXPECT_EQ(g.BlockReadCount(buf.data(), 20), 6u);
+  IoCheckedFile g(dos_, runtime_, "G.AS");
+  g.Rewrite(1);
   g.Close();
   EXPECT_EQ(StopCode([&] { g.Close(); }), 103);
   IoCheckedFile q(dos_, runtime_, "Q:\\X.AS");
@@ -206,61 +184,11 @@ TEST_F(IoCheckedTest, RecordFileRoundTrip) {
   for (size_t i = 0; i < rec.size(); ++i) rec[i] = static_cast<uint8_t>(i);
   f.BlockWrite(rec.data(), 1);
   f.BlockWrite(rec.data(), 1);
-  EXPECT_EQ(f.FileSize(), 2);
   f.Close();
-  f.Reset(0);
-  std::vector<uint8_t> back(256);
-  f.BlockRead(back.data(), 2);
-  EXPECT_TRUE(std::equal(rec.begin(), rec.end(), back.begin() + 128));
-  f.Close();
-}
-
-TEST_F(IoCheckedTest, TextLines) {
-  {
-    IoCheckedText t(dos_, runtime_, "Transfer.ssn");
-    t.Rewrite();
-    t.WriteLine("12345678.1US");
-    t.WriteLine("ABC.2US");
-    t.Close();
-  }
-  EXPECT_EQ(testsupport::ReadFile(cwd_.File("Transfer.ssn")), "12345678.1US\r\nABC.2US\r\n");
-  IoCheckedText t(dos_, runtime_, "TRANSFER.SSN");
-  t.Reset();
-  std::vector<std::string> lines;
-  while (!t.Eof()) lines.push_back(t.ReadLine());
-  t.Close();
-  EXPECT_EQ(lines, (std::vector<std::string>{"12345678.1US", "ABC.2US"}));
-}
-
-TEST_F(IoCheckedTest, TextLineEndsAndLimits) {
-  const std::string long_line(300, 'L');
-  testsupport::WriteFile(cwd_.File("list.txt"), "a\nb\r\n\r\n" + long_line + "\r\nlast\x1A" "after");
-  IoCheckedText t(dos_, runtime_, "list.txt");
-  t.Reset();
-  std::vector<std::string> lines;
-  while (!t.Eof()) lines.push_back(t.ReadLine());
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "a");
-  EXPECT_EQ(lines[1], "b");
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], std::string(255, 'L'));  // cut, the rest of the line skipped
-  EXPECT_EQ(lines[4], "last");                 // Ctrl-Z ends the text
-  EXPECT_EQ(StopCode([&] { t.WriteLine("x"); }), 105);
-}
-
-TEST_F(IoCheckedTest, TextErrors) {
-  IoCheckedText t(dos_, runtime_, "none.ssn");
-  EXPECT_EQ(StopCode([&] { t.Reset(); }), 2);
-  EXPECT_EQ(StopCode([&] { t.ReadLine(); }), 103);
-  IoCheckedText w(dos_, runtime_, "w.ssn");
-  w.Rewrite();
-  EXPECT_EQ(StopCode([&] { w.ReadLine(); }), 104);
-  FaultDos full_disk;
-  full_disk.FillDisk(0);
-  IoCheckedText full(full_disk, runtime_, "full.ssn");
-  full.Rewrite();
-  full.WriteLine("x");
-  EXPECT_EQ(StopCode([&] { full.Close(); }), 101);
+  const std::string back = testsupport::ReadFile(cwd_.File("rt.as"));
+  ASSERT_EQ(back.size(), 256u);
+  EXPECT_TRUE(std::equal(rec.begin(), rec.end(), back.begin() + 128,
+                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
 }
 
 }  // namespace

@@ -13,12 +13,6 @@ namespace host {
 
 void Runtime::PushExitAction(ExitAction action) { actions_.push_back(std::move(action)); }
 
-bool Runtime::PopExitAction() {
-  if (actions_.empty()) return false;
-  actions_.pop_back();
-  return true;
-}
-
 void Runtime::RunExitActions() {
   while (!actions_.empty()) {
     ExitAction action = std::move(actions_.back());

@@ -36,8 +36,6 @@ class Runtime {
 
   // Registers an exit action; actions run newest first.
   void PushExitAction(ExitAction action);
-  // Removes the newest exit action without running it (false when none).
-  bool PopExitAction();
   size_t exit_action_count() const { return actions_.size(); }
   // Runs (and removes) every registered exit action, newest first; an
   // action may register or remove actions while it runs. An action that

@@ -140,16 +140,5 @@ TEST(Runtime, HoldingPerStream) {
   EXPECT_EQ(rt.captured_stderr(), "to the terminal\n");
 }
 
-TEST(Runtime, PopExitAction) {
-  Runtime rt;
-  int ran = 0;
-  EXPECT_FALSE(rt.PopExitAction());
-  rt.PushExitAction([&] { ran += 1; });
-  rt.PushExitAction([&] { ran += 10; });
-  EXPECT_TRUE(rt.PopExitAction());
-  rt.RunExitActions();
-  EXPECT_EQ(ran, 1);
-}
-
 }  // namespace
 }  // namespace host

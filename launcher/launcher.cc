@@ -152,15 +152,6 @@ std::string Launcher::AmbiguousMessage(const std::vector<std::string>& candidate
   return std::string(kAmbiguousMessageHead) + names + std::string(kAmbiguousMessageAdvice);
 }
 
-int Launcher::DriveNumberOf(std::string_view path) {
-  const std::string p = console::TrimSpaces(path);
-  if (p.size() >= 2 && p[1] == ':') {
-    const char d = host::AsciiUpper(p[0]);
-    if (d >= 'A' && d <= 'Z') return d - 'A' + 1;
-  }
-  return 0;
-}
-
 bool Launcher::EnoughFreeSpace(std::string_view target) {
   // The host answers for the file system that holds the target directory;
   // a drive other than C: is an invalid drive (-1).

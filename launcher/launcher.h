@@ -99,8 +99,6 @@ class Launcher {
   bool DirectoryIsBad(std::string_view directory, DirectoryKind kind = DirectoryKind::kProgram);
   // The box for a directory that several folders match: up to three of them.
   static std::string AmbiguousMessage(const std::vector<std::string>& candidates);
-  // 1-26 for a leading drive letter with colon, 0 for the current drive.
-  static int DriveNumberOf(std::string_view path);
   // True if at least 2,000 bytes are free on the target's drive; otherwise
   // shows the free-space box and writes its line (FreeSpaceLine), which
   // also reaches a run without a terminal.

@@ -483,15 +483,5 @@ TEST_F(LauncherTest, ExistingReturnsAreSkippedOrReplacedWithoutAQuestion) {
   }
 }
 
-TEST(DriveNumberOf, Cases) {
-  struct Case {
-    const char* path;
-    int drive;
-  };
-  const Case cases[] = {{"C:\\TAX", 3}, {"a:", 1}, {"  z:\\x ", 26}, {"", 0},
-                        {"\\TAX", 0},   {"1:", 0}, {"C", 0},        {"/srv/zub", 0}};
-  for (const Case& c : cases) EXPECT_EQ(Launcher::DriveNumberOf(c.path), c.drive) << c.path;
-}
-
 }  // namespace
 }  // namespace launcher
