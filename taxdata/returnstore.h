@@ -1,18 +1,17 @@
 // The return file store: the values of all fields of a tax data file (a
 // return, mode 0, or the system-forms file, mode 1). While a file is open
-// its values live in a work file beside it (extension "WRK") with one
+// its values live in a work file (named after it, extension "WRK") with one
 // fixed-size copy record per form copy; closing compacts the work file into
-// the saved form through a temporary file (extension "TMP") that then
-// replaces the saved file atomically. The saved file is read whole when it
-// is opened, and the work and temporary files live in the block store's
-// memory, so that no file beside the return is made, truncated or left;
-// the saved form is written as a fresh file renamed over the name, only
-// while the name still holds the file that was read (or, for a new file,
-// still holds none). Owns the per-mode work handles, next-free positions
-// and the stamps of the files read, the copy position tables of every form
-// and the header of each mode: the one its last load read (a new file: the
-// one the last load of either mode read), or set since, that its save
-// writes.
+// the saved form through a temporary file (extension "TMP"). The saved file
+// is read whole when it is opened, and the work and temporary files live in
+// the block store's memory, so that no file beside the return is made,
+// truncated or left; the saved form is written as a fresh file renamed over
+// the name, only while the name still holds the file that was read (or,
+// for a new file, still holds none). Owns the per-mode work handles,
+// next-free positions and the stamps of the files read, the copy position
+// tables of every form and the header of each mode: the one its last load
+// read (a new file: the one the last load of either mode read), or set
+// since, that its save writes.
 //
 // Work file: bytes 0..255 unused; copy records from 256 in creation order.
 // A copy record is a 4-byte slot per line (the value itself for widths up
