@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "host/memfs.h"
 #include "host/runtime.h"
 #include "testsupport/faultdos.h"
 #include "testsupport/faultfs.h"
@@ -321,6 +322,23 @@ TEST_F(AscFileTest, EachHostStepOfTheReadFailsWithItsCode) {
   EXPECT_EQ(ReadAscFile(dos, Path("A.3AS"), &image), 162);
   EXPECT_EQ(ReadAscFile(dos, Path("A.3AS"), &image), 0);
   EXPECT_EQ(image, written);
+}
+
+// The Asc file's write and read need no disk: over a file system in
+// memory the file is put in place for its owner only and reads back.
+TEST_F(AscFileTest, WritesAndReadsBackInMemory) {
+  host::MemFileSystem mem;
+  host::Dos dos(mem);
+  ASSERT_EQ(mem.MakeDir("/vep", 0755), 0);
+  const AscImage image = Patterned();
+  WriteAscFile(dos, runtime_, "C:\\VEP\\12345678.3AS", image);
+  struct stat st;
+  ASSERT_EQ(mem.Stat("/vep/12345678.3AS", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), kAscFileSize);
+  AscImage back;
+  EXPECT_EQ(ReadAscFile(dos, "c:\\vep\\12345678.3as", &back), 0);
+  EXPECT_EQ(back, image);
 }
 
 }  // namespace
