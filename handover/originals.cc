@@ -4,9 +4,16 @@
 #include <cstdio>
 
 #include "handover/record.h"
+#include "host/ascii.h"
+#include "host/dosname.h"
 
 namespace handover {
 namespace {
+
+std::string_view LastPart(std::string_view host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
+}
 
 std::string Hex16(uint64_t v) {
   char buf[17];
@@ -22,11 +29,23 @@ std::string CompactListLine(std::string_view host_name, const std::vector<uint8_
   return line + "\t" + std::to_string(compact->size()) + "\t" + Hex16(Checksum(*compact)) + "\n";
 }
 
+Originals::~Originals() {
+  WritePending();
+  dos_.ReleaseKeptFolder();
+}
+
 std::string Originals::HostNameOf(std::string_view path) {
-  std::string hp;
-  if (dos_.Resolve(path, &hp) != host::dos_error::kOk) return std::string();
-  const size_t slash = hp.rfind('/');
-  return slash == std::string::npos ? hp : hp.substr(slash + 1);
+  // The whole read of the return just now resolved it: no second look.
+  std::string hp = dos_.LastReadHostPath();
+  const size_t cut = path.find_last_of("\\/:");
+  const std::string_view dos_name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  const std::string_view read_name = LastPart(hp);
+  if (hp.empty() || !host::IsAscii(read_name) || !host::AsciiEqualNoCase(read_name, dos_name)) {
+    hp.clear();
+    if (dos_.Resolve(path, &hp) != host::dos_error::kOk) return std::string();
+  }
+  last_host_path_ = hp;
+  return std::string(LastPart(hp));
 }
 
 std::string Originals::KeptPath(const std::string& host_name) {
@@ -36,10 +55,22 @@ std::string Originals::KeptPath(const std::string& host_name) {
     if (dos_.KeepFolder(source_, kOriginalsFolder, false, &dir) == host::dos_error::kOk) folder_ = dir;
   }
   if (folder_.empty() || host_name.empty()) return std::string();
-  // Only a regular file is a kept original. One look at the name: the
-  // folder changes with every return kept, so no index of it is read.
+  // The folder's names are read once; a name there is looked at once (only
+  // a regular file is a kept original), one kept by this run not at all.
+  if (!names_read_) {
+    names_read_ = true;
+    std::vector<std::string> names;
+    dos_.ListHostNames(folder_, &names);
+    for (std::string& n : names) names_.emplace(std::move(n), false);
+  }
+  const auto it = names_.find(host_name);
+  if (it == names_.end()) return std::string();
   const std::string path = folder_ + "/" + host_name;
-  return dos_.IsRegularHostFile(path) ? path : std::string();
+  if (!it->second) {
+    if (!dos_.IsRegularHostFile(path)) return std::string();
+    it->second = true;
+  }
+  return path;
 }
 
 void Originals::ReadList() {
@@ -78,8 +109,8 @@ void Originals::ReadList() {
 bool Originals::IsCompactVersion(const std::string& host_name, std::span<const uint8_t> bytes) {
   ReadList();
   const auto it = list_.find(host_name);
-  return it != list_.end() && it->second.known && it->second.size == bytes.size() &&
-         it->second.sum == Checksum(bytes);
+  if (it == list_.end()) return true;
+  return it->second.known && it->second.size == bytes.size() && it->second.sum == Checksum(bytes);
 }
 
 bool Originals::IsKeptOriginal(const std::string& kept, std::span<const uint8_t> bytes) {
@@ -104,19 +135,34 @@ int Originals::Keep(std::string_view path, const std::string& host_name, const h
     }
   }
   ReadList();
-  if (int rc = dos_.KeepCopy(path, id, original, folder_, host_name, made); rc != 0) {
-    *why = "its original could not be kept in " + folder_;
-    return rc;
+  std::string hp = last_host_path_;
+  if (LastPart(hp) != host_name) {
+    hp.clear();
+    if (int rc = dos_.Resolve(path, &hp); rc != 0) {
+      *why = "its host name is not known";
+      return rc;
+    }
   }
-  const std::vector<uint8_t> bytes(compact.begin(), compact.end());
-  const bool matches = *made || still_matches;
-  const std::string line = CompactListLine(host_name, matches ? &bytes : nullptr);
-  if (int rc = dos_.AppendAndSyncFolder(folder_, std::string(kCompactListName), line); rc != 0) {
+  int rc = dos_.HoldKeptFolder(folder_, std::string(kCompactListName));
+  if (rc == 0) rc = dos_.KeepCopy(hp, id, original, host_name, made);
+  if (rc == 0 && *made) rc = dos_.SyncKeptFolder();
+  if (rc != 0) {
     if (*made) Drop(host_name);
     *made = false;
     *why = "its original could not be kept in " + folder_;
     return rc;
   }
+  // Known from here on: a name kept now is a regular file; one there
+  // already is looked at when asked for.
+  if (*made) {
+    names_[host_name] = true;
+  } else {
+    names_.emplace(host_name, false);
+  }
+  const std::vector<uint8_t> bytes(compact.begin(), compact.end());
+  const bool matches = *made || still_matches;
+  pending_ += CompactListLine(host_name, matches ? &bytes : nullptr);
+  if (pending_.size() >= (64u << 10)) WritePending();
   Listed& l = list_[host_name];
   l.known = matches;
   l.size = bytes.size();
@@ -124,10 +170,20 @@ int Originals::Keep(std::string_view path, const std::string& host_name, const h
   return 0;
 }
 
+void Originals::WritePending() {
+  // Not synced line by line: the kept original is, before its return is
+  // rewritten, and a kept original without a line is taken for the one
+  // its compact version came from (IsCompactVersion).
+  if (pending_.empty()) return;
+  dos_.AppendKeptList(pending_);
+  pending_.clear();
+}
+
 void Originals::Drop(const std::string& host_name) {
   if (folder_.empty()) return;
   dos_.Erase(folder_ + "/" + host_name);
   list_.erase(host_name);
+  names_.erase(host_name);
 }
 
 }  // namespace handover

@@ -34,15 +34,21 @@ class Originals {
  public:
   // `source_dir`: the source directory (a DOS path).
   Originals(host::Dos& dos, std::string source_dir) : dos_(dos), source_(std::move(source_dir)) {}
+  // Appends this run's lines to the list and lets the folder go.
+  ~Originals();
+  Originals(const Originals&) = delete;
+  Originals& operator=(const Originals&) = delete;
 
-  // The host name of the return at `path` (a DOS path); empty when it
-  // cannot be resolved.
+  // The host name of the return at `path` (a DOS path), just read whole;
+  // empty when it cannot be resolved.
   std::string HostNameOf(std::string_view path);
   // The host path of the kept original of the return `host_name`; empty
   // when none is kept.
   std::string KeptPath(const std::string& host_name);
-  // Whether `bytes` are the compact version put in place of the return
-  // after its original was kept.
+  // Whether `bytes` are to be taken for the compact version put in place
+  // of the return after its original was kept: the list says so, or has
+  // no line of the name at all (a line not yet written when a run was
+  // cut short: the kept original is not taken for lost).
   bool IsCompactVersion(const std::string& host_name, std::span<const uint8_t> bytes);
 
   // Whether the kept original at `kept` holds `bytes`.
@@ -52,8 +58,9 @@ class Originals {
   // (read just now as `id`, holding `original`): keeps the original unless
   // one is kept already, and records `compact` for it (with
   // `still_matches` false, that the kept one is not its original any
-  // more), synced. 0, or the DOS error with `*why` saying what failed;
-  // `*made`: this call kept the original.
+  // more). What it made is synced before it returns; the line is written
+  // with the others of the run, at the end. 0, or the DOS error with
+  // `*why` saying what failed; `*made`: this call kept the original.
   int Keep(std::string_view path, const std::string& host_name, const host::FileIdentity& id,
            std::span<const uint8_t> original, std::span<const uint8_t> compact, bool still_matches, bool* made,
            std::string* why);
@@ -63,6 +70,7 @@ class Originals {
 
  private:
   void ReadList();
+  void WritePending();
   struct Listed {
     bool known = false;
     uint64_t size = 0;
@@ -71,6 +79,12 @@ class Originals {
   host::Dos& dos_;
   std::string source_;
   std::string folder_;  // host path, once found or made
+  std::string last_host_path_;  // of the return HostNameOf named
+  // The names in the folder (read once): true when known to be a regular
+  // file, kept by this run.
+  std::map<std::string, bool> names_;
+  bool names_read_ = false;
+  std::string pending_;  // this run's lines, not yet written
   bool looked_ = false;
   bool list_read_ = false;
   std::map<std::string, Listed> list_;

@@ -570,15 +570,25 @@ int Dos::KeepFolder(std::string_view parent, std::string_view name, bool make, s
   return host::KeepFolder(s_, parent, name, make, host_dir);
 }
 
-int Dos::KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
-                  const std::string& host_dir, const std::string& name, bool* kept) {
-  return host::KeepCopy(s_, path, id, bytes, host_dir, name, kept);
+int Dos::HoldKeptFolder(const std::string& host_dir, const std::string& list) {
+  return host::HoldKeptFolder(s_, host_dir, list);
 }
+
+int Dos::KeepCopy(const std::string& host_path, const FileIdentity& id, std::span<const uint8_t> bytes,
+                  const std::string& name, bool* kept) {
+  return host::KeepCopy(s_, host_path, id, bytes, name, kept);
+}
+
+int Dos::SyncKeptFolder() { return host::SyncKeptFolder(s_); }
+
+int Dos::AppendKeptList(std::string_view text) { return host::AppendKeptList(s_, text); }
+
+int Dos::ReleaseKeptFolder() { return host::ReleaseKeptFolder(s_); }
 
 bool Dos::IsRegularHostFile(const std::string& host_path) { return host::IsRegularHostFile(s_, host_path); }
 
-int Dos::AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line) {
-  return host::AppendAndSyncFolder(s_, host_dir, name, line);
+int Dos::ListHostNames(const std::string& host_dir, std::vector<std::string>* names) {
+  return host::ListHostNames(s_, host_dir, names);
 }
 
 int Dos::LinkNoReplace(std::string_view from, std::string_view to) {

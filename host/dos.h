@@ -187,25 +187,40 @@ class Dos {
   // is there. `*host_dir` is its host path. With `make` false a missing
   // folder is not made: 2 (file not found).
   int KeepFolder(std::string_view parent, std::string_view name, bool make, std::string* host_dir);
-  // Keeps the file at `path` (a DOS path), read just now as the file `id`
-  // holding `bytes`, as `name` in the folder `host_dir`, never replacing
-  // what is there: a hard link while `path` still is `id` with one link;
-  // otherwise, and where the file system refuses the link (protected
-  // links, another file system, no links), a new file written from `bytes`
-  // with the access rights of `path` and synced. Then checked: the name
-  // holds the file linked, or a file of that size. 0 with `*kept` true, or
-  // with `*kept` false when the name held something already (nothing is
-  // changed); else the DOS error, with nothing left.
-  int KeepCopy(std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
-                       const std::string& host_dir, const std::string& name, bool* kept);
+  // Holds the folder `host_dir` that KeepFolder gave open for the keeps
+  // of a run (the directory itself, never a link to one), and its list
+  // `list` open for appending (a regular file, made for the owner only
+  // when missing, never through a link), until ReleaseKeptFolder (or the
+  // end of this object). 5 (access denied) when either is not what it
+  // should be.
+  int HoldKeptFolder(const std::string& host_dir, const std::string& list);
+  // Keeps the file at `host_path`, read just now as the file `id` holding
+  // `bytes`, as `name` in the held folder, never replacing what is there: a
+  // hard link while `host_path` still is `id` with one link (checked by one
+  // look after the link, in the held folder itself); otherwise, and where
+  // the file system refuses the link (protected links, another file
+  // system, no links), a new file written from `bytes` with the access
+  // rights of `host_path` and synced. 0 with `*kept` true, or with `*kept`
+  // false when the name held something already (nothing is changed); else
+  // the DOS error, with nothing left.
+  int KeepCopy(const std::string& host_path, const FileIdentity& id, std::span<const uint8_t> bytes,
+               const std::string& name, bool* kept);
+  // Syncs the held folder's entries: what KeepCopy made there survives a
+  // crash after this returns.
+  int SyncKeptFolder();
+  // Appends `text` to the held folder's list (not synced).
+  int AppendKeptList(std::string_view text);
+  // Closes the held folder and its list: 0, or the DOS error of the list's
+  // close.
+  int ReleaseKeptFolder();
   // Whether the host path names a regular file itself (no link followed):
   // one look at the name, no directory read.
   bool IsRegularHostFile(const std::string& host_path);
-  // Appends `line` to the file `name` in the folder `host_dir` (made for
-  // the owner only when missing; never through a link), then syncs the
-  // folder: what KeepCopy made there, and the line, survive a crash after
-  // this returns.
-  int AppendAndSyncFolder(const std::string& host_dir, const std::string& name, std::string_view line);
+  // The names in the host directory `host_dir` (no look at each).
+  int ListHostNames(const std::string& host_dir, std::vector<std::string>* names);
+  // The host path of the file the last whole read (ReadWholeFile) read,
+  // while nothing changed it since; empty when none.
+  const std::string& LastReadHostPath() const { return s_.read_facts.host_path; }
 
   // A second name `to` for what the name `from` holds (a file, or a
   // symbolic link itself, never followed), replacing nothing: a hard link,

@@ -31,10 +31,12 @@ int KeepFolder(DosState& s, std::string_view parent, std::string_view name, bool
   }
   // Only a name of another letter case: the programs that match names in
   // any case would take that one for it.
-  std::vector<DirEntry> entries;
-  if (int rc = ListHostDirectory(dir, &entries, s.fs); rc != 0) return rc;
-  for (const DirEntry& e : entries)
-    if (e.host_name.size() == want.size() && ::strncasecmp(e.host_name.c_str(), want.c_str(), want.size()) == 0)
+  // The names alone: no look at each entry.
+  std::vector<std::string> names;
+  if (int err = s.fs.ListDir(HostDirArg(dir), &names); err != 0)
+    return err == ENOENT || err == ENOTDIR ? dos_error::kPathNotFound : DosErrorOfErrno(err);
+  for (const std::string& n : names)
+    if (n.size() == want.size() && ::strncasecmp(n.c_str(), want.c_str(), want.size()) == 0)
       return dos_error::kAccessDenied;
   if (!make) return dos_error::kFileNotFound;
   struct stat parent_st;
@@ -51,53 +53,102 @@ int KeepFolder(DosState& s, std::string_view parent, std::string_view name, bool
   return dos_error::kOk;
 }
 
-int KeepCopy(DosState& s, std::string_view path, const FileIdentity& id, std::span<const uint8_t> bytes,
-             const std::string& host_dir, const std::string& name, bool* kept) {
-  *kept = false;
-  std::string hp;
-  if (int rc = s.Resolve(path, &hp); rc != 0) return rc;
-  const std::string to = JoinHostPath(host_dir, name);
+int HoldKeptFolder(DosState& s, const std::string& host_dir, const std::string& list) {
+  if (s.held.dir_fd >= 0 && s.held.dir == host_dir) return dos_error::kOk;
+  if (int rc = ReleaseKeptFolder(s); rc != 0) return rc;
+  int dir_fd = -1, list_fd = -1;
+  // The directory itself, never a link to one.
+  if (int err = s.fs.Open(host_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0, &dir_fd); err != 0)
+    return err == ELOOP || err == ENOTDIR ? dos_error::kAccessDenied : DosErrorOfErrno(err);
+  // The list: a regular file in it (no link, no FIFO waited on).
+  int err = s.fs.OpenAt(dir_fd, list, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600,
+                        &list_fd);
   struct stat st;
-  if (s.fs.LinkStat(to, &st) == 0) return dos_error::kOk;  // kept before: never replaced
-  if (int err = s.fs.LinkStat(hp, &st); err != 0) return DosErrorOfErrno(err);
-  s.Changed(to);
-  bool linked = false;
-  if (S_ISREG(st.st_mode) && st.st_nlink == 1 && IdentityOf(st) == id) {
-    const int err = s.fs.Link(hp, to);
-    if (err == 0) {
-      linked = true;
-    } else if (err == EEXIST) {
-      return dos_error::kOk;
-    } else if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EMLINK && err != EACCES) {
-      return DosErrorOfErrno(err);
-    }
+  if (err == 0 && (err = s.fs.FileStat(list_fd, &st)) == 0 && !S_ISREG(st.st_mode)) err = EACCES;
+  if (err != 0) {
+    if (list_fd >= 0) s.fs.Close(list_fd);
+    s.fs.Close(dir_fd);
+    return err == ELOOP || err == ENXIO ? dos_error::kAccessDenied : DosErrorOfErrno(err);
   }
-  if (linked) {
-    // Checked: the kept name holds the very file read.
-    struct stat kst;
-    if (s.fs.LinkStat(to, &kst) != 0 || !(IdentityOf(kst) == id)) {
-      s.fs.Unlink(to);
-      return dos_error::kFileChanged;
-    }
-    *kept = true;
-    return dos_error::kOk;
-  }
+  s.Changed(JoinHostPath(host_dir, list));
+  s.held = {host_dir, dir_fd, list_fd};
+  return dos_error::kOk;
+}
+
+namespace {
+
+// A copy of `bytes` as `name` in the held folder, with the access rights
+// `mode`, synced; never replacing what is there (`*kept` false).
+int WriteKeptCopy(DosState& s, const std::string& name, std::span<const uint8_t> bytes, unsigned mode, bool* kept) {
   int fd = -1;
-  if (int err = s.fs.Open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, &fd); err != 0)
+  if (int err = s.fs.OpenAt(s.held.dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, &fd);
+      err != 0)
     return err == EEXIST ? dos_error::kOk : DosErrorOfErrno(err);
   int rc = WriteAll(s.fs, fd, bytes.data(), bytes.size());
-  if (rc == 0) rc = DosErrorOfErrno(s.fs.FileChmod(fd, st.st_mode & 07777));
+  if (rc == 0) rc = DosErrorOfErrno(s.fs.FileChmod(fd, mode & 07777));
   if (rc == 0) rc = DosErrorOfErrno(s.fs.DataSync(fd));
   struct stat kst;
   if (rc == 0 && (s.fs.FileStat(fd, &kst) != 0 || static_cast<size_t>(kst.st_size) != bytes.size()))
     rc = dos_error::kDiskWrite;
   s.fs.Close(fd);
   if (rc != 0) {
-    s.fs.Unlink(to);
+    s.fs.UnlinkAt(s.held.dir_fd, name);
     return rc;
   }
   *kept = true;
   return dos_error::kOk;
+}
+
+}  // namespace
+
+int KeepCopy(DosState& s, const std::string& host_path, const FileIdentity& id, std::span<const uint8_t> bytes,
+             const std::string& name, bool* kept) {
+  *kept = false;
+  if (s.held.dir_fd < 0) return dos_error::kAccessDenied;
+  const std::string to = JoinHostPath(s.held.dir, name);
+  s.Changed(to);
+  // The link first: a name taken (EEXIST) is kept before, never replaced.
+  struct stat st;
+  const int err = s.fs.Link(host_path, to);
+  if (err == EEXIST) return dos_error::kOk;
+  if (err == 0) {
+    // One look, in the held folder itself: the name holds the very file
+    // read, which had no other name. Anything else is unlinked again and
+    // kept by a copy of the bytes read.
+    if (int e = s.fs.LinkStatAt(s.held.dir_fd, name, &st); e != 0) {
+      s.fs.Unlink(to);  // the folder's name no longer leads to the folder held
+      return dos_error::kAccessDenied;
+    }
+    if (S_ISREG(st.st_mode) && st.st_nlink == 2 && IdentityOf(st) == id) {
+      *kept = true;
+      return dos_error::kOk;
+    }
+    s.fs.UnlinkAt(s.held.dir_fd, name);
+  } else if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EMLINK && err != EACCES) {
+    return DosErrorOfErrno(err);
+  } else if (int e = s.fs.LinkStat(host_path, &st); e != 0) {
+    return DosErrorOfErrno(e);
+  }
+  return WriteKeptCopy(s, name, bytes, st.st_mode, kept);
+}
+
+int SyncKeptFolder(DosState& s) {
+  if (s.held.dir_fd < 0) return dos_error::kAccessDenied;
+  const int err = s.fs.Sync(s.held.dir_fd);
+  return err == EINVAL ? dos_error::kOk : DosErrorOfErrno(err);
+}
+
+int AppendKeptList(DosState& s, std::string_view text) {
+  if (s.held.list_fd < 0) return dos_error::kAccessDenied;
+  return WriteAll(s.fs, s.held.list_fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+int ReleaseKeptFolder(DosState& s) {
+  int rc = dos_error::kOk;
+  if (s.held.list_fd >= 0) rc = DosErrorOfErrno(s.fs.Close(s.held.list_fd));
+  if (s.held.dir_fd >= 0) s.fs.Close(s.held.dir_fd);
+  s.held = DosState::HeldFolder();
+  return rc;
 }
 
 bool IsRegularHostFile(DosState& s, const std::string& host_path) {
@@ -105,16 +156,9 @@ bool IsRegularHostFile(DosState& s, const std::string& host_path) {
   return s.fs.LinkStat(host_path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int AppendAndSyncFolder(DosState& s, const std::string& host_dir, const std::string& name, std::string_view line) {
-  const std::string to = JoinHostPath(host_dir, name);
-  s.Changed(to);
-  int fd = -1;
-  if (int err = s.fs.Open(to, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600, &fd); err != 0)
-    return DosErrorOfErrno(err);
-  int rc = WriteAll(s.fs, fd, reinterpret_cast<const uint8_t*>(line.data()), line.size());
-  if (int err = s.fs.Close(fd); err != 0 && rc == 0) rc = DosErrorOfErrno(err);
-  if (rc != 0) return rc;
-  return SyncHostDirectory(s.fs, host_dir);
+int ListHostNames(DosState& s, const std::string& host_dir, std::vector<std::string>* names) {
+  names->clear();
+  return DosErrorOfErrno(s.fs.ListDir(HostDirArg(host_dir), names));
 }
 
 int LinkNoReplace(DosState& s, std::string_view from, std::string_view to) {

@@ -74,6 +74,11 @@ void DosState::Changed(const std::string& host_path) {
   if (!read_facts.host_path.empty() && IsBelow(read_facts.host_path, host_path)) read_facts = ReadFacts();
 }
 
+DosState::~DosState() {
+  if (held.list_fd >= 0) fs.Close(held.list_fd);
+  if (held.dir_fd >= 0) fs.Close(held.dir_fd);
+}
+
 bool DosState::TakeReadFacts(const std::string& host_path, struct stat* st) {
   if (read_facts.host_path.empty() || read_facts.host_path != host_path) return false;
   st->st_mode = static_cast<mode_t>(read_facts.mode);

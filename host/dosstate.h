@@ -35,6 +35,7 @@ struct OwnerNotKept {
 
 struct DosState {
   explicit DosState(FileSystem& file_system) : fs(file_system) {}
+  ~DosState();
   DosState(const DosState&) = delete;
   DosState& operator=(const DosState&) = delete;
 
@@ -76,6 +77,13 @@ struct DosState {
   std::set<std::string> unsynced_dirs;  // host directories renamed into
   std::vector<OwnerNotKept> owners_not_kept;
   DirectoryLocks locks{fs};
+  // The folder of kept copies held open (Dos::HoldKeptFolder): its host
+  // path, its descriptor and its list's, open for appending.
+  struct HeldFolder {
+    std::string dir;
+    int dir_fd = -1, list_fd = -1;
+  };
+  HeldFolder held;
 };
 
 // Reads up to `want` bytes at the file's offset; a file shorter by now

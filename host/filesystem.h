@@ -72,6 +72,12 @@ class FileSystem {
   // followed).
   virtual int Link(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // The same three for a name in the open directory `dir_fd` itself
+  // (openat(2), fstatat(2) without following, unlinkat(2)), whatever its
+  // path names now.
+  virtual int OpenAt(int dir_fd, const std::string& name, int flags, unsigned mode, int* fd) = 0;
+  virtual int LinkStatAt(int dir_fd, const std::string& name, struct stat* st) = 0;
+  virtual int UnlinkAt(int dir_fd, const std::string& name) = 0;
   virtual int MakeDir(const std::string& path, unsigned mode) = 0;
   // mkdtemp(3): `*path_template` ends in "XXXXXX", replaced by the name made
   // (mode 0700).

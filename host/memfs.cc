@@ -410,6 +410,54 @@ int MemFileSystem::Unlink(const std::string& path) {
   return 0;
 }
 
+int MemFileSystem::DirOf(int dir_fd, const std::string& name, NodePtr* dir) {
+  OpenFile* f = Find(dir_fd);
+  if (f == nullptr) return EBADF;
+  if (f->node->type != S_IFDIR) return ENOTDIR;
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return EINVAL;
+  *dir = f->node;
+  return 0;
+}
+
+int MemFileSystem::OpenAt(int dir_fd, const std::string& name, int flags, unsigned mode, int* fd) {
+  *fd = -1;
+  NodePtr dir;
+  if (int err = DirOf(dir_fd, name, &dir); err != 0) return err;
+  const auto it = dir->children.find(name);
+  NodePtr node = it == dir->children.end() ? nullptr : it->second;
+  if (node != nullptr) {
+    if ((flags & O_CREAT) && (flags & O_EXCL)) return EEXIST;
+    if (node->type == S_IFLNK) return (flags & O_NOFOLLOW) ? ELOOP : EINVAL;
+    if (node->type == S_IFDIR && Writes(flags)) return EISDIR;
+  } else {
+    if (!(flags & O_CREAT)) return ENOENT;
+    node = NewNode(S_IFREG, mode & ~kUmask);
+    Attach(*dir, name, node);
+  }
+  *fd = next_fd_++;
+  open_[*fd] = {node, 0, flags};
+  return 0;
+}
+
+int MemFileSystem::LinkStatAt(int dir_fd, const std::string& name, struct stat* st) {
+  NodePtr dir;
+  if (int err = DirOf(dir_fd, name, &dir); err != 0) return err;
+  const auto it = dir->children.find(name);
+  if (it == dir->children.end()) return ENOENT;
+  FillStat(*it->second, st);
+  return 0;
+}
+
+int MemFileSystem::UnlinkAt(int dir_fd, const std::string& name) {
+  NodePtr dir;
+  if (int err = DirOf(dir_fd, name, &dir); err != 0) return err;
+  const auto it = dir->children.find(name);
+  if (it == dir->children.end()) return ENOENT;
+  if (it->second->type == S_IFDIR) return EISDIR;
+  Detach(*dir, name);
+  return 0;
+}
+
 int MemFileSystem::MakeDir(const std::string& path, unsigned mode) {
   NodePtr dir, node;
   std::string name;

@@ -57,6 +57,11 @@ class MemFileSystem final : public FileSystem {
   int Rename(const std::string& from, const std::string& to, RenameHow how) override;
   int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  // A name in the open directory itself (one component, no link followed
+  // for it; O_CREAT, O_EXCL and O_NOFOLLOW as Open has them).
+  int OpenAt(int dir_fd, const std::string& name, int flags, unsigned mode, int* fd) override;
+  int LinkStatAt(int dir_fd, const std::string& name, struct stat* st) override;
+  int UnlinkAt(int dir_fd, const std::string& name) override;
   int MakeDir(const std::string& path, unsigned mode) override;
   int MakeTempDir(std::string* path_template) override;
   int RemoveTree(const std::string& path) override;
@@ -89,6 +94,8 @@ class MemFileSystem final : public FileSystem {
   void Touch(Node& node);
   void FillStat(const Node& node, struct stat* st) const;
   OpenFile* Find(int fd);
+  // The directory open as `dir_fd` for a one-component `name`, or an errno.
+  int DirOf(int dir_fd, const std::string& name, NodePtr* dir);
   // Adds `node` under `name` in `dir`, or removes the name.
   void Attach(Node& dir, const std::string& name, NodePtr node);
   void Detach(Node& dir, const std::string& name);

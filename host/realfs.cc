@@ -120,6 +120,19 @@ int RealFs::Rename(const std::string& from, const std::string& to, RenameHow how
 
 int RealFs::Link(const std::string& from, const std::string& to) { return ErrOf(::link(from.c_str(), to.c_str())); }
 int RealFs::Unlink(const std::string& path) { return ErrOf(::unlink(path.c_str())); }
+
+int RealFs::OpenAt(int dir_fd, const std::string& name, int flags, unsigned mode, int* fd) {
+  do {
+    *fd = ::openat(dir_fd, name.c_str(), flags, static_cast<mode_t>(mode));
+  } while (*fd < 0 && errno == EINTR);
+  return ErrOf(*fd);
+}
+
+int RealFs::LinkStatAt(int dir_fd, const std::string& name, struct stat* st) {
+  return ErrOf(::fstatat(dir_fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW));
+}
+
+int RealFs::UnlinkAt(int dir_fd, const std::string& name) { return ErrOf(::unlinkat(dir_fd, name.c_str(), 0)); }
 int RealFs::MakeDir(const std::string& path, unsigned mode) {
   return ErrOf(::mkdir(path.c_str(), static_cast<mode_t>(mode)));
 }

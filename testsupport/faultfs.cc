@@ -176,6 +176,24 @@ int FaultFileSystem::Unlink(const std::string& path) {
   return base_.Unlink(path);
 }
 
+int FaultFileSystem::OpenAt(int dir_fd, const std::string& name, int flags, unsigned mode, int* fd) {
+  if (int err = Check(Call::kOpen, name); err != 0) {
+    *fd = -1;
+    return err;
+  }
+  return base_.OpenAt(dir_fd, name, flags, mode, fd);
+}
+
+int FaultFileSystem::LinkStatAt(int dir_fd, const std::string& name, struct stat* st) {
+  if (int err = Check(Call::kLinkStat, name); err != 0) return err;
+  return base_.LinkStatAt(dir_fd, name, st);
+}
+
+int FaultFileSystem::UnlinkAt(int dir_fd, const std::string& name) {
+  if (int err = Check(Call::kUnlink, name); err != 0) return err;
+  return base_.UnlinkAt(dir_fd, name);
+}
+
 int FaultFileSystem::MakeDir(const std::string& path, unsigned mode) {
   if (int err = Check(Call::kMakeDir, path); err != 0) return err;
   return base_.MakeDir(path, mode);

@@ -73,6 +73,10 @@ class FaultFileSystem final : public host::FileSystem {
   int Rename(const std::string& from, const std::string& to, host::RenameHow how) override;
   int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  // Matched by the name in the directory, as kOpen, kLinkStat, kUnlink.
+  int OpenAt(int dir_fd, const std::string& name, int flags, unsigned mode, int* fd) override;
+  int LinkStatAt(int dir_fd, const std::string& name, struct stat* st) override;
+  int UnlinkAt(int dir_fd, const std::string& name) override;
   int MakeDir(const std::string& path, unsigned mode) override;
   int MakeTempDir(std::string* path_template) override;
   int RemoveTree(const std::string& path) override;
