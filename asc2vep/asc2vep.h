@@ -7,8 +7,9 @@
 //
 // Owns the program's units (console units in start-up order, the VEP
 // edition of the tax data units, the mapping) and the program-level state
-// of one run: the transfer parameter with its three directories, the
-// current list line and its two paths, the Asc record.
+// of one run: the three directories of the transfer parameter, the Asc
+// record in hand, the files whose save failed and the marker it put in
+// place.
 #pragma once
 #include <cstddef>
 #include <functional>
