@@ -10,8 +10,6 @@ namespace taxdata {
 
 namespace {
 
-constexpr int64_t kFileLimit = int64_t{BlockStore::kMaxBlocks} * BlockStore::kBlockSize;
-
 // Names compare without regard to ASCII letter case, over up to 255
 // characters.
 bool SameName(std::string_view a, std::string_view b) {

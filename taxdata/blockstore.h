@@ -34,6 +34,8 @@ class BlockStore {
   static constexpr int kBlockSize = 1024;
   static constexpr int kMaxBuffers = 399;
   static constexpr int kMaxBlocks = 4096;
+  // The most one file can hold (4 MiB): reads and writes stop there.
+  static constexpr int64_t kFileLimit = int64_t{kMaxBlocks} * kBlockSize;
   static constexpr uint16_t kEmptyKey = 65535;
   // The buffers every program sets up (BS_Init).
   static constexpr uint16_t kBlockBuffers = 20;

@@ -25,7 +25,7 @@ inline constexpr int kHeaderSize = 256;
 inline constexpr std::string_view kPublisher = "Vandremo Software";
 // The most the block store addresses in one file (4 MiB): a saved file is
 // never larger.
-inline constexpr int64_t kMaxSavedFileSize = int64_t{BlockStore::kMaxBlocks} * BlockStore::kBlockSize;
+inline constexpr int64_t kMaxSavedFileSize = BlockStore::kFileLimit;
 // An empty save: the header and a form count of 0.
 inline constexpr int64_t kEmptySavedFileSize = kHeaderSize + 2;
 
