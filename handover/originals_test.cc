@@ -121,5 +121,29 @@ TEST_F(OriginalsTest, OriginalReplacedByALinkMidRunKeepsNothingThere) {
   EXPECT_FALSE(fs::exists(src_ + "/ORIGINAL.OLD/B.ZUB"));
 }
 
+// A list that is not a regular file of its own (a link, a FIFO, a
+// folder) is refused before anything is kept: no write through the link,
+// no wait for a reader of the FIFO.
+TEST_F(OriginalsTest, AListThatIsNoRegularFileKeepsNothing) {
+  const std::string target = tmp_.File("target");
+  for (const char* plant : {"symlink", "fifo", "folder"}) {
+    fs::remove_all(kept_);
+    fs::create_directory(kept_);
+    const std::string list = kept_ + "/COMPACT.SUM";
+    if (std::string(plant) == "symlink") fs::create_symlink(target, list);
+    if (std::string(plant) == "fifo") {
+      ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    }
+    if (std::string(plant) == "folder") fs::create_directory(list);
+    host::Dos dos;
+    Originals o(dos, src_);
+    bool made = true;
+    EXPECT_NE(Keep(dos, o, "A.ZUB", compact_a_, &made), 0) << plant;
+    EXPECT_FALSE(made) << plant;
+    EXPECT_FALSE(fs::exists(kept_ + "/A.ZUB")) << plant;
+    EXPECT_FALSE(fs::exists(target)) << plant;
+  }
+}
+
 }  // namespace
 }  // namespace handover
