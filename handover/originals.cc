@@ -23,10 +23,10 @@ std::string Hex16(uint64_t v) {
 
 }  // namespace
 
-std::string CompactListLine(std::string_view host_name, const std::vector<uint8_t>* compact) {
+std::string CompactListLine(std::string_view host_name, bool known, uint64_t size, uint64_t sum) {
   std::string line(host_name);
-  if (compact == nullptr) return line + "\t-\n";
-  return line + "\t" + std::to_string(compact->size()) + "\t" + Hex16(Checksum(*compact)) + "\n";
+  if (!known) return line + "\t-\n";
+  return line + "\t" + std::to_string(size) + "\t" + Hex16(sum) + "\n";
 }
 
 Originals::~Originals() {
@@ -159,14 +159,12 @@ int Originals::Keep(std::string_view path, const std::string& host_name, const h
   } else {
     names_.emplace(host_name, false);
   }
-  const std::vector<uint8_t> bytes(compact.begin(), compact.end());
-  const bool matches = *made || still_matches;
-  pending_ += CompactListLine(host_name, matches ? &bytes : nullptr);
-  if (pending_.size() >= (64u << 10)) WritePending();
   Listed& l = list_[host_name];
-  l.known = matches;
-  l.size = bytes.size();
-  l.sum = Checksum(bytes);
+  l.known = *made || still_matches;
+  l.size = compact.size();
+  l.sum = Checksum(compact);
+  pending_ += CompactListLine(host_name, l.known, l.size, l.sum);
+  if (pending_.size() >= (64u << 10)) WritePending();
   return 0;
 }
 

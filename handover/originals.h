@@ -26,9 +26,9 @@ namespace handover {
 inline constexpr std::string_view kOriginalsFolder = "ORIGINAL";
 inline constexpr std::string_view kCompactListName = "COMPACT.SUM";
 
-// The line of the list for a return's compact bytes (or, for nullptr, the
-// line that says they are not known).
-std::string CompactListLine(std::string_view host_name, const std::vector<uint8_t>* compact);
+// The line of the list for a return's compact bytes, their size and
+// Checksum (or, not `known`, the line that says they are not known).
+std::string CompactListLine(std::string_view host_name, bool known, uint64_t size, uint64_t sum);
 
 class Originals {
  public:

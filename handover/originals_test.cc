@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "handover/record.h"
 #include "testsupport/tempdir.h"
 
 namespace handover {
@@ -69,7 +70,7 @@ TEST_F(OriginalsTest, KeptByALinkListedAtTheEndAndNeverReplaced) {
     ASSERT_EQ(::stat((kept_ + "/A.ZUB").c_str(), &k), 0);
     EXPECT_EQ(a.st_ino, k.st_ino);
   }
-  EXPECT_EQ(testsupport::ReadFile(kept_ + "/COMPACT.SUM"), CompactListLine("A.ZUB", &compact_a_));
+  EXPECT_EQ(testsupport::ReadFile(kept_ + "/COMPACT.SUM"), CompactListLine("A.ZUB", true, compact_a_.size(), Checksum(compact_a_)));
 
   fs::remove(src_ + "/A.ZUB");
   testsupport::WriteFile(src_ + "/A.ZUB", "ca");  // its compact version put in place
