@@ -9,14 +9,9 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 make_work asc_checked
-z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt" solo="$work/solo"
-mkdir -p "$t" "$solo"
-fixture zub "$z"
-fixture vep "$v"
-fixture returns "$s" --count 3 --seed 11
-mapfile -t names < <(cd "$s" && ls | sort)
-printf '%s\r\n' "${names[@]}" >"$v/Transfer.ssn"
-param="$z/,$s/,$t/"
+chain_folders 3 11
+solo="$work/solo"
+mkdir -p "$solo"
 
 # Phase 2 alone: it hands over to a stand-in for phase 3 that ends at once.
 cp "$bin/Zub2Asc" "$solo/"

@@ -10,14 +10,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 need_strace
 make_work leftover_temps
-z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt"
-fixture zub "$z"
-fixture vep "$v"
-fixture returns "$s" --count 3 --seed 31
-mkdir "$t"
-mapfile -t names < <(cd "$s" && ls | sort)
-printf '%s\r\n' "${names[@]}" >"$v/Transfer.ssn"
-param="$z/,$s/,$t/"
+chain_folders 3 31
 
 # What stays: not this program's temporary files, or not the user's.
 printf 'user file\n' >"$s/.${names[0]}.Ab12Cd"

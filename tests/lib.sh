@@ -81,6 +81,21 @@ one_folder() {
   fixture returns "$1" --count "${2:-3}" --seed "${3:-1}"
 }
 
+# chain_folders COUNT SEED: a ZUB program directory $z, a VEP program
+# directory $v, COUNT returns in the source directory $s and an empty
+# target directory $t under $work; the returns' names in names (sorted),
+# listed in $v/Transfer.ssn, and phase 2's parameter in param.
+chain_folders() {
+  z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt"
+  fixture zub "$z"
+  fixture vep "$v"
+  fixture returns "$s" --count "$1" --seed "$2"
+  mkdir -p "$t"
+  mapfile -t names < <(cd "$s" && ls | sort)
+  printf '%s\r\n' "${names[@]}" >"$v/Transfer.ssn"
+  param="$z/,$s/,$t/"
+}
+
 # need_tmux: skips the test where tmux is missing; the script's own tmux
 # server is then tm's.
 need_tmux() {

@@ -10,14 +10,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 make_work planted_files
-z="$work/zub" v="$work/vep" s="$work/src" t="$work/tgt"
-fixture zub "$z"
-fixture vep "$v"
-fixture returns "$s" --count 3 --seed 21
-mkdir "$t"
-mapfile -t names < <(cd "$s" && ls | sort)
-printf '%s\r\n' "${names[@]}" >"$v/Transfer.ssn"
-param="$z/,$s/,$t/"
+chain_folders 3 21
 vep_name() { local b="${1%.*}" e="${1##*.}"; echo "$b.${e:0:1}PR"; }
 fifo="$t/$(vep_name "${names[0]}")"
 device="$t/$(vep_name "${names[1]}")"
