@@ -216,8 +216,9 @@ void Zub2Asc::BeginRecord(const handover::ListStamp& stamp, const handover::Reco
 }
 
 std::string Zub2Asc::RecordNotMadeLine(int error) {
-  return "Can not transfer: the hand-over record " + std::string(handover::kPhase2RecordName) +
-         " could not be made (DOS error " + std::to_string(error) + "); no return was changed";
+  return handover::CannotTransferLine("the hand-over record " + std::string(handover::kPhase2RecordName) +
+                                     " could not be made (DOS error " + std::to_string(error) +
+                                     "); no return was changed");
 }
 
 void Zub2Asc::TakeListLine(int line_number, const std::string& line) {
